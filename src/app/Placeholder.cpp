@@ -1,0 +1,2 @@
+// The conversion run lives in this library.
+namespace orv {}

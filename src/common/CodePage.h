@@ -1,0 +1,18 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+namespace orv {
+
+// 8-bit text in a Windows code page to UTF-16. 1251 (and 0, the system ANSI code page of the
+// systems the program is made for) is decoded by our own table; others through Qt.
+QString DecodeCodePage(const char* data, qsizetype size, int codePage);
+QString DecodeCodePage(const QByteArray& bytes, int codePage);
+
+// UTF-16 to windows-1251; characters the code page cannot hold become "?" and clear *lossless.
+QByteArray EncodeCp1251(const QString& text, bool* lossless = nullptr);
+
+// Whether windows-1251 holds the UTF-16 code unit.
+bool IsCp1251Char(char16_t u);
+
+}  // namespace orv

@@ -1,0 +1,23 @@
+#pragma once
+
+namespace orv {
+
+// The window's progress bar and its event loop.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    virtual void SetMaximum(int max) = 0;
+    virtual void SetPosition(int pos) = 0;
+    // Let the window process its pending events.
+    virtual void ProcessEvents() = 0;
+};
+
+// Progress that goes nowhere (command line, tests that do not look at it).
+class NullProgress : public Progress {
+public:
+    void SetMaximum(int) override {}
+    void SetPosition(int) override {}
+    void ProcessEvents() override {}
+};
+
+}  // namespace orv

@@ -1,0 +1,10 @@
+#pragma once
+#include <QString>
+
+namespace orv {
+
+// Removes leading and trailing characters whose code is at most U+0020
+// (spaces and control characters). The one trim used everywhere.
+QString Trimmed(const QString& s);
+
+}  // namespace orv

@@ -1,0 +1,13 @@
+#include <stdexcept>
+
+#include "input/SheetOpen.h"
+
+namespace orv {
+
+// The .xlsx reader is not plugged in yet: every open fails, which the table reader reports
+// with its "cannot open" message box.
+std::unique_ptr<SheetSource> OpenAutomationSheet(const QString&, const RegionalSettings&) {
+    throw std::runtime_error("the .xlsx reader is not available in this build");
+}
+
+}  // namespace orv

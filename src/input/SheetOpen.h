@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+#include <memory>
+
+#include "common/RegionalSettings.h"
+#include "input/SheetSource.h"
+
+namespace orv {
+
+// Opens the first worksheet of an .xls workbook with the native reader. Throws (any exception
+// derived from std::exception) when the file cannot be opened or read.
+std::unique_ptr<SheetSource> OpenNativeSheet(const QString& path, const RegionalSettings& rs);
+
+// Opens the first worksheet of a workbook (.xlsx package or .xls compound file, chosen by the
+// file's content) with the automation semantics. Throws when the file cannot be opened.
+std::unique_ptr<SheetSource> OpenAutomationSheet(const QString& path, const RegionalSettings& rs);
+
+}  // namespace orv

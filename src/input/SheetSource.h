@@ -1,0 +1,45 @@
+#pragma once
+#include <QString>
+
+namespace orv {
+
+// The numbering and limits of a back-end: data of the source, read by the table reader.
+struct SheetLimits {
+    bool Automation = false;     // automation semantics (header digits, end test, joins, messages)
+    int FirstCandidateRow = 0;   // candidate cells for header "1", inclusive
+    int LastCandidateRow = 1000;
+    int FirstCandidateCol = 0;
+    int LastCandidateCol = 250;
+    int ScanWidth = 300;         // further header cells: columns c+1 .. c+ScanWidth
+    int LastMergedCol = 100;     // last column of a merged continuation
+    int LastColumn = 255;        // last column the sheet can hold; header scans stop there
+    int GapRows = 1000;          // rows checked after the end of the book (0: no gap check)
+
+    static SheetLimits Native() { return SheetLimits{}; }
+    static SheetLimits AutomationLimits(int lastColumn) {
+        SheetLimits l;
+        l.Automation = true;
+        l.FirstCandidateRow = 1;
+        l.LastCandidateRow = 30;
+        l.FirstCandidateCol = 1;
+        l.LastCandidateCol = 10;
+        l.LastColumn = lastColumn;
+        l.GapRows = 0;
+        return l;
+    }
+};
+
+// The first worksheet of a workbook as the table reader sees it, addressed in the back-end's
+// own numbering. A cell the sheet does not hold gives empty texts and is not merged.
+class SheetSource {
+public:
+    virtual ~SheetSource() = default;
+    virtual const SheetLimits& Limits() const = 0;
+    // The text the spreadsheet shows in the cell (native back-end).
+    virtual QString DisplayText(int row, int col) = 0;
+    // The cell's stored value by the general value-to-text rule.
+    virtual QString ValueText(int row, int col) = 0;
+    virtual bool IsMerged(int row, int col) = 0;
+};
+
+}  // namespace orv

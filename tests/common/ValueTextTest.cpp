@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "common/CodePage.h"
+#include "common/Trim.h"
+#include "common/ValueText.h"
+
+using namespace orv;
+
+namespace {
+
+struct NumberCase {
+    double value;
+    const char* text;  // decimal separator ","
+};
+
+TEST(GeneralNumberText, MatchesTheTableOfCases) {
+    const NumberCase cases[] = {
+        {1234.5, "1234,5"},
+        {0.30000000000000004, "0,3"},
+        {1e20, "1E20"},
+        {0.00001, "1E-5"},
+        {0.0001, "0,0001"},
+        {0.00000015, "1,5E-7"},
+        {0, "0"},
+        {-5, "-5"},
+        {999999999999999, "999999999999999"},
+        {1e15, "1E15"},
+        {123456789012345678.0, "1,23456789012346E17"},
+        {0.1 + 0.2, "0,3"},
+        {-0.5, "-0,5"},
+        {100, "100"},
+        {44269, "44269"},
+        {1.0000000000000002, "1"},
+        {9.9999999999999999e14, "1E15"},
+        {2.5e-4, "0,00025"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GeneralNumberText(c.value, QChar(',')), QString::fromUtf8(c.text)) << c.value;
+    EXPECT_EQ(GeneralNumberText(0.00000015, QChar('.')), "1.5E-7");
+}
+
+TEST(ValueText, GeneralRuleForEveryKind) {
+    const RegionalSettings rs = RegionalSettings::Russian();
+    EXPECT_EQ(ValueText(CellValue(), rs), "");
+    EXPECT_EQ(ValueText(CellValue::Null(), rs), "");
+    EXPECT_EQ(ValueText(CellValue::WideString("abc"), rs), "abc");
+    EXPECT_EQ(ValueText(CellValue::AnsiString(QByteArray("\xC0\xE1", 2)), rs),
+              QString::fromUtf8("Аб"));
+    EXPECT_EQ(ValueText(CellValue::Double(100.10), rs), "100,1");
+    EXPECT_EQ(ValueText(CellValue::Integer(vkInteger, 42), rs), "42");
+    EXPECT_EQ(ValueText(CellValue::Boolean(true), rs), "True");
+    EXPECT_EQ(ValueText(CellValue::Boolean(false), rs), "False");
+    EXPECT_EQ(ValueText(CellValue::Date(44269), rs), "14.03.2021");
+    EXPECT_EQ(ValueText(CellValue::Date(44269.5), rs), "14.03.2021 12:00:00");
+    EXPECT_EQ(ValueText(CellValue::Date(44269 + 3725.0 / 86400), rs), "14.03.2021 1:02:05");
+}
+
+TEST(DateTime, DecodesAndEncodesTheDaySerial) {
+    const DateTimeParts p = DecodeDateTime(44269.75);
+    EXPECT_EQ(p.Year, 2021);
+    EXPECT_EQ(p.Month, 3);
+    EXPECT_EQ(p.Day, 14);
+    EXPECT_EQ(p.Hour, 18);
+    EXPECT_EQ(p.DayOfWeek, 0);  // a Sunday
+    EXPECT_EQ(EncodeDate(2021, 3, 14), 44269);
+    EXPECT_EQ(EncodeDate(1899, 12, 30), 0);
+    EXPECT_EQ(EncodeDate(1900, 3, 1), 61);
+    const DateTimeParts before = DecodeDateTime(1.0 - 1e-12);  // rounds up to the next day
+    EXPECT_EQ(before.Day, 31);
+    EXPECT_EQ(before.Hour, 0);
+}
+
+TEST(Trim, RemovesControlsAndSpacesAtBothEnds) {
+    EXPECT_EQ(Trimmed(QString::fromUtf8("\t 15 \r\n")), "15");
+    EXPECT_EQ(Trimmed(QString::fromUtf8("\u00A015\u00A0")), QString::fromUtf8("\u00A015\u00A0"));
+    EXPECT_EQ(Trimmed("   "), "");
+    EXPECT_EQ(Trimmed(""), "");
+}
+
+TEST(CodePage, Cp1251RoundTripAndLoss) {
+    const QString s = QString::fromUtf8("Книга покупок №1 «ООО»");
+    bool lossless = false;
+    const QByteArray b = EncodeCp1251(s, &lossless);
+    EXPECT_TRUE(lossless);
+    EXPECT_EQ(DecodeCodePage(b, 1251), s);
+    EncodeCp1251(QString::fromUtf8("€ ✓"), &lossless);
+    EXPECT_FALSE(lossless);
+    EXPECT_TRUE(IsCp1251Char(0x0410));
+    EXPECT_FALSE(IsCp1251Char(0x2713));
+}
+
+}  // namespace
