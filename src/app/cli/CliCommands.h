@@ -1,0 +1,11 @@
+#pragma once
+#include <QStringList>
+
+namespace orv::cli {
+
+// Each command takes the arguments after its name and returns the process exit status.
+int CliConvert(const QStringList& args);   // orvenda-cli convert [options] BOOK OUTDIR
+int CliRead(const QStringList& args);      // orvenda-cli read [options] BOOK
+int CliValidate(const QStringList& args);  // orvenda-cli validate [--kind K] FILE
+
+}  // namespace orv::cli
