@@ -1,0 +1,34 @@
+#include "input/ColumnTable.h"
+
+#include <QFileInfo>
+
+#include "common/Trim.h"
+
+namespace orv {
+
+void InitXMLFields(ColumnTable& table) {
+    for (size_t i = 0; i < table.size(); ++i) {
+        table[i].FieldName = QString::number(int(i) + 1);
+        table[i].Columns.clear();
+        table[i].StrValues.clear();
+    }
+}
+
+QString DigitsOnly(const QString& s) {
+    QString digits;
+    digits.reserve(s.size());
+    for (QChar ch : s)
+        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) digits.append(ch);
+    return digits;
+}
+
+QString NormalizeHeader(const QString& s) { return Trimmed(s).toUpper(); }
+
+bool UsesAutomation(const ConversionSettings& settings) {
+    if (settings.Layout == PartyIdLayout::Combined1C) return true;
+    const QFileInfo file(settings.SourcePath);
+    return file.exists() && file.isFile() &&
+           settings.SourcePath.toLower().contains(QLatin1String(".xlsx"));
+}
+
+}  // namespace orv

@@ -1,0 +1,175 @@
+#include "input/ReadExcelFile.h"
+
+#include <algorithm>
+
+#include "common/Trim.h"
+#include "input/EventPump.h"
+#include "input/HeaderMatch.h"
+#include "input/SheetOpen.h"
+
+namespace orv {
+
+namespace {
+
+constexpr int kEntries = 19;
+
+// The reader's state over one sheet: the source, its limits and the caller's context.
+class TableReader {
+public:
+    TableReader(SheetSource& sheet, ReadContext& ctx)
+        : FSheet(sheet), FLimits(sheet.Limits()), FCtx(ctx), FEvents(ctx.Bar) {}
+
+    bool Read() {
+        if (FLimits.Automation) {
+            FCtx.Bar.SetPosition(0);
+            FCtx.Bar.SetMaximum(kEntries);
+            FCtx.Log.Clear();
+            FCtx.Log.Append(QString::fromUtf8("Пожалуйста, подождите... чтение файла"));
+            FEvents.Run();
+        }
+        int headerRow = 0;
+        if (!FindHeader(headerRow)) return false;
+        return ReadLines(headerRow);
+    }
+
+private:
+    // Walks the candidate cells for header "1" row by row; true when a candidate row holds
+    // all 19 numbers in ascending order.
+    bool FindHeader(int& headerRow) {
+        const int lastCol = std::min(FLimits.LastCandidateCol, FLimits.LastColumn);
+        for (int r = FLimits.FirstCandidateRow; r <= FLimits.LastCandidateRow; ++r)
+            for (int c = FLimits.FirstCandidateCol; c <= lastCol; ++c)
+                if (HeaderCellMatches(FSheet, r, c, FCtx.Table[0], 0) && TryCandidate(r, c)) {
+                    headerRow = r;
+                    return true;
+                }
+        return false;
+    }
+
+    // Scans the cells right of the candidate (r, c) for "2".."19". The scan ends at the last
+    // column the sheet holds, so a stray "1" fails as a candidate instead of failing the read.
+    bool TryCandidate(int r, int c) {
+        for (TXMLField& field : FCtx.Table) field.Columns.clear();
+        FCtx.Table[0].Columns.push_back(c);
+        int found = 1;
+        if (FLimits.Automation) {
+            FCtx.Log.Append(ColumnMessage(found));
+            FEvents.Run();
+        }
+        const int lastCol = std::min(c + FLimits.ScanWidth, FLimits.LastColumn);
+        for (int col = c + 1; col <= lastCol; ++col) {
+            if (!HeaderCellMatches(FSheet, r, col, FCtx.Table[found], found)) continue;
+            TXMLField& field = FCtx.Table[found];
+            ++found;
+            if (FLimits.Automation) {
+                FCtx.Log.ReplaceLast(ColumnMessage(found));
+                FCtx.Bar.SetPosition(found);
+                FEvents.Run();
+            }
+            field.Columns.push_back(col);
+            AppendMergedContinuation(FSheet, r, col, field);
+            if (found == kEntries) return true;
+        }
+        return false;
+    }
+
+    bool ReadLines(int headerRow) {
+        const int numberCol = FCtx.Table[0].Columns.front();
+        if (FLimits.Automation) {
+            FCtx.Log.Append(QString::fromUtf8("Заполнение данными..."));
+            FCtx.Log.Append(LineMessage(0));
+            FEvents.Run();
+        }
+        int h = headerRow;
+        QString previousNumber;
+        while (!EndOfBook(FirstColumnText(h + 1, numberCol))) {
+            ++h;
+            if (FLimits.Automation) {
+                FCtx.Log.ReplaceLast(LineMessage(h));
+                FEvents.Run();
+            }
+            const QString number = FirstColumnText(h, numberCol);
+            if (h > headerRow + 1 && number == previousNumber) {
+                FCtx.Log.Append(QString::fromUtf8(
+                    "В исходном файле имеются строчки с одинаковым номером. Исправьте, "
+                    "пожалуйста, и запустите формирование заново."));
+                return false;
+            }
+            previousNumber = number;
+            ReadLine(h);
+        }
+        if (HasGap(h, numberCol)) {
+            FCtx.Log.Append(
+                QString::fromUtf8("В исходном файле имеется разрыв в нумерации графы \"№ п/п\" "
+                                  "после строки %1. Исправьте, пожалуйста и запустите "
+                                  "формирование заново.")
+                    .arg(h));
+            return false;
+        }
+        return !FCtx.Table[0].StrValues.isEmpty();
+    }
+
+    void ReadLine(int row) {
+        for (TXMLField& field : FCtx.Table) {
+            QString text = Trimmed(FSheet.ValueText(row, field.Columns.front()));
+            for (size_t i = 1; i < field.Columns.size(); ++i) {
+                const QString part = Trimmed(FSheet.ValueText(row, field.Columns[i]));
+                if (!FLimits.Automation || !part.isEmpty()) text += QLatin1Char(';') + part;
+            }
+            field.StrValues.append(text);
+        }
+    }
+
+    // The "1" column's text as the end and repeated-number tests see it.
+    QString FirstColumnText(int row, int col) {
+        return FLimits.Automation ? FSheet.ValueText(row, col) : FSheet.DisplayText(row, col);
+    }
+
+    bool EndOfBook(const QString& number) const {
+        if (number.isEmpty()) return true;
+        if (!FLimits.Automation) return false;
+        return std::any_of(number.begin(), number.end(),
+                           [](QChar ch) { return ch < QLatin1Char('0') || ch > QLatin1Char('9'); });
+    }
+
+    // A numbered row within the gap-check rows after the end of the book.
+    bool HasGap(int lastRow, int numberCol) {
+        for (int i = 1; i <= FLimits.GapRows; ++i)
+            if (!FSheet.DisplayText(lastRow + i, numberCol).isEmpty()) return true;
+        return false;
+    }
+
+    static QString ColumnMessage(int n) { return QString::fromUtf8("Столбец %1").arg(n); }
+    static QString LineMessage(int n) { return QString::fromUtf8("Строка %1").arg(n); }
+
+    SheetSource& FSheet;
+    const SheetLimits& FLimits;
+    ReadContext& FCtx;
+    EventPump FEvents;
+};
+
+}  // namespace
+
+bool ReadSheet(SheetSource& sheet, ReadContext& ctx) { return TableReader(sheet, ctx).Read(); }
+
+bool ReadExcelFile(ReadContext& ctx) {
+    const QString path = Trimmed(ctx.Settings.SourcePath);
+    std::unique_ptr<SheetSource> sheet;
+    try {
+        sheet = UsesAutomation(ctx.Settings) ? OpenAutomationSheet(path, ctx.Regional)
+                                             : OpenNativeSheet(path, ctx.Regional);
+    } catch (...) {
+        sheet.reset();
+    }
+    if (!sheet) {
+        ctx.Prompts.Information(
+            QString::fromUtf8("Невозможно открыть файл \"%1\".\r\nВозможно он используется или "
+                              "открыт в другой программе.")
+                .arg(path));
+        return false;
+    }
+    // The source is released when `sheet` goes out of scope, also when reading throws.
+    return ReadSheet(*sheet, ctx);
+}
+
+}  // namespace orv

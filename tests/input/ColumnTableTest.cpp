@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "GridSheet.h"
+#include "input/ColumnTable.h"
+#include "input/HeaderMatch.h"
+
+namespace orv {
+namespace {
+
+TEST(ColumnTable, InitXMLFieldsNamesColumnsAndDropsEarlierData) {
+    ColumnTable table;
+    table[4].Columns = {7, 8};
+    table[4].StrValues = QStringList{"x"};
+    InitXMLFields(table);
+    for (int i = 0; i < 19; ++i) {
+        EXPECT_EQ(table[i].FieldName, QString::number(i + 1));
+        EXPECT_TRUE(table[i].Columns.empty());
+        EXPECT_TRUE(table[i].StrValues.isEmpty());
+    }
+}
+
+TEST(ColumnTable, DigitsOnlyKeepsDecimalDigitsInOrder) {
+    EXPECT_EQ(DigitsOnly(QString::fromUtf8("гр. 1 0.")), "10");
+    EXPECT_EQ(DigitsOnly("(15)*"), "15");
+    EXPECT_EQ(DigitsOnly("abc"), "");
+    EXPECT_EQ(DigitsOnly(""), "");
+    // Only ASCII digits count: Arabic-Indic digits and superscripts are dropped.
+    EXPECT_EQ(DigitsOnly(QString::fromUtf8("1\u0663\u00b2")), "1");
+}
+
+TEST(ColumnTable, NormalizeHeaderTrimsControlsAndUpperCasesUnicode) {
+    EXPECT_EQ(NormalizeHeader(QString::fromUtf8("\t гр. 10\r\n")), QString::fromUtf8("ГР. 10"));
+    EXPECT_EQ(NormalizeHeader(QString::fromUtf8("\u00a015")), QString::fromUtf8("\u00a015"));
+}
+
+TEST(ColumnTable, UsesAutomationFollowsLayoutAndExistingXlsxPath) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto touch = [&](const QString& name) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return f.fileName();
+    };
+    const QString xls = touch("book.xls");
+    const QString xlsxXls = touch("book.xlsx.xls");
+    const QString upper = touch("BOOK.XLSX");
+    const QString folderXlsx = dir.filePath("folder.xlsx");
+    ASSERT_TRUE(QDir().mkdir(folderXlsx));
+
+    struct Case {
+        QString path;
+        PartyIdLayout layout;
+        bool automation;
+    } cases[] = {
+        {xls, PartyIdLayout::SeparateColumns, false},
+        {xls, PartyIdLayout::Combined1C, true},
+        {xlsxXls, PartyIdLayout::SeparateColumns, true},
+        {upper, PartyIdLayout::SeparateColumns, true},
+        {dir.filePath("missing.xlsx"), PartyIdLayout::SeparateColumns, false},
+        {dir.filePath("missing.xlsx"), PartyIdLayout::Combined1C, true},
+        {folderXlsx, PartyIdLayout::SeparateColumns, false},
+        {"", PartyIdLayout::SeparateColumns, false},
+    };
+    for (const Case& c : cases) {
+        ConversionSettings s;
+        s.SourcePath = c.path;
+        s.Layout = c.layout;
+        EXPECT_EQ(UsesAutomation(s), c.automation) << c.path.toStdString();
+    }
+}
+
+TEST(ColumnTable, HeaderMatchDiffersByBackEnd) {
+    ColumnTable table;
+    InitXMLFields(table);
+    struct Case {
+        const char* cell;
+        int entry;  // book column - 1
+        bool native, automation;
+    } cases[] = {
+        {"15", 14, true, true},   {"  15\t", 14, true, true}, {"15.", 14, false, true},
+        {"15*", 14, false, true}, {"(15)", 14, false, true},  {"гр. 15", 14, false, true},
+        {"1 5", 14, false, true}, {"151", 14, false, false},  {"", 14, false, false},
+        {"1", 0, true, true},     {" 1 ", 0, true, true},     {"1.", 0, false, false},
+        {"1*", 0, false, false},  {"01", 0, false, false},
+    };
+    for (const Case& c : cases) {
+        auto native = test::GridSheet::Native();
+        native.Set(3, 3, QString::fromUtf8(c.cell));
+        auto automation = test::GridSheet::Automation();
+        automation.Set(3, 3, QString::fromUtf8(c.cell));
+        const TXMLField& f = table[size_t(c.entry)];
+        EXPECT_EQ(HeaderCellMatches(native, 3, 3, f, c.entry), c.native) << c.cell;
+        EXPECT_EQ(HeaderCellMatches(automation, 3, 3, f, c.entry), c.automation) << c.cell;
+    }
+}
+
+TEST(ColumnTable, HeaderMatchUsesDisplayTextNativeAndValueTextAutomation) {
+    ColumnTable table;
+    InitXMLFields(table);
+    // Shown as "5", stored as 5.0001 (a number format hides the fraction).
+    auto native = test::GridSheet::Native();
+    native.Set(0, 0, "5", "5,0001");
+    EXPECT_TRUE(HeaderCellMatches(native, 0, 0, table[4], 4));
+    auto automation = test::GridSheet::Automation();
+    automation.Set(1, 1, "5", "5,0001");
+    EXPECT_FALSE(HeaderCellMatches(automation, 1, 1, table[4], 4));
+}
+
+TEST(ColumnTable, MergedContinuationTakesEmptyMergedCellsUpToColumn100) {
+    struct Case {
+        const char* what;
+        int headerCol;
+        int mergedTo;      // last column of the header's merged area (-1: not merged)
+        int numberedNext;  // a merged neighbour carrying a number (-1: none)
+        std::vector<int> columns;
+    } cases[] = {
+        {"unmerged", 10, -1, -1, {10}},
+        {"over three", 10, 12, -1, {10, 11, 12}},
+        {"stops at a numbered merged cell", 10, 14, 12, {10, 11}},
+        {"stops at column 100", 98, 110, -1, {98, 99, 100}},
+        {"beyond column 100", 120, 125, -1, {120}},
+    };
+    for (const Case& c : cases) {
+        auto sheet = test::GridSheet::Native();
+        sheet.Set(0, c.headerCol, "3");
+        if (c.mergedTo >= 0) sheet.Merge(0, c.headerCol, c.mergedTo);
+        if (c.numberedNext >= 0) sheet.Set(0, c.numberedNext, "4");
+        TXMLField field{"3", {c.headerCol}, {}};
+        AppendMergedContinuation(sheet, 0, c.headerCol, field);
+        EXPECT_EQ(field.Columns, c.columns) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include "GridSheet.h"
+#include "common/RegionalSettings.h"
+#include "input/EventPump.h"
+#include "input/ReadExcelFile.h"
+
+namespace orv {
+namespace {
+
+using test::GridSheet;
+
+const QString kRepeated = QString::fromUtf8(
+    "В исходном файле имеются строчки с одинаковым номером. Исправьте, пожалуйста, и запустите "
+    "формирование заново.");
+
+QString GapMessage(int row) {
+    return QString::fromUtf8(
+               "В исходном файле имеется разрыв в нумерации графы \"№ п/п\" после строки %1. "
+               "Исправьте, пожалуйста и запустите формирование заново.")
+        .arg(row);
+}
+
+// Everything one read needs, owned by the test.
+struct Reader {
+    ConversionSettings Settings;
+    ColumnTable Table;
+    MemoryCheckLog Log;
+    test::RecordingProgress Bar;
+    test::RecordingPrompts Prompts;
+    RegionalSettings Regional = RegionalSettings::Russian();
+    ReadContext Ctx{Settings, Table, Log, Bar, Prompts, Regional};
+
+    Reader() { InitXMLFields(Table); }
+    bool Read(GridSheet& sheet) { return ReadSheet(sheet, Ctx); }
+    int Lines() const { return int(Table[0].StrValues.size()); }
+};
+
+// The 19 texts of a book line numbered `no`: the number, then "c2".."c19".
+QStringList LineTexts(const QString& no) {
+    QStringList texts{no};
+    for (int n = 2; n <= 19; ++n) texts << QString("c%1").arg(n);
+    return texts;
+}
+
+// A header at (row, col) and one line per number right below it.
+void Book(GridSheet& sheet, int row, int col, const QStringList& numbers) {
+    sheet.Header(row, col);
+    for (int i = 0; i < numbers.size(); ++i) sheet.Line(row + 1 + i, col, LineTexts(numbers[i]));
+}
+
+TEST(ReadSheet, HeaderIsSearchedWithinEachBackEndsCandidateCells) {
+    struct Case {
+        bool automation;
+        int row, col;
+        bool found;
+    } cases[] = {
+        {false, 0, 0, true},     {false, 1000, 0, true},  {false, 7, 237, true},
+        {false, 1001, 0, false}, {false, 0, 251, false},  {false, 3, 240, false},
+        {true, 1, 1, true},      {true, 30, 10, true},    {true, 31, 1, false},
+        {true, 1, 11, false},    {true, 0 + 1, 10, true},
+    };
+    for (const Case& c : cases) {
+        GridSheet sheet = c.automation ? GridSheet::Automation() : GridSheet::Native();
+        Book(sheet, c.row, c.col, {"1", "2"});
+        Reader r;
+        EXPECT_EQ(r.Read(sheet), c.found) << c.automation << " " << c.row << "," << c.col;
+        if (c.found) {
+            EXPECT_EQ(r.Table[18].Columns, std::vector<int>{c.col + 18});
+            EXPECT_EQ(r.Table[18].StrValues, QStringList({"c19", "c19"}));
+            EXPECT_EQ(r.Table[0].StrValues, QStringList({"1", "2"}));
+        }
+    }
+}
+
+TEST(ReadSheet, NumbersOutOfOrderFailTheCandidate) {
+    for (bool automation : {false, true}) {
+        GridSheet sheet = automation ? GridSheet::Automation() : GridSheet::Native();
+        const int b = sheet.Base();
+        Book(sheet, b, b, {"1"});
+        sheet.Set(b, b + 2, "4");
+        sheet.Set(b, b + 3, "3");
+        Reader r;
+        EXPECT_FALSE(r.Read(sheet)) << automation;
+        EXPECT_EQ(r.Lines(), 0);
+    }
+}
+
+// A stray "1" whose row does not hold all numbers is a failed candidate: its scan ends at the
+// sheet's last column, the search goes on, and the real header gets clean column lists.
+TEST(ReadSheet, FailedCandidateIsDroppedAndTheRealHeaderFound) {
+    auto native = GridSheet::Native();
+    native.Set(0, 250, "1");
+    native.Set(0, 252, "2");
+    native.Set(2, 0, "1");
+    native.Set(2, 5, "2");
+    native.Set(2, 9, "3");
+    Book(native, 4, 0, {"1", "2"});
+    Reader r;
+    EXPECT_TRUE(r.Read(native));
+    EXPECT_EQ(native.MaxColumnSeen(), 255);
+    for (int k = 0; k < 19; ++k) EXPECT_EQ(r.Table[k].Columns, std::vector<int>{k});
+    EXPECT_EQ(r.Lines(), 2);
+    EXPECT_TRUE(r.Log.Lines().isEmpty());
+
+    // An .xls workbook read with automation semantics holds 256 columns (1..256).
+    auto automation = GridSheet::Automation(256);
+    automation.Set(1, 1, "1");
+    automation.Set(1, 2, "2");
+    automation.Set(1, 4, "3");
+    automation.Set(2, 9, "1");
+    Book(automation, 3, 1, {"1", "2", "3"});
+    Reader a;
+    EXPECT_TRUE(a.Read(automation));
+    for (int k = 0; k < 19; ++k) EXPECT_EQ(a.Table[k].Columns, std::vector<int>{k + 1});
+    EXPECT_EQ(
+        a.Log.Lines(),
+        QStringList({QString::fromUtf8("Пожалуйста, подождите... чтение файла"),
+                     QString::fromUtf8("Столбец 3"), QString::fromUtf8("Столбец 1"),
+                     QString::fromUtf8("Столбец 19"), QString::fromUtf8("Заполнение данными..."),
+                     QString::fromUtf8("Строка 6")}));
+    EXPECT_EQ(a.Bar.Maximum, 19);
+    ASSERT_FALSE(a.Bar.Positions.empty());
+    EXPECT_EQ(a.Bar.Positions.front(), 0);
+    EXPECT_EQ(a.Bar.Positions.back(), 19);
+    EXPECT_GT(a.Bar.EventRuns, 0);
+}
+
+TEST(ReadSheet, NativeReadWritesNoMessagesAndMovesNoProgress) {
+    auto sheet = GridSheet::Native();
+    Book(sheet, 0, 0, {"1", "2"});
+    Reader r;
+    r.Log.Append("earlier line");
+    EXPECT_TRUE(r.Read(sheet));
+    EXPECT_EQ(r.Log.Lines(), QStringList{"earlier line"});
+    EXPECT_TRUE(r.Bar.Positions.empty());
+    EXPECT_EQ(r.Bar.EventRuns, 0);
+}
+
+// Header "1" merged over two columns, header "3" merged over three, "4" merged over two but
+// followed by a merged cell holding text; the line texts join the columns with ";".
+TEST(ReadSheet, MergedHeadersGiveMultiColumnEntriesAndJoinedTexts) {
+    for (bool automation : {false, true}) {
+        GridSheet sheet = automation ? GridSheet::Automation() : GridSheet::Native();
+        const int b = sheet.Base();
+        const int h = b + 1;
+        sheet.Set(h, b, "1");
+        sheet.Merge(h, b, b + 1);
+        sheet.Set(h, b + 2, "2");
+        sheet.Set(h, b + 3, "3");
+        sheet.Merge(h, b + 3, b + 5);
+        sheet.Set(h, b + 6, "4");
+        sheet.Merge(h, b + 6, b + 8);
+        sheet.Set(h, b + 8, "note");
+        for (int n = 5; n <= 19; ++n) sheet.Set(h, b + 4 + n, QString::number(n));
+        // Line: "3" spans b+3..b+5, second cell empty; "4" is b+6 alone.
+        sheet.Set(h + 1, b, "1");
+        sheet.Set(h + 1, b + 1, "ignored");
+        sheet.Set(h + 1, b + 3, QString::fromUtf8(" 123 "));
+        sheet.Set(h + 1, b + 5, QString::fromUtf8("01.02.2021"));
+        sheet.Set(h + 1, b + 6, "x");
+        sheet.Set(h + 1, b + 7, "y");
+        sheet.Set(h + 2, b, "2");
+        sheet.Set(h + 2, b + 3, "77");
+
+        Reader r;
+        ASSERT_TRUE(r.Read(sheet)) << automation;
+        EXPECT_EQ(r.Table[0].Columns, std::vector<int>{b});
+        EXPECT_EQ(r.Table[2].Columns, (std::vector<int>{b + 3, b + 4, b + 5}));
+        EXPECT_EQ(r.Table[3].Columns, (std::vector<int>{b + 6, b + 7}));
+        EXPECT_EQ(r.Table[0].StrValues, QStringList({"1", "2"}));
+        if (automation) {
+            EXPECT_EQ(r.Table[2].StrValues, QStringList({"123;01.02.2021", "77"}));
+            EXPECT_EQ(r.Table[3].StrValues, QStringList({"x;y", ""}));
+        } else {
+            EXPECT_EQ(r.Table[2].StrValues, QStringList({"123;;01.02.2021", "77;;"}));
+            EXPECT_EQ(r.Table[3].StrValues, QStringList({"x;y", ";"}));
+        }
+    }
+}
+
+TEST(ReadSheet, AutomationMatchesDecoratedHeaderDigits) {
+    auto sheet = GridSheet::Automation();
+    sheet.Header(2, 1);
+    sheet.Set(2, 10, QString::fromUtf8("гр. 10"));
+    sheet.Set(2, 15, QString::fromUtf8(" 15* "));
+    sheet.Line(3, 1, LineTexts("1"));
+    Reader r;
+    EXPECT_TRUE(r.Read(sheet));
+    EXPECT_EQ(r.Table[9].Columns, std::vector<int>{10});
+    EXPECT_EQ(r.Table[14].Columns, std::vector<int>{15});
+}
+
+// Where the book ends: the numbers column, per back-end. Each case lists the "1" texts of
+// the rows below the header (display text = value text) and the lines read.
+TEST(ReadSheet, EndOfBookPerBackEnd) {
+    struct Case {
+        const char* what;
+        QStringList numbers;
+        int nativeLines, automationLines;
+    } cases[] = {
+        {"numbers need not rise by 1", {"1", "3", "7"}, 3, 3},
+        {"dot after the number", {"1", "2", "3."}, 3, 2},
+        {"total row", {"1", "2", QString::fromUtf8("Всего")}, 3, 2},
+        {"space before the number", {"1", " 2"}, 2, 1},
+        {"no line at all", {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        for (bool automation : {false, true}) {
+            GridSheet sheet = automation ? GridSheet::Automation() : GridSheet::Native();
+            Book(sheet, sheet.Base(), sheet.Base(), c.numbers);
+            Reader r;
+            const int expected = automation ? c.automationLines : c.nativeLines;
+            EXPECT_EQ(r.Read(sheet), expected > 0) << c.what << " " << automation;
+            EXPECT_EQ(r.Lines(), expected) << c.what << " " << automation;
+            for (const TXMLField& f : r.Table) EXPECT_EQ(int(f.StrValues.size()), expected);
+        }
+    }
+}
+
+TEST(ReadSheet, RepeatedNumberStopsTheRead) {
+    for (bool automation : {false, true}) {
+        GridSheet sheet = automation ? GridSheet::Automation() : GridSheet::Native();
+        Book(sheet, sheet.Base(), sheet.Base(), {"1", "2", "2", "3"});
+        Reader r;
+        EXPECT_FALSE(r.Read(sheet));
+        EXPECT_EQ(r.Log.Lines().last(), kRepeated);
+        EXPECT_EQ(r.Lines(), 2);
+    }
+}
+
+// The repeated-number test compares the display text natively: two values shown alike.
+TEST(ReadSheet, NativeRepeatedNumberComparesDisplayText) {
+    auto sheet = GridSheet::Native();
+    Book(sheet, 0, 0, {"1", "2"});
+    sheet.Set(2, 0, "1", "1,4");
+    Reader r;
+    EXPECT_FALSE(r.Read(sheet));
+    EXPECT_EQ(r.Log.Lines(), QStringList{kRepeated});
+}
+
+TEST(ReadSheet, NativeGapCheckCoversTheNext1000Rows) {
+    struct Case {
+        int strayOffset;  // the stray numbered row, counted after the last line
+        bool gap;
+    } cases[] = {{2, true}, {1000, true}, {1001, false}};
+    for (const Case& c : cases) {
+        auto sheet = GridSheet::Native();
+        Book(sheet, 3, 0, {"1", "2"});  // lines in rows 4 and 5
+        sheet.Set(5 + c.strayOffset, 0, "3");
+        Reader r;
+        EXPECT_EQ(r.Read(sheet), !c.gap) << c.strayOffset;
+        if (c.gap)
+            EXPECT_EQ(r.Log.Lines(), QStringList{GapMessage(5)});
+        else
+            EXPECT_TRUE(r.Log.Lines().isEmpty());
+    }
+
+    // Automation semantics: the book simply ends at the empty row.
+    auto automation = GridSheet::Automation();
+    Book(automation, 3, 1, {"1", "2"});
+    automation.Line(7, 1, LineTexts("3"));
+    Reader a;
+    EXPECT_TRUE(a.Read(automation));
+    EXPECT_EQ(a.Lines(), 2);
+}
+
+TEST(ReadSheet, NativeGapAfterHeaderWithoutLinesNamesTheHeaderRow) {
+    auto sheet = GridSheet::Native();
+    Book(sheet, 6, 2, {});
+    sheet.Line(8, 2, LineTexts("1"));
+    Reader r;
+    EXPECT_FALSE(r.Read(sheet));
+    EXPECT_EQ(r.Log.Lines(), QStringList{GapMessage(6)});
+}
+
+TEST(ReadSheet, NoHeaderGivesFalseWithoutMessage) {
+    auto sheet = GridSheet::Native();
+    sheet.Line(0, 0, LineTexts("1"));
+    Reader r;
+    EXPECT_FALSE(r.Read(sheet));
+    EXPECT_TRUE(r.Log.Lines().isEmpty());
+}
+
+TEST(ReadExcelFile, UnopenableWorkbookShowsTheOpenMessageOnly) {
+    Reader r;
+    r.Settings.SourcePath = QString::fromUtf8("  /nonexistent/книга.xls \t");
+    EXPECT_FALSE(ReadExcelFile(r.Ctx));
+    EXPECT_EQ(r.Prompts.Infos,
+              QStringList{QString::fromUtf8(
+                  "Невозможно открыть файл \"/nonexistent/книга.xls\".\r\nВозможно он "
+                  "используется или открыт в другой программе.")});
+    EXPECT_TRUE(r.Log.Lines().isEmpty());
+}
+
+TEST(EventPump, RunsEventsAtMostOncePerInterval) {
+    test::RecordingProgress bar;
+    EventPump everyTime(bar, 0);
+    for (int i = 0; i < 5; ++i) everyTime.Run();
+    EXPECT_EQ(bar.EventRuns, 5);
+
+    test::RecordingProgress slow;
+    EventPump hourly(slow, 3600 * 1000);
+    for (int i = 0; i < 5; ++i) hourly.Run();
+    EXPECT_EQ(slow.EventRuns, 1);
+}
+
+}  // namespace
+}  // namespace orv
