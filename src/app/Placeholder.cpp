@@ -1,2 +1,0 @@
-// The conversion run lives in this library.
-namespace orv {}

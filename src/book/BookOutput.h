@@ -1,0 +1,60 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace orv {
+
+// The book document as it is written: the root "Файл", its "Документ" and the book elements
+// under it are kept as small childless nodes (their attributes are known only at the end); the
+// book line being written is a small tree. A finished line is serialized at once (windows-1251,
+// characters outside it as character references) into a temporary store of its book element,
+// so memory stays flat however long the book is. Save assembles the file.
+class TXMLBookOutput {
+public:
+    // An element of the document; a handle into the writer's libxml2 nodes.
+    using Node = void*;
+
+    TXMLBookOutput();
+    ~TXMLBookOutput();
+    TXMLBookOutput(const TXMLBookOutput&) = delete;
+    TXMLBookOutput& operator=(const TXMLBookOutput&) = delete;
+
+    Node Root() const { return FRoot; }          // "Файл"
+    Node Document() const { return FDocument; }  // "Документ"
+    // The book element of that name under "Документ"; created (as the last one) when missing.
+    Node Book(const char* aName);
+    // Appends the book element of that name at once (the skeleton of a new document).
+    void AppendBook(const char* aName) { Book(aName); }
+
+    // Starts a new line element under the named book element (created when missing); the line
+    // written before is serialized and released. The new line becomes the current one.
+    Node NewLine(const char* aBook, const char* aLine);
+    Node CurrentLine() const { return FCurrentLine; }
+
+    // Sets an attribute; a new one goes after the others, an existing one keeps its place.
+    static void SetAttr(Node aNode, const char* aName, const QString& aValue);
+    // Appends a child element, empty or holding a text.
+    static Node AppendChild(Node aParent, const char* aName);
+    static Node AppendTextChild(Node aParent, const char* aName, const QString& aText);
+    // The first child element of that name; created (as the last child) when missing.
+    static Node Child(Node aParent, const char* aName);
+
+    // Writes the whole document to aFileName through a temporary file in its folder; false
+    // with *aError set when it could not, in which case an existing file is left untouched.
+    bool Save(const QString& aFileName, QString* aError);
+
+private:
+    struct BookElement;
+    void FinishLine();
+
+    void* FDoc = nullptr;  // xmlDoc owning every node
+    Node FRoot = nullptr;
+    Node FDocument = nullptr;
+    std::vector<std::unique_ptr<BookElement>> FBooks;
+    Node FCurrentLine = nullptr;
+    BookElement* FCurrentBook = nullptr;
+};
+
+}  // namespace orv

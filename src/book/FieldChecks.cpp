@@ -1,0 +1,274 @@
+#include "book/FieldChecks.h"
+
+#include "common/Trim.h"
+
+namespace orv {
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("ДД.ММ.ГГГГ");
+
+bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// Reads a run of decimal digits at *aPos; false when there is none (or more than 9).
+bool ReadDigits(const QString& aText, qsizetype* aPos, int* aValue, int* aCount) {
+    int value = 0, count = 0;
+    while (*aPos < aText.size() && IsDigit(aText.at(*aPos))) {
+        if (++count > 9) return false;
+        value = value * 10 + (aText.at(*aPos).unicode() - '0');
+        ++*aPos;
+    }
+    *aValue = value;
+    *aCount = count;
+    return count > 0;
+}
+
+bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int y, int m) {
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && IsLeapYear(y) ? 29 : kDays[m - 1];
+}
+
+// Whether the text is a date in the form the book uses: 10 characters, dots in places 3 and 6,
+// a real calendar date. The silent date test of the checks, independent of forced output.
+bool IsBookDate(const QString& aText) {
+    if (aText.size() != 10 || aText.at(2) != QLatin1Char('.') || aText.at(5) != QLatin1Char('.'))
+        return false;
+    int y, m, d;
+    return ParseDayMonthYear(aText, &y, &m, &d);
+}
+
+bool IsSpaceOrControl(QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; }
+
+}  // namespace
+
+bool ParseDayMonthYear(const QString& aText, int* aYear, int* aMonth, int* aDay, QString* aError) {
+    auto fail = [&](const char* why) {
+        if (aError != nullptr) *aError = QString::fromUtf8(why);
+        return false;
+    };
+    qsizetype pos = 0;
+    while (pos < aText.size() && aText.at(pos) == QLatin1Char(' ')) ++pos;
+    int d, m, y, nd, nm, ny;
+    if (!ReadDigits(aText, &pos, &d, &nd)) return fail("не указан день");
+    if (pos >= aText.size() || aText.at(pos++) != QLatin1Char('.'))
+        return fail("после дня должна стоять точка");
+    if (!ReadDigits(aText, &pos, &m, &nm)) return fail("не указан месяц");
+    if (pos >= aText.size() || aText.at(pos++) != QLatin1Char('.'))
+        return fail("после месяца должна стоять точка");
+    if (!ReadDigits(aText, &pos, &y, &ny)) return fail("не указан год");
+    while (pos < aText.size() && aText.at(pos) == QLatin1Char(' ')) ++pos;
+    if (pos != aText.size()) return fail("лишние символы после года");
+    if (ny > 4) return fail("в годе больше четырёх цифр");
+    if (ny <= 2) y += 2000;
+    if (y < 1) return fail("нет такого года");
+    if (m < 1 || m > 12) return fail("нет такого месяца");
+    if (d < 1 || d > DaysInMonth(y, m)) return fail("нет такого дня в этом месяце");
+    *aYear = y;
+    *aMonth = m;
+    *aDay = d;
+    return true;
+}
+
+// Two-digit years are completed whatever the forced-output flag says: forcing output must not
+// turn a date that would be completed into an error.
+QString ExpandYear(const QString& aText) {
+    if (Trimmed(aText).isEmpty()) return aText;
+    QString r = aText;
+    r.replace(QLatin1Char(','), QLatin1Char(';'));
+    r.remove(QLatin1Char(' '));
+    r.remove(QLatin1Char('/'));
+    if (r.contains(QLatin1Char(';'))) return aText;
+    if (IsBookDate(r)) return aText;
+    if (r.size() == 8) {
+        const QString r2 = r.left(6) + QStringLiteral("20") + r.mid(6, 2);
+        if (IsBookDate(r2)) return r2;
+    }
+    return aText;
+}
+
+QString divider(const ConversionSettings& aSettings, bool usesAutomation) {
+    const QString& typed = aSettings.NumberDateDivider;
+    if (usesAutomation)
+        return aSettings.Layout == PartyIdLayout::Combined1C ? QStringLiteral(";") : typed;
+    const QString trimmed = Trimmed(typed);
+    if (!trimmed.isEmpty()) return trimmed;
+    bool spacesOnly = !typed.isEmpty();
+    for (QChar c : typed)
+        if (c != QLatin1Char(' ')) spacesOnly = false;
+    return spacesOnly ? QStringLiteral(" ") : QStringLiteral("от");
+}
+
+QString PartBefore(const QString& aText, const QString& aDivider, bool aKeepWhole) {
+    const qsizetype at = aDivider.isEmpty() ? -1 : aText.indexOf(aDivider, 0, Qt::CaseInsensitive);
+    if (at < 0) return aKeepWhole ? aText : QString();
+    return Trimmed(aText.left(at));
+}
+
+QString PartAfter(const QString& aText, const QString& aDivider) {
+    const qsizetype at = aDivider.isEmpty() ? -1 : aText.indexOf(aDivider, 0, Qt::CaseInsensitive);
+    if (at < 0) return QString();
+    return Trimmed(aText.mid(at + aDivider.size()));
+}
+
+QString NormalizeAmount(const QString& aText) {
+    QString s = Trimmed(aText);
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    s.remove(QLatin1Char(' '));
+    s.remove(QChar(0x00A0));
+    return s;
+}
+
+QString PadOperationCode(const QString& aText) {
+    return aText.size() == 2 ? aText : QLatin1Char('0') + aText;
+}
+
+QStringList SplitDelimitedList(const QString& aText) {
+    QStringList items;
+    const qsizetype n = aText.size();
+    // A NUL character ends the text, as in the cell texts of the source application.
+    auto at = [&](qsizetype i) { return i < n ? aText.at(i) : QChar(0); };
+    qsizetype p = 0;
+    while (IsSpaceOrControl(at(p))) ++p;
+    while (at(p) != QChar(0)) {
+        QString item;
+        if (at(p) == QLatin1Char('"')) {
+            ++p;
+            while (at(p) != QChar(0)) {
+                if (at(p) == QLatin1Char('"')) {
+                    if (at(p + 1) == QLatin1Char('"')) {
+                        item += QLatin1Char('"');
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                item += at(p++);
+            }
+        } else {
+            const qsizetype start = p;
+            while (at(p).unicode() > 32 && at(p) != QLatin1Char(';')) ++p;
+            item = aText.mid(start, p - start);
+        }
+        items.append(item);
+        while (IsSpaceOrControl(at(p))) ++p;
+        if (at(p) == QLatin1Char(';')) {
+            if (at(p + 1) == QChar(0)) items.append(QString());
+            do {
+                ++p;
+            } while (IsSpaceOrControl(at(p)));
+        }
+    }
+    return items;
+}
+
+QStringList SplitPaymentItems(const QString& aText, const QString& aDivider) {
+    QString s = aText;
+    s.remove(QChar(0x000D));
+    if (aDivider != QLatin1String(",")) s.replace(QLatin1Char(','), QLatin1Char('|'));
+    if (aDivider != QLatin1String(" ")) s.remove(QLatin1Char(' '));
+    if (aDivider != QLatin1String(";")) s.replace(QLatin1Char(';'), QLatin1Char('|'));
+    return s.split(QLatin1Char('|'));
+}
+
+QString TFieldChecks::Prefix() const { return QStringLiteral("№") + FCurNo; }
+
+void TFieldChecks::Report(const QString& aMessage) {
+    FLog.Append(aMessage);
+    ++FErrCount;
+}
+
+bool TFieldChecks::CheckDate(const QString& aText, bool aReport, const QString& aSuffix) {
+    auto formatMessage = [&](const QString& aDetail) {
+        if (aReport)
+            Report(Prefix() + QStringLiteral(": Неверный формат даты \"") + aText +
+                   QStringLiteral("\", должен быть \"") + kDateFormat + QStringLiteral("\"") +
+                   aDetail + QStringLiteral(".") + aSuffix);
+    };
+    if (aText.size() != 10) {
+        formatMessage(QString());
+        return FFormWithErrors;
+    }
+    if (aText.contains(QLatin1Char(' ')) && aReport)
+        Report(Prefix() +
+               QStringLiteral(": В дате не может содержаться пробела. Ошибка в значении \"") +
+               aText + QStringLiteral("\", должен быть формат \"") + kDateFormat +
+               QStringLiteral("\".") + aSuffix);
+    if (aText.at(2) != QLatin1Char('.') || aText.at(5) != QLatin1Char('.')) {
+        formatMessage(QString());
+        return FFormWithErrors;
+    }
+    int y, m, d;
+    QString error;
+    if (ParseDayMonthYear(aText, &y, &m, &d, &error)) return true;
+    formatMessage(QStringLiteral(": ") + error);
+    return FFormWithErrors;
+}
+
+bool TFieldChecks::CheckNumber(const QString& aText, const QString& aFormat,
+                               const QString& aSuffix) {
+    const QString start = Prefix() + QStringLiteral(": Строка \"") + aText + QStringLiteral("\" ");
+    if (aText.contains(QLatin1Char(' '))) {
+        Report(start +
+               QStringLiteral("не может быть отформатирована как число - в ней содержатся "
+                              "пробелы!") +
+               aSuffix);
+        return false;
+    }
+    QString v = aText;
+    v.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (v.count(QLatin1Char('.')) > 1) {
+        Report(start +
+               QStringLiteral("не может быть отформатирована как число - в ней содержится более "
+                              "одного разделителя!") +
+               aSuffix);
+        return false;
+    }
+    QString format = aFormat;
+    format.replace(QLatin1Char(','), QLatin1Char('.'));
+    const qsizetype formatDot = format.indexOf(QLatin1Char('.'));
+    const int total = (formatDot < 0 ? format : format.left(formatDot)).toInt();
+    const int fraction = formatDot < 0 ? 0 : format.mid(formatDot + 1).toInt();
+    const qsizetype dot = v.indexOf(QLatin1Char('.'));
+    const qsizetype integerDigits = dot < 0 ? v.size() : dot;
+    const qsizetype fractionDigits = dot < 0 ? 0 : v.size() - dot - 1;
+    if (integerDigits > total - fraction || fractionDigits > fraction) {
+        Report(start + QStringLiteral("не может быть приведена к числовому формату ") + format +
+               QStringLiteral("!") + aSuffix);
+        return FFormWithErrors;
+    }
+    return true;
+}
+
+bool TFieldChecks::CheckLength(const QString& aText, const QString& aFormat,
+                               const QString& aSuffix) {
+    int lower = 0, upper = 0;
+    bool valid = false;
+    const qsizetype dash = aFormat.indexOf(QLatin1Char('-'));
+    if (dash >= 0) {
+        bool lowerOk = false, upperOk = true;
+        lower = aFormat.left(dash).toInt(&lowerOk);
+        const QString rest = aFormat.mid(dash + 1);
+        if (!rest.isEmpty()) upper = rest.toInt(&upperOk);
+        valid = lowerOk && upperOk;
+    } else if (aFormat.startsWith(QLatin1Char('='))) {
+        lower = upper = aFormat.mid(1).toInt(&valid);
+    }
+    if (!valid) {
+        Report(Prefix() + QStringLiteral(": Неверный формат \"") + aFormat + QStringLiteral("\"") +
+               aSuffix);
+        return false;
+    }
+    const qsizetype length = aText.size();
+    if (length < lower || (upper > 0 && length > upper)) {
+        Report(Prefix() + QStringLiteral(": Строка \"") + aText +
+               QStringLiteral("\" не соответствует формату \"") + aFormat + QStringLiteral("\" ") +
+               aSuffix);
+        return FFormWithErrors;
+    }
+    return true;
+}
+
+}  // namespace orv

@@ -1,0 +1,83 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include "common/CheckLog.h"
+#include "common/ConversionSettings.h"
+
+namespace orv {
+
+// Normalisations of cell texts. Pure functions: they depend on their arguments only.
+
+// Completes a two-digit year: "01.02.21" gives "01.02.2021"; real dates, lists of dates and
+// anything that does not become a date stay as they are.
+QString ExpandYear(const QString& aText);
+
+// The effective number/date divider. usesAutomation is the answer of UsesAutomation for the
+// same settings (the table reader decides which back-end reads the source).
+QString divider(const ConversionSettings& aSettings, bool usesAutomation);
+
+// The text before the first occurrence of aDivider (letter case ignored), trimmed. When the
+// divider is absent (or empty): the whole text untrimmed with aKeepWhole, else empty.
+QString PartBefore(const QString& aText, const QString& aDivider, bool aKeepWhole);
+
+// The text after the first occurrence of aDivider (letter case ignored), trimmed; empty when
+// the divider is absent.
+QString PartAfter(const QString& aText, const QString& aDivider);
+
+// Spreadsheet number text to an XML decimal: trimmed, "," to ".", spaces and no-break spaces
+// removed ("1 234,56" gives "1234.56").
+QString NormalizeAmount(const QString& aText);
+
+// A two-character operation code stays; anything else gets a leading "0" ("1" gives "01").
+QString PadOperationCode(const QString& aText);
+
+// Items of a ";"-delimited cell: runs of characters 1..32 separate items as well, quoted items
+// keep their content ("" inside stands for one quote). Empty items are kept.
+QStringList SplitDelimitedList(const QString& aText);
+
+// Items of a payment-document cell for the given divider: carriage returns dropped, "," and ";"
+// act as item separators and spaces are dropped unless the divider is that character.
+QStringList SplitPaymentItems(const QString& aText, const QString& aDivider);
+
+// Whether a text is a real calendar date written day.month.year with "." (leading and trailing
+// spaces allowed). On failure *aError (when given) says why.
+bool ParseDayMonthYear(const QString& aText, int* aYear, int* aMonth, int* aDay,
+                       QString* aError = nullptr);
+
+// The field checks: each one tests a text, writes one CheckLog line per problem (prefixed with
+// "№" and the current line number), counts it and answers whether the text may be written.
+// In forced output a failing check that allows it answers true; its message and count stay.
+class TFieldChecks {
+public:
+    explicit TFieldChecks(CheckLog& aLog) : FLog(aLog) {}
+
+    // A date "ДД.ММ.ГГГГ". Messages and counts only when aReport is set.
+    bool CheckDate(const QString& aText, bool aReport, const QString& aSuffix);
+    // Digit counts of a decimal: aFormat is "T" or "T.F" (T digits in all, F after the point).
+    bool CheckNumber(const QString& aText, const QString& aFormat, const QString& aSuffix);
+    // Length bounds: "A-B", "A-" (no upper bound) or "=N".
+    bool CheckLength(const QString& aText, const QString& aFormat, const QString& aSuffix);
+
+    // Appends a message line of the writer itself and counts it.
+    void Report(const QString& aMessage);
+    // Counts a problem without a line of its own (the message is already there).
+    void Count() { ++FErrCount; }
+    // The message prefix of the current line: "№" and its number.
+    QString Prefix() const;
+
+    CheckLog& Log() { return FLog; }
+    const QString& CurNo() const { return FCurNo; }
+    void SetCurNo(const QString& aNo) { FCurNo = aNo; }
+    int ErrCount() const { return FErrCount; }
+    bool FormWithErrors() const { return FFormWithErrors; }
+    void SetFormWithErrors(bool aForced) { FFormWithErrors = aForced; }
+
+private:
+    CheckLog& FLog;
+    QString FCurNo = QStringLiteral("0");
+    int FErrCount = 0;
+    bool FFormWithErrors = false;
+};
+
+}  // namespace orv

@@ -1,0 +1,69 @@
+#include "book/XMLSalesBook.h"
+
+#include "book/BookOutput.h"
+#include "common/Trim.h"
+
+namespace orv {
+
+QString FileIdOf(const QString& aPath) {
+    qsizetype slash = aPath.lastIndexOf(QLatin1Char('/'));
+    slash = std::max(slash, aPath.lastIndexOf(QLatin1Char('\\')));
+    const QString name = Trimmed(aPath.mid(slash + 1));
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString ProgramVersion() { return QStringLiteral(ORVENDA_VERSION); }
+
+int StrToInt(const QString& aText) {
+    const QString s = Trimmed(aText);
+    bool ok = !s.isEmpty();
+    for (qsizetype i = 0; ok && i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        const bool sign = i == 0 && (c == QLatin1Char('+') || c == QLatin1Char('-'));
+        if (!sign && !(c >= QLatin1Char('0') && c <= QLatin1Char('9'))) ok = false;
+    }
+    int value = 0;
+    if (ok) value = s.toInt(&ok);  // also refuses values outside 32 bits
+    if (!ok)
+        throw EConvertError(QStringLiteral("\"") + aText +
+                            QStringLiteral("\" не является целым числом"));
+    return value;
+}
+
+TXMLSalesBook::TXMLSalesBook(const QString& aFileName, int aCorrNum, bool aLastActual,
+                             int aDataType, const BookContext& aContext)
+    : FContext(aContext),
+      FChecks(aContext.Log),
+      FLastActual(aLastActual),
+      FCorrNo(aCorrNum),
+      FFileName(aFileName),
+      FOutput(std::make_unique<TXMLBookOutput>()) {
+    const bool purchase = aDataType == 0;
+    TXMLBookOutput::Node root = FOutput->Root();
+    TXMLBookOutput::SetAttr(root, "ИдФайл", FileIdOf(aFileName));
+    TXMLBookOutput::SetAttr(root, "ВерсПрог",
+                            QStringLiteral("Orvenda, версия ") + ProgramVersion());
+    TXMLBookOutput::SetAttr(root, "ВерсФорм", QStringLiteral("5.08"));
+    TXMLBookOutput::Node document = FOutput->Document();
+    TXMLBookOutput::SetAttr(document, "Индекс",
+                            purchase ? QStringLiteral("0000080") : QStringLiteral("0000081"));
+    TXMLBookOutput::SetAttr(document, "НомКорр", QString::number(aCorrNum));
+    if (aCorrNum > 0)
+        TXMLBookOutput::SetAttr(document, purchase ? "ПризнСвед8" : "ПризнСвед81",
+                                aLastActual ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!aLastActual) FOutput->AppendBook(purchase ? "КнигаПокуп" : "КнигаПокупДЛ");
+}
+
+TXMLSalesBook::~TXMLSalesBook() = default;
+
+bool TXMLSalesBook::Inactive() const { return (FLastActual && FCorrNo > 0) || !FOutput; }
+
+void TXMLSalesBook::Save() {
+    QString error;
+    if (!FOutput->Save(FFileName, &error))
+        throw EXMLWriteError(QStringLiteral("Не удалось сохранить XML файл \"") + FFileName +
+                             QStringLiteral("\": ") + error);
+}
+
+}  // namespace orv

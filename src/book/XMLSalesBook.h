@@ -1,0 +1,118 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <stdexcept>
+
+#include "book/FieldChecks.h"
+#include "common/CheckLog.h"
+#include "common/ConversionSettings.h"
+#include "common/RegionalSettings.h"
+#include "common/UserPrompts.h"
+
+namespace orv {
+
+// A text that had to be an integer was not (ends the conversion run).
+class EConvertError : public std::runtime_error {
+public:
+    explicit EConvertError(const QString& aMessage)
+        : std::runtime_error(aMessage.toStdString()), FMessage(aMessage) {}
+    const QString& Message() const { return FMessage; }
+
+private:
+    QString FMessage;
+};
+
+// The document could not be written; an existing file of that name is left untouched.
+class EXMLWriteError : public std::runtime_error {
+public:
+    explicit EXMLWriteError(const QString& aMessage)
+        : std::runtime_error(aMessage.toStdString()), FMessage(aMessage) {}
+    const QString& Message() const { return FMessage; }
+
+private:
+    QString FMessage;
+};
+
+// What the writer works with; all owned by the caller and alive as long as the writer.
+struct BookContext {
+    const ConversionSettings& Settings;  // Kind and CurrencyCodeWithName are read
+    CheckLog& Log;
+    UserPrompts& Prompts;              // the warning box of the totals
+    const RegionalSettings& Regional;  // number parsing of the totals
+    QString Divider;                   // the result of divider() for this run
+};
+
+// The file identifier of an output path: the file name, trimmed, without its last extension.
+QString FileIdOf(const QString& aPath);
+
+// The program's version text as the build defines it ("1.5.0.38").
+QString ProgramVersion();
+
+// Integer conversion used for correction numbers: optional sign and decimal digits, leading
+// and trailing spaces allowed; anything else raises EConvertError naming the text.
+int StrToInt(const QString& aText);
+
+class TXMLBookOutput;
+
+// The purchase-book XML document of one conversion run. Finished book lines are serialized at
+// once; the document is assembled in windows-1251 by Save.
+class TXMLSalesBook {
+public:
+    // aDataType 0: purchase book (section 8), otherwise its additional sheet (section 8.1).
+    TXMLSalesBook(const QString& aFileName, int aCorrNum, bool aLastActual, int aDataType,
+                  const BookContext& aContext);
+    ~TXMLSalesBook();
+    TXMLSalesBook(const TXMLSalesBook&) = delete;
+    TXMLSalesBook& operator=(const TXMLSalesBook&) = delete;
+
+    // One book line; true when it was written to its end. May raise EConvertError.
+    bool WriteInvoice(const QString& aNo, const QString& aAccNoProd, const QString& aAccDateProd,
+                      const QString& aAccNoCorrProd, const QString& aAccDateCorrProd,
+                      const QString& aAccNoInvProd, const QString& aAccDateInvProd,
+                      const QString& aAccNoCorrInvProd, const QString& aAccDateCorrInvProd,
+                      const QString& aCurrCodeOKV, const QString& aSum, const QString& aNDS,
+                      const QString& aOperCode, const QString& aDateStart, const QString& aPayDocs,
+                      int aDataType);
+    // The seller ("СвПрод") and the intermediary ("СвПос") of the current line.
+    bool WriteSeller(const QString& aJurInn, const QString& aJurKpp, const QString& aFizInn);
+    bool WriteAgent(const QString& aJurInn, const QString& aJurKpp, const QString& aFizInn);
+    // The traceability details ("СвРегНом") of the current line.
+    bool WriteSvedReg(const QString& aRegNom, const QString& aOKEI, const QString& aKolTov,
+                      const QString& aStoimTov);
+
+    // The total tax text: the tax column (aNDSValues, one text per book line) summed, plus the
+    // typed total of the purchase book for the additional sheet; rounded to kopecks.
+    QString CalcTotalTax(const QStringList& aNDSValues, const QString& aAdditionalSheetTotalTax);
+    // The total attributes of the book element.
+    void WriteSummary(const QString& aTotalNDS, const QString& aTotalNDSBook, int aDataType);
+
+    // Writes the document to FileName through a temporary file in the same folder, replacing
+    // an existing file only when everything was written. Raises EXMLWriteError on failure.
+    void Save();
+
+    const QString& FileName() const { return FFileName; }
+    int ErrCount() const { return FChecks.ErrCount(); }
+    bool FormWithErrors() const { return FChecks.FormWithErrors(); }
+    void SetFormWithErrors(bool aForced) { FChecks.SetFormWithErrors(aForced); }
+    const QString& CurNo() const { return FChecks.CurNo(); }
+    TFieldChecks& Checks() { return FChecks; }
+
+private:
+    bool Inactive() const;  // last-actual data with a correction: nothing is written
+    bool WriteParty(const char* aElement, const QString& aJurInn, const QString& aJurKpp,
+                    const QString& aFizInn);
+    bool WritePayDoc(const QString& aNumber, const QString& aDate);
+    void SetLineAttr(const char* aName, const QString& aText);
+    void SetLineAmount(const char* aName, const QString& aText);
+    void SetBookAttr(int aDataType, const char* aName, const QString& aText);
+
+    BookContext FContext;
+    TFieldChecks FChecks;
+    bool FLastActual = false;
+    int FCorrNo = 0;
+    QString FFileName;
+    std::unique_ptr<TXMLBookOutput> FOutput;  // the document (skeleton, current line, storage)
+};
+
+}  // namespace orv
