@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include "TestPrint.h"
+#include "book/FieldChecks.h"
+
+namespace orv {
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+struct CheckCase {
+    const char* Text;
+    bool Forced;
+    bool Answer;
+    std::vector<const char*> Messages;  // whole lines, in order
+};
+
+class ChecksTest : public ::testing::Test {
+protected:
+    MemoryCheckLog Log;
+    TFieldChecks Checks{Log};
+
+    void ExpectLog(const std::vector<const char*>& aLines) {
+        QStringList expected;
+        for (const char* l : aLines) expected << U(l);
+        EXPECT_EQ(Log.Lines(), expected);
+        EXPECT_EQ(Checks.ErrCount(), int(aLines.size()));
+    }
+};
+
+TEST_F(ChecksTest, CheckDateCases) {
+    const CheckCase cases[] = {
+        {"01.02.2021", false, true, {}},
+        {"29.02.2024", false, true, {}},
+        {"29.02.2023",
+         false,
+         false,
+         {"№7: Неверный формат даты \"29.02.2023\", должен быть \"ДД.ММ.ГГГГ\": нет такого дня "
+          "в этом месяце. (x)"}},
+        {"31.02.2021",
+         true,
+         true,
+         {"№7: Неверный формат даты \"31.02.2021\", должен быть \"ДД.ММ.ГГГГ\": нет такого дня "
+          "в этом месяце. (x)"}},
+        {"01.13.2021",
+         false,
+         false,
+         {"№7: Неверный формат даты \"01.13.2021\", должен быть \"ДД.ММ.ГГГГ\": нет такого "
+          "месяца. (x)"}},
+        {"01.02.21",
+         false,
+         false,
+         {"№7: Неверный формат даты \"01.02.21\", должен быть \"ДД.ММ.ГГГГ\". (x)"}},
+        {"", true, true, {"№7: Неверный формат даты \"\", должен быть \"ДД.ММ.ГГГГ\". (x)"}},
+        {"01-02-2021",
+         false,
+         false,
+         {"№7: Неверный формат даты \"01-02-2021\", должен быть \"ДД.ММ.ГГГГ\". (x)"}},
+        {"ab.cd.efgh",
+         false,
+         false,
+         {"№7: Неверный формат даты \"ab.cd.efgh\", должен быть \"ДД.ММ.ГГГГ\": не указан "
+          "день. (x)"}},
+        // A space inside, dot in place 2: the space message and then the format message.
+        {"1.02.2021 ",
+         false,
+         false,
+         {"№7: В дате не может содержаться пробела. Ошибка в значении \"1.02.2021 \", должен "
+          "быть формат \"ДД.ММ.ГГГГ\". (x)",
+          "№7: Неверный формат даты \"1.02.2021 \", должен быть \"ДД.ММ.ГГГГ\". (x)"}},
+        // A leading space with the dots in place: counted, but the date parses.
+        {" 1.02.2021",
+         false,
+         true,
+         {"№7: В дате не может содержаться пробела. Ошибка в значении \" 1.02.2021\", должен "
+          "быть формат \"ДД.ММ.ГГГГ\". (x)"}},
+    };
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Log.Clear();
+        TFieldChecks checks(Log);
+        checks.SetCurNo(QStringLiteral("7"));
+        checks.SetFormWithErrors(c.Forced);
+        EXPECT_EQ(checks.CheckDate(U(c.Text), true, QStringLiteral(" (x)")), c.Answer);
+        QStringList expected;
+        for (const char* l : c.Messages) expected << U(l);
+        EXPECT_EQ(Log.Lines(), expected);
+        EXPECT_EQ(checks.ErrCount(), int(c.Messages.size()));
+        // Without reporting: the same answer, nothing written, nothing counted.
+        TFieldChecks silent(Log);
+        silent.SetFormWithErrors(c.Forced);
+        const int lines = Log.Count();
+        EXPECT_EQ(silent.CheckDate(U(c.Text), false, QString()), c.Answer);
+        EXPECT_EQ(Log.Count(), lines);
+        EXPECT_EQ(silent.ErrCount(), 0);
+    }
+}
+
+TEST_F(ChecksTest, CheckNumberCases) {
+    struct NumberCase {
+        const char* Text;
+        const char* Format;
+        bool Forced;
+        bool Answer;
+        const char* Message;  // nullptr: none
+    };
+    const NumberCase cases[] = {
+        {"1234,56", "19.2", false, true, nullptr},
+        {"", "19.2", false, true, nullptr},
+        {"abc", "19.2", false, true, nullptr},
+        {"12345678901234567", "19.2", false, true, nullptr},
+        {"-1\u00A0234.5", "19.2", false, true, nullptr},  // minus and no-break space count
+        {"123456789012345678", "19.2", false, false,
+         "№3: Строка \"123456789012345678\" не может быть приведена к числовому формату 19.2! "
+         "(s)"},
+        {"1234,567", "19,2", true, true,
+         "№3: Строка \"1234,567\" не может быть приведена к числовому формату 19.2! (s)"},
+        {"1,5", "3", false, false,
+         "№3: Строка \"1,5\" не может быть приведена к числовому формату 3! (s)"},
+        {"1", "3", false, true, nullptr},
+        {"1 234,56", "19.2", true, false,
+         "№3: Строка \"1 234,56\" не может быть отформатирована как число - в ней содержатся "
+         "пробелы! (s)"},
+        {"1.234,56", "19.2", true, false,
+         "№3: Строка \"1.234,56\" не может быть отформатирована как число - в ней содержится "
+         "более одного разделителя! (s)"},
+    };
+    for (const NumberCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Log.Clear();
+        TFieldChecks checks(Log);
+        checks.SetCurNo(QStringLiteral("3"));
+        checks.SetFormWithErrors(c.Forced);
+        EXPECT_EQ(checks.CheckNumber(U(c.Text), U(c.Format), QStringLiteral(" (s)")), c.Answer);
+        EXPECT_EQ(Log.Lines(), c.Message ? QStringList{U(c.Message)} : QStringList{});
+        EXPECT_EQ(checks.ErrCount(), c.Message ? 1 : 0);
+    }
+}
+
+TEST_F(ChecksTest, CheckLengthCases) {
+    struct LengthCase {
+        const char* Text;
+        const char* Format;
+        bool Forced;
+        bool Answer;
+        const char* Message;
+    };
+    const LengthCase cases[] = {
+        {"", "1-256", false, false, "№0: Строка \"\" не соответствует формату \"1-256\"  (ctx)"},
+        {"", "1-256", true, true, "№0: Строка \"\" не соответствует формату \"1-256\"  (ctx)"},
+        {"a", "1-256", false, true, nullptr},
+        {"12345678901234567890", "3-", false, true, nullptr},
+        {"12", "3-", false, false, "№0: Строка \"12\" не соответствует формату \"3-\"  (ctx)"},
+        {"643", "=3", false, true, nullptr},
+        {"500100732259", "=10", false, false,
+         "№0: Строка \"500100732259\" не соответствует формату \"=10\"  (ctx)"},
+        {"12345", "3-4", false, false,
+         "№0: Строка \"12345\" не соответствует формату \"3-4\"  (ctx)"},
+        {"abc", "3", true, false, "№0: Неверный формат \"3\" (ctx)"},
+        {"abc", "x-4", true, false, "№0: Неверный формат \"x-4\" (ctx)"},
+    };
+    for (const LengthCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Text) + " " + c.Format);
+        Log.Clear();
+        TFieldChecks checks(Log);
+        checks.SetFormWithErrors(c.Forced);
+        EXPECT_EQ(checks.CheckLength(U(c.Text), U(c.Format), QStringLiteral(" (ctx)")), c.Answer);
+        EXPECT_EQ(Log.Lines(), c.Message ? QStringList{U(c.Message)} : QStringList{});
+        EXPECT_EQ(checks.ErrCount(), c.Message ? 1 : 0);
+    }
+    // The space after the format stays when the suffix is empty.
+    Log.Clear();
+    Checks.CheckLength(QStringLiteral("12"), QStringLiteral("=9"), QString());
+    ExpectLog({"№0: Строка \"12\" не соответствует формату \"=9\" "});
+}
+
+TEST(NormalisationTest, ExpandYear) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"01.02.21", "01.02.2021"},
+        {"01.02.2021", "01.02.2021"},
+        {"1.2.21", "1.2.21"},
+        {"01.02.21;02.02.21", "01.02.21;02.02.21"},
+        {"01,02,21", "01,02,21"},
+        {"  ", "  "},
+        {"", ""},
+        {"31.02.21", "31.02.21"},
+        {"01.02 .21", "01.02.2021"},
+        {"abcdefgh", "abcdefgh"},
+        {" 01.02.2021", " 01.02.2021"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(ExpandYear(U(text)), U(expected)) << text;
+}
+
+TEST(NormalisationTest, PartsAtTheDivider) {
+    const QString d = U("от");
+    EXPECT_EQ(PartBefore(U("123 от 05.04.2021"), d, false), U("123"));
+    EXPECT_EQ(PartAfter(U("123 от 05.04.2021"), d), U("05.04.2021"));
+    EXPECT_EQ(PartBefore(U("123 ОТ 05.04.21"), d, false), U("123"));
+    EXPECT_EQ(ExpandYear(PartAfter(U("123 ОТ 05.04.21"), d)), U("05.04.2021"));
+    EXPECT_EQ(PartBefore(U(" 123 "), d, false), QString());
+    EXPECT_EQ(PartBefore(U(" 123 "), d, true), U(" 123 "));
+    EXPECT_EQ(PartAfter(U("123"), d), QString());
+    EXPECT_EQ(PartBefore(U("a;b"), QString(), true), U("a;b"));
+    EXPECT_EQ(PartAfter(U("a;b"), QString()), QString());
+    // First occurrence only.
+    EXPECT_EQ(PartAfter(U("7701234567/770101001/x"), U("/")), U("770101001/x"));
+}
+
+TEST(NormalisationTest, AmountsAndCodes) {
+    EXPECT_EQ(NormalizeAmount(U(" 1 234,56 ")), U("1234.56"));
+    EXPECT_EQ(NormalizeAmount(U("1\u00A0000\u00A0000.5")), U("1000000.5"));
+    EXPECT_EQ(PadOperationCode(U("1")), U("01"));
+    EXPECT_EQ(PadOperationCode(U("06")), U("06"));
+    EXPECT_EQ(PadOperationCode(U("123")), U("0123"));
+    EXPECT_EQ(PadOperationCode(QString()), U("0"));
+}
+
+TEST(NormalisationTest, DelimitedList) {
+    const std::pair<const char*, QStringList> cases[] = {
+        {"01;02", {"01", "02"}},
+        {"01 02", {"01", "02"}},
+        {"01; 02", {"01", "02"}},
+        {" 01 ;\t02\r\n", {"01", "02"}},
+        {";01;;02;", {"", "01", "", "02", ""}},
+        {"\"0 1\";\"a\"\"b\"", {"0 1", "a\"b"}},
+        {"\"open", {"open"}},
+        {"", {}},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(SplitDelimitedList(U(text)), expected) << text;
+}
+
+TEST(NormalisationTest, PaymentItems) {
+    EXPECT_EQ(SplitPaymentItems(U("15 от 01.02.2021, 16 от 02.02.2021"), U("от")),
+              (QStringList{U("15от01.02.2021"), U("16от02.02.2021")}));
+    EXPECT_EQ(SplitPaymentItems(U("1;2\r\n3"), U("от")), (QStringList{U("1"), U("2\n3")}));
+    // The divider itself is never a separator.
+    EXPECT_EQ(SplitPaymentItems(U("15 01.02.2021, 16 02.02.2021"), U(" ")),
+              (QStringList{U("15 01.02.2021"), U(" 16 02.02.2021")}));
+    EXPECT_EQ(SplitPaymentItems(U("15;01.02.2021,16;02.02.2021"), U(";")),
+              (QStringList{U("15;01.02.2021"), U("16;02.02.2021")}));
+}
+
+TEST(NormalisationTest, Divider) {
+    struct DividerCase {
+        PartyIdLayout Layout;
+        const char* Typed;
+        bool Automation;
+        const char* Expected;
+    };
+    const DividerCase cases[] = {
+        {PartyIdLayout::SeparateColumns, " от ", false, "от"},
+        {PartyIdLayout::SeparateColumns, "  ", false, " "},
+        {PartyIdLayout::SeparateColumns, "  ", true, "  "},
+        {PartyIdLayout::SeparateColumns, "", false, "от"},
+        {PartyIdLayout::SeparateColumns, "\t", false, "от"},
+        {PartyIdLayout::SeparateColumns, " N ", true, " N "},
+        {PartyIdLayout::Combined1C, "от", true, ";"},
+    };
+    for (const DividerCase& c : cases) {
+        ConversionSettings s;
+        s.Layout = c.Layout;
+        s.NumberDateDivider = U(c.Typed);
+        EXPECT_EQ(divider(s, c.Automation), U(c.Expected)) << c.Typed;
+    }
+}
+
+}  // namespace
+}  // namespace orv
