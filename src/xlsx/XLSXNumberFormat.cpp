@@ -1,0 +1,57 @@
+#include "xlsx/XLSXNumberFormat.h"
+
+namespace orv::xlsx {
+
+namespace {
+
+// Equal when ASCII letters are compared without regard to case (other characters exactly).
+bool AsciiEqualNoCase(const QString& a, const char* lower) {
+    qsizetype i = 0;
+    for (; lower[i]; ++i) {
+        if (i >= a.size()) return false;
+        char16_t c = a.at(i).unicode();
+        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+        if (c != char16_t(static_cast<unsigned char>(lower[i]))) return false;
+    }
+    return i == a.size();
+}
+
+}  // namespace
+
+TBaseValueType BaseValueTypeById(int id) {
+    if (id == 0) return bvtGeneral;
+    if ((id >= 1 && id <= 13) || (id >= 37 && id <= 44) || id == 48) return bvtDouble;
+    if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47)) return bvtDate;
+    if (id == 49) return bvtText;
+    return bvtNone;
+}
+
+TBaseValueType BaseValueTypeByText(const QString& format) {
+    QString f = format;
+    if (f.startsWith(QLatin1String("[$"))) {
+        const qsizetype close = f.indexOf(QLatin1Char(']'));
+        if (close >= 0) f = f.mid(close + 1);
+    }
+    if (f.isEmpty()) return bvtGeneral;
+    if (AsciiEqualNoCase(f, "general")) return bvtGeneral;
+    if (f == QLatin1String("@")) return bvtText;
+    if (AsciiEqualNoCase(f, "mm:ss.0")) return bvtDate;
+    if (!f.contains(QLatin1Char('#')) && !f.contains(QLatin1Char('0'))) return bvtDate;
+    if (f.contains(QLatin1Char(',')) || f.contains(QLatin1Char('.'))) return bvtDouble;
+    return bvtInteger;
+}
+
+bool IsDateFormat(int id, const QString& format) {
+    const TBaseValueType byId = BaseValueTypeById(id);
+    return (byId != bvtNone ? byId : BaseValueTypeByText(format)) == bvtDate;
+}
+
+double DateFromSerial(double serial, bool date1904) {
+    constexpr double kDays1904 = 1462;  // 1899-12-30 to 1904-01-01
+    if (date1904) return serial + kDays1904;
+    double d = serial + 1;
+    if (d > 61) d -= 1;
+    return d;
+}
+
+}  // namespace orv::xlsx

@@ -1,0 +1,120 @@
+#include "xlsx/XLSXPackage.h"
+
+#include <zip.h>
+
+#include <QFile>
+
+namespace orv::xlsx {
+
+namespace {
+
+QString ZipErrorText(zip_error_t* error) { return QString::fromUtf8(zip_error_strerror(error)); }
+
+std::unique_ptr<zip_t, decltype(&zip_discard)> OpenFromSource(zip_source_t* source,
+                                                              const QString& where) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!archive) {
+        zip_source_free(source);
+        const QString text = ZipErrorText(&error);
+        zip_error_fini(&error);
+        throw EXLSXError(EXLSX_ZIP_OPEN, where, QStringLiteral("not a zip package: ") + text);
+    }
+    zip_error_fini(&error);
+    if (zip_get_num_entries(archive, 0) <= 0) {
+        zip_discard(archive);
+        throw EXLSXError(EXLSX_ZIP_OPEN, where, QStringLiteral("an empty package"));
+    }
+    return {archive, &zip_discard};
+}
+
+}  // namespace
+
+TXLSXPartStream::TXLSXPartStream(zip_file* file, const QString& name, int64_t declaredSize)
+    : FFile(file), FName(name), FDeclared(declaredSize) {}
+
+TXLSXPartStream::~TXLSXPartStream() { zip_fclose(FFile); }
+
+int TXLSXPartStream::Read(char* buf, int len) {
+    if (len <= 0) return 0;
+    // Ask for one byte more than the part may still hold, so that overlong data is noticed.
+    const int64_t left = FDeclared - FRead;
+    const int64_t want = std::min<int64_t>(len, left + 1);
+    const zip_int64_t n = zip_fread(FFile, buf, zip_uint64_t(want));
+    if (n < 0) {
+        FFailCode = EXLSX_PART_READ;
+        FFailDetail = QStringLiteral("cannot decompress: ") +
+                      QString::fromUtf8(zip_error_strerror(zip_file_get_error(FFile)));
+        return -1;
+    }
+    if (n > left) {
+        FFailCode = EXLSX_PART_TOO_LARGE;
+        FFailDetail =
+            QStringLiteral("inflates beyond its declared size of %1 bytes").arg(FDeclared);
+        return -1;
+    }
+    FRead += n;
+    return int(n);
+}
+
+EXLSXError TXLSXPartStream::Failure() const { return EXLSXError(FFailCode, FName, FFailDetail); }
+
+std::unique_ptr<TXLSXPackage> TXLSXPackage::FromFile(const QString& path) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source =
+        zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, &error);
+    if (!source) {
+        const QString text = ZipErrorText(&error);
+        zip_error_fini(&error);
+        throw EXLSXError(EXLSX_ZIP_OPEN, path, QStringLiteral("cannot open: ") + text);
+    }
+    zip_error_fini(&error);
+    auto archive = OpenFromSource(source, path);
+    return std::unique_ptr<TXLSXPackage>(new TXLSXPackage(archive.release()));
+}
+
+std::unique_ptr<TXLSXPackage> TXLSXPackage::FromBuffer(const QByteArray& bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source =
+        zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    if (!source) {
+        const QString text = ZipErrorText(&error);
+        zip_error_fini(&error);
+        throw EXLSXError(EXLSX_ZIP_OPEN, QString(), text);
+    }
+    zip_error_fini(&error);
+    auto archive = OpenFromSource(source, QString());
+    return std::unique_ptr<TXLSXPackage>(new TXLSXPackage(archive.release()));
+}
+
+TXLSXPackage::~TXLSXPackage() { zip_discard(FArchive); }
+
+bool TXLSXPackage::HasPart(const QString& name) const {
+    return zip_name_locate(FArchive, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
+}
+
+std::unique_ptr<TXLSXPartStream> TXLSXPackage::OpenPart(const QString& name,
+                                                        int64_t maxSize) const {
+    const zip_int64_t index = zip_name_locate(FArchive, name.toUtf8().constData(), ZIP_FL_NOCASE);
+    if (index < 0) throw EXLSXError(EXLSX_PART_MISSING, name, QStringLiteral("part not found"));
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(FArchive, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        throw EXLSXError(EXLSX_PART_READ, name, QStringLiteral("no size in the zip directory"));
+    if (st.size > zip_uint64_t(maxSize))
+        throw EXLSXError(EXLSX_PART_TOO_LARGE, name,
+                         QStringLiteral("declares %1 bytes, more than the %2 allowed")
+                             .arg(qulonglong(st.size))
+                             .arg(qlonglong(maxSize)));
+    zip_file_t* file = zip_fopen_index(FArchive, zip_uint64_t(index), 0);
+    if (!file)
+        throw EXLSXError(
+            EXLSX_PART_READ, name,
+            QStringLiteral("cannot open: ") + QString::fromUtf8(zip_strerror(FArchive)));
+    return std::make_unique<TXLSXPartStream>(file, name, int64_t(st.size));
+}
+
+}  // namespace orv::xlsx

@@ -1,0 +1,51 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "xlsx/XLSXPackage.h"
+#include "xlsx/XLSXSheet.h"
+
+namespace orv::xlsx {
+
+// Caps on what a package may make the reader hold; a package beyond them fails cleanly.
+struct TXLSXLimits {
+    int64_t MaxSmallPart = int64_t(64) << 20;     // workbook, relationships, styles
+    int64_t MaxLargePart = int64_t(1) << 30;      // shared strings, the worksheet
+    size_t MaxCells = 20'000'000;                 // cells with a value
+    size_t MaxStrings = 16'000'000;               // shared and inline strings
+    int64_t MaxStringChars = int64_t(256) << 20;  // UTF-16 units of all strings together
+};
+
+// Where the workbook keeps what the reader needs, found through the relationships.
+struct TXLSXWorkbookInfo {
+    QString WorkbookPart;       // "xl/workbook.xml"
+    QString FirstSheetPart;     // the first worksheet in the workbook's sheet order
+    QString SharedStringsPart;  // empty when the workbook has none
+    QString StylesPart;         // empty when the workbook has none
+    bool Date1904 = false;
+};
+
+// For each cell format (cellXfs, by index) whether numbers shown with it are dates.
+using TXfDateTable = std::vector<bool>;
+
+// The part a relationship's target names, relative to the part that holds the relationship.
+QString ResolvePartName(const QString& sourcePart, const QString& target);
+// Replaces the "_xHHHH_" escapes of a stored text by the UTF-16 units they stand for.
+QString DecodeEscapes(const QString& text);
+
+TXLSXWorkbookInfo ReadWorkbookInfo(const TXLSXPackage& package, const TXLSXLimits& limits);
+std::vector<QString> ReadSharedStrings(const TXLSXPackage& package, const QString& part,
+                                       const TXLSXLimits& limits);
+TXfDateTable ReadStyles(const TXLSXPackage& package, const QString& part,
+                        const TXLSXLimits& limits);
+
+// The first worksheet of a package: values (dates by the cell formats and the workbook's date
+// system), strings, merged areas. Throws EXLSXError.
+TXLSXSheet ReadFirstSheet(const TXLSXPackage& package, const TXLSXLimits& limits = {});
+TXLSXSheet ReadFirstSheetFromFile(const QString& path, const TXLSXLimits& limits = {});
+// bytes: a whole package in memory.
+TXLSXSheet ReadFirstSheetFromBuffer(const QByteArray& bytes, const TXLSXLimits& limits = {});
+
+}  // namespace orv::xlsx

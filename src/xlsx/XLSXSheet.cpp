@@ -1,0 +1,131 @@
+#include "xlsx/XLSXSheet.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace orv::xlsx {
+
+const TXLSXSheet::TCell* TXLSXSheet::Find(int row, int col) const {
+    auto r = std::lower_bound(FRows.begin(), FRows.end(), row,
+                              [](const TRow& a, int b) { return a.Row < b; });
+    if (r == FRows.end() || r->Row != row) return nullptr;
+    const uint32_t end = r + 1 == FRows.end() ? uint32_t(FCells.size()) : (r + 1)->First;
+    auto first = FCells.begin() + r->First;
+    auto last = FCells.begin() + end;
+    auto c = std::lower_bound(first, last, col, [](const TCell& a, int b) { return a.Col < b; });
+    return c != last && c->Col == col ? &*c : nullptr;
+}
+
+CellValue TXLSXSheet::Value(int row, int col) const {
+    const TCell* c = Find(row, col);
+    if (!c) return CellValue();
+    switch (c->Kind) {
+        case ckNumber:
+            return CellValue::Double(c->Num);
+        case ckDate:
+            return CellValue::Date(c->Num);
+        case ckBoolean:
+            return CellValue::Boolean(c->Num != 0);
+        case ckString:
+            return CellValue::WideString(FStrings[c->Str]);
+    }
+    return CellValue();
+}
+
+bool TXLSXSheet::IsMerged(int row, int col) const {
+    return std::any_of(FMerged.begin(), FMerged.end(),
+                       [&](const TXLSXRange& r) { return r.Contains(row, col); });
+}
+
+TXLSXSheetBuilder::TXLSXSheetBuilder(bool date1904, std::vector<QString> strings) {
+    FSheet.FDate1904 = date1904;
+    FSheet.FStrings = std::move(strings);
+}
+
+void TXLSXSheetBuilder::Add(int row, int col, TXLSXSheet::TCell cell) {
+    cell.Col = col;
+    if (FSorted && (row < FLastRow || (row == FLastRow && col <= FLastCol))) {
+        // Out of order: remember every cell's row so that Finish can sort them.
+        FSorted = false;
+        FCellRows.reserve(FSheet.FCells.size() + 1);
+        for (size_t i = 0; i < FSheet.FRows.size(); ++i) {
+            const size_t end =
+                i + 1 < FSheet.FRows.size() ? FSheet.FRows[i + 1].First : FSheet.FCells.size();
+            FCellRows.insert(FCellRows.end(), end - FSheet.FRows[i].First, FSheet.FRows[i].Row);
+        }
+    }
+    if (FSorted) {
+        if (row != FLastRow) FSheet.FRows.push_back({row, uint32_t(FSheet.FCells.size())});
+        FLastRow = row;
+        FLastCol = col;
+    } else {
+        FCellRows.push_back(row);
+    }
+    FSheet.FCells.push_back(cell);
+}
+
+void TXLSXSheetBuilder::AddNumber(int row, int col, double v) {
+    TXLSXSheet::TCell c{};
+    c.Num = v;
+    c.Kind = TXLSXSheet::ckNumber;
+    Add(row, col, c);
+}
+
+void TXLSXSheetBuilder::AddDate(int row, int col, double days) {
+    TXLSXSheet::TCell c{};
+    c.Num = days;
+    c.Kind = TXLSXSheet::ckDate;
+    Add(row, col, c);
+}
+
+void TXLSXSheetBuilder::AddBoolean(int row, int col, bool v) {
+    TXLSXSheet::TCell c{};
+    c.Num = v ? 1 : 0;
+    c.Kind = TXLSXSheet::ckBoolean;
+    Add(row, col, c);
+}
+
+void TXLSXSheetBuilder::AddStringRef(int row, int col, uint32_t index) {
+    TXLSXSheet::TCell c{};
+    c.Str = index;
+    c.Kind = TXLSXSheet::ckString;
+    Add(row, col, c);
+}
+
+void TXLSXSheetBuilder::AddString(int row, int col, const QString& s) {
+    const uint32_t index = StringCount();
+    FSheet.FStrings.push_back(s);
+    AddStringRef(row, col, index);
+}
+
+TXLSXSheet TXLSXSheetBuilder::Finish() {
+    if (!FSorted) {
+        auto& cells = FSheet.FCells;
+        std::vector<uint32_t> order(cells.size());
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            return FCellRows[a] != FCellRows[b] ? FCellRows[a] < FCellRows[b]
+                                                : cells[a].Col < cells[b].Col;
+        });
+        std::vector<TXLSXSheet::TCell> sorted;
+        std::vector<TXLSXSheet::TRow> rows;
+        sorted.reserve(cells.size());
+        for (size_t k = 0; k < order.size(); ++k) {
+            const uint32_t i = order[k];
+            // Of equal positions the stable sort keeps file order: the last one wins.
+            if (k + 1 < order.size() && FCellRows[order[k + 1]] == FCellRows[i] &&
+                cells[order[k + 1]].Col == cells[i].Col)
+                continue;
+            if (rows.empty() || rows.back().Row != FCellRows[i])
+                rows.push_back({FCellRows[i], uint32_t(sorted.size())});
+            sorted.push_back(cells[i]);
+        }
+        cells = std::move(sorted);
+        FSheet.FRows = std::move(rows);
+        FCellRows.clear();
+        FSorted = true;
+    }
+    return std::move(FSheet);
+}
+
+}  // namespace orv::xlsx

@@ -1,0 +1,87 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "common/CellValue.h"
+
+namespace orv::xlsx {
+
+// A rectangle of cells, rows and columns from 1, corners inclusive.
+struct TXLSXRange {
+    int FirstRow = 0;
+    int FirstCol = 0;
+    int LastRow = 0;
+    int LastCol = 0;
+    bool Contains(int row, int col) const {
+        return row >= FirstRow && row <= LastRow && col >= FirstCol && col <= LastCol;
+    }
+};
+
+// The values and merged areas of one worksheet, rows and columns from 1. Cells are kept as
+// 16-byte records grouped by row (strings by index into one table), so a large sheet stays
+// small and a cell is found by two binary searches.
+class TXLSXSheet {
+public:
+    static constexpr int kMaxRows = 1048576;
+    static constexpr int kMaxCols = 16384;
+
+    // The cell's value: empty when the sheet holds none; numbers are doubles, numbers with a
+    // date format dates, texts wide strings, Booleans Booleans.
+    CellValue Value(int row, int col) const;
+    bool IsMerged(int row, int col) const;
+
+    bool Date1904() const { return FDate1904; }
+    size_t CellCount() const { return FCells.size(); }
+    const std::vector<TXLSXRange>& MergedAreas() const { return FMerged; }
+
+private:
+    friend class TXLSXSheetBuilder;
+    enum TCellKind : uint8_t { ckNumber, ckDate, ckBoolean, ckString };
+    struct TCell {
+        union {
+            double Num;    // ckNumber, ckDate (days since 1899-12-30), ckBoolean (0 or 1)
+            uint32_t Str;  // ckString: index into FStrings
+        };
+        int32_t Col;
+        TCellKind Kind;
+    };
+    struct TRow {
+        int32_t Row;
+        uint32_t First;  // index of the row's first cell in FCells
+    };
+    const TCell* Find(int row, int col) const;
+
+    std::vector<TRow> FRows;    // ascending rows
+    std::vector<TCell> FCells;  // by row, ascending columns within a row
+    std::vector<QString> FStrings;
+    std::vector<TXLSXRange> FMerged;
+    bool FDate1904 = false;
+};
+
+// Fills a sheet cell by cell. Cells normally come row by row, left to right; any other order
+// is sorted at Finish, a cell given twice keeps its last value.
+class TXLSXSheetBuilder {
+public:
+    explicit TXLSXSheetBuilder(bool date1904, std::vector<QString> strings = {});
+    uint32_t StringCount() const { return uint32_t(FSheet.FStrings.size()); }
+    size_t CellCount() const { return FSheet.FCells.size(); }
+    void AddNumber(int row, int col, double v);
+    void AddDate(int row, int col, double days);
+    void AddBoolean(int row, int col, bool v);
+    // A string of the table by index (the caller checks the index against StringCount).
+    void AddStringRef(int row, int col, uint32_t index);
+    void AddString(int row, int col, const QString& s);
+    void AddMerged(const TXLSXRange& r) { FSheet.FMerged.push_back(r); }
+    TXLSXSheet Finish();
+
+private:
+    void Add(int row, int col, TXLSXSheet::TCell cell);
+    TXLSXSheet FSheet;
+    int FLastRow = 0;
+    int FLastCol = 0;
+    bool FSorted = true;
+    std::vector<int32_t> FCellRows;  // row of each cell, kept only once the order breaks
+};
+
+}  // namespace orv::xlsx

@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "TestPackage.h"
+#include "common/ValueText.h"
+#include "xlsx/XLSXReader.h"
+
+namespace orv::xlsx {
+namespace {
+
+using test::MakeBook;
+using test::TBook;
+
+QString Str(const char* s) { return QString::fromUtf8(s); }
+
+TXLSXSheet Read(const TBook& b, const TXLSXLimits& limits = {}) {
+    return ReadFirstSheetFromBuffer(MakeBook(b), limits);
+}
+
+TEST(XLSXReader, CellTypes) {
+    TBook b;
+    b.SharedItems =
+        "<si><t>Ромашка</t></si>"
+        "<si><r><rPr><b/></rPr><t>ООО </t></r><r><t xml:space=\"preserve\"> «Заря»</t></r>"
+        "<rPh sb=\"0\" eb=\"1\"><t>ФОНЕТИКА</t></rPh><phoneticPr fontId=\"1\"/></si>"
+        "<si><t xml:space=\"preserve\">   </t></si>"
+        "<si>\n  <t>a_x000D_b</t>\n</si>";
+    b.SheetData =
+        "<row r=\"1\">"
+        "<c r=\"A1\"><v>1234.5</v></c>"
+        "<c r=\"B1\" t=\"s\"><v>0</v></c>"
+        "<c r=\"C1\" t=\"s\"><v>1</v></c>"
+        "<c r=\"D1\" t=\"s\"><v>2</v></c>"
+        "<c r=\"E1\" t=\"s\"><v>3</v></c>"
+        "<c r=\"F1\" t=\"inlineStr\"><is><r><t>гр.</t></r><r><t> 10</t></r></is></c>"
+        "<c r=\"G1\" t=\"b\"><v>1</v></c>"
+        "<c r=\"H1\" t=\"b\"><v>0</v></c>"
+        "<c r=\"I1\" t=\"e\"><v>#DIV/0!</v></c>"
+        "<c r=\"J1\" t=\"d\"><v>2021-03-14T12:00:00</v></c>"
+        "<c r=\"K1\" t=\"str\"><f>A1&amp;\"x\"</f><v>1234.5x</v></c>"
+        "<c r=\"L1\"><f>A1*2</f><v>2469</v></c>"
+        "<c r=\"M1\"><f>A1*3</f></c>"
+        "<c r=\"N1\" s=\"0\"/>"
+        "<c r=\"O1\"><v>1E-7</v></c>"
+        "<c r=\"P1\" t=\"inlineStr\"><is><t>_x005F_x0031_</t></is></c>"
+        "</row>";
+    const TXLSXSheet s = Read(b);
+    EXPECT_EQ(s.Value(1, 1), CellValue::Double(1234.5));
+    EXPECT_EQ(s.Value(1, 2), CellValue::WideString(Str("Ромашка")));
+    EXPECT_EQ(s.Value(1, 3), CellValue::WideString(Str("ООО  «Заря»")));
+    EXPECT_EQ(s.Value(1, 4), CellValue::WideString(Str("   ")));
+    EXPECT_EQ(s.Value(1, 5), CellValue::WideString(Str("a\rb")));
+    EXPECT_EQ(s.Value(1, 6), CellValue::WideString(Str("гр. 10")));
+    EXPECT_EQ(s.Value(1, 7), CellValue::Boolean(true));
+    EXPECT_EQ(s.Value(1, 8), CellValue::Boolean(false));
+    EXPECT_TRUE(s.Value(1, 9).IsEmpty());
+    EXPECT_EQ(s.Value(1, 10), CellValue::Date(EncodeDate(2021, 3, 14) + 0.5));
+    EXPECT_EQ(s.Value(1, 11), CellValue::WideString(Str("1234.5x")));
+    EXPECT_EQ(s.Value(1, 12), CellValue::Double(2469));
+    EXPECT_TRUE(s.Value(1, 13).IsEmpty());
+    EXPECT_TRUE(s.Value(1, 14).IsEmpty());
+    EXPECT_EQ(s.Value(1, 15), CellValue::Double(1e-7));
+    EXPECT_EQ(s.Value(1, 16), CellValue::WideString(Str("_x0031_")));
+    EXPECT_TRUE(s.Value(1, 17).IsEmpty());
+    EXPECT_TRUE(s.Value(2, 1).IsEmpty());
+    EXPECT_EQ(s.CellCount(), 13u);
+}
+
+TEST(XLSXReader, DateFormatsMakeDates) {
+    TBook b;
+    b.NumFmts =
+        "<numFmt numFmtId=\"164\" formatCode=\"DD.MM.YYYY\"/>"
+        "<numFmt numFmtId=\"165\" formatCode=\"#,##0.00\\ &quot;₽&quot;\"/>"
+        "<numFmt numFmtId=\"166\" formatCode=\"[$-419]D\\ MMMM\\ YYYY\"/>";
+    // xf 0 general, 1 built-in date 14, 2 custom date, 3 custom currency, 4 built-in 4,
+    // 5 locale-tagged date, 6 built-in 47 (mm:ss.0), 7 built-in 49 (text)
+    b.CellXfs =
+        "<xf numFmtId=\"0\"/><xf numFmtId=\"14\" applyNumberFormat=\"1\"/><xf numFmtId=\"164\"/>"
+        "<xf numFmtId=\"165\"/><xf numFmtId=\"4\"/><xf numFmtId=\"166\"/><xf numFmtId=\"47\"/>"
+        "<xf numFmtId=\"49\"/>";
+    b.SheetData =
+        "<row r=\"1\"><c r=\"A1\" s=\"0\"><v>44269</v></c><c r=\"B1\" s=\"1\"><v>44269</v></c>"
+        "<c r=\"C1\" s=\"2\"><v>44269.25</v></c><c r=\"D1\" s=\"3\"><v>44269</v></c>"
+        "<c r=\"E1\" s=\"4\"><v>44269</v></c><c r=\"F1\" s=\"5\"><v>60</v></c>"
+        "<c r=\"G1\" s=\"6\"><v>0.5</v></c><c r=\"H1\" s=\"7\"><v>12</v></c>"
+        "<c r=\"I1\" s=\"99\"><v>44269</v></c></row>";
+    const TXLSXSheet s = Read(b);
+    const double day = EncodeDate(2021, 3, 14);
+    EXPECT_EQ(s.Value(1, 1), CellValue::Double(44269));
+    EXPECT_EQ(s.Value(1, 2), CellValue::Date(day));
+    EXPECT_EQ(s.Value(1, 3), CellValue::Date(day + 0.25));
+    EXPECT_EQ(s.Value(1, 4), CellValue::Double(44269));
+    EXPECT_EQ(s.Value(1, 5), CellValue::Double(44269));
+    EXPECT_EQ(s.Value(1, 6), CellValue::Date(EncodeDate(1900, 3, 1)));
+    EXPECT_EQ(s.Value(1, 7), CellValue::Date(1.5));
+    EXPECT_EQ(s.Value(1, 8), CellValue::Double(12));
+    EXPECT_EQ(s.Value(1, 9), CellValue::Double(44269));  // a style index past the table
+}
+
+TEST(XLSXReader, Date1904System) {
+    TBook b;
+    b.WorkbookPr = "date1904=\"true\"";
+    b.CellXfs = "<xf numFmtId=\"0\"/><xf numFmtId=\"14\"/>";
+    b.SheetData = "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>42807</v></c><c r=\"B1\"><v>5</v></c></row>";
+    const TXLSXSheet s = Read(b);
+    EXPECT_TRUE(s.Date1904());
+    EXPECT_EQ(s.Value(1, 1), CellValue::Date(EncodeDate(2021, 3, 14)));
+    EXPECT_EQ(s.Value(1, 2), CellValue::Double(5));
+}
+
+TEST(XLSXReader, CellsWithoutReferencesAreNumberedInOrder) {
+    TBook b;
+    b.SheetData =
+        "<row><c><v>1</v></c><c><v>2</v></c><c r=\"E1\"><v>5</v></c><c><v>6</v></c></row>"
+        "<row r=\"4\"><c><v>41</v></c></row>"
+        "<row><c r=\"C5\"><v>53</v></c><c><v>54</v></c></row>";
+    const TXLSXSheet s = Read(b);
+    EXPECT_EQ(s.Value(1, 1), CellValue::Double(1));
+    EXPECT_EQ(s.Value(1, 2), CellValue::Double(2));
+    EXPECT_EQ(s.Value(1, 5), CellValue::Double(5));
+    EXPECT_EQ(s.Value(1, 6), CellValue::Double(6));
+    EXPECT_EQ(s.Value(4, 1), CellValue::Double(41));
+    EXPECT_EQ(s.Value(5, 3), CellValue::Double(53));
+    EXPECT_EQ(s.Value(5, 4), CellValue::Double(54));
+    EXPECT_EQ(s.CellCount(), 7u);
+}
+
+TEST(XLSXReader, CellsOutOfOrderAreSortedAndTheLastOfTwinsWins) {
+    TBook b;
+    b.SheetData =
+        "<row r=\"3\"><c r=\"B3\"><v>32</v></c></row>"
+        "<row r=\"1\"><c r=\"C1\"><v>13</v></c><c r=\"A1\"><v>11</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\"><v>31</v></c><c r=\"B3\"><v>99</v></c></row>";
+    const TXLSXSheet s = Read(b);
+    EXPECT_EQ(s.Value(1, 1), CellValue::Double(11));
+    EXPECT_EQ(s.Value(1, 3), CellValue::Double(13));
+    EXPECT_EQ(s.Value(3, 1), CellValue::Double(31));
+    EXPECT_EQ(s.Value(3, 2), CellValue::Double(99));
+    EXPECT_TRUE(s.Value(1, 2).IsEmpty());
+    EXPECT_EQ(s.CellCount(), 4u);
+}
+
+TEST(XLSXReader, MergedAreasCoverEveryCell) {
+    TBook b;
+    b.SheetData = "<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>3</t></is></c></row>";
+    b.AfterData =
+        "<mergeCells count=\"3\"><mergeCell ref=\"B2:D3\"/><mergeCell ref=\"G1:F1\"/>"
+        "<mergeCell ref=\"K9\"/></mergeCells>";
+    const TXLSXSheet s = Read(b);
+    for (int r = 2; r <= 3; ++r)
+        for (int c = 2; c <= 4; ++c) EXPECT_TRUE(s.IsMerged(r, c)) << r << "," << c;
+    EXPECT_FALSE(s.IsMerged(2, 1));
+    EXPECT_FALSE(s.IsMerged(2, 5));
+    EXPECT_FALSE(s.IsMerged(4, 2));
+    EXPECT_TRUE(s.IsMerged(1, 6));  // corners given in reverse
+    EXPECT_TRUE(s.IsMerged(1, 7));
+    EXPECT_TRUE(s.IsMerged(9, 11));
+}
+
+TEST(XLSXReader, FirstSheetIsFirstWorksheetInWorkbookOrder) {
+    test::TParts p = test::BookParts(TBook{});
+    p["xl/workbook.xml"] =
+        std::string("<workbook ") + test::kNs +
+        "><sheets><sheet name=\"Диаграмма\" sheetId=\"3\" r:id=\"rId9\"/>"
+        "<sheet name=\"Книга\" sheetId=\"2\" r:id=\"rId7\"/>"
+        "<sheet name=\"Старый\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    p["xl/_rels/workbook.xml.rels"] =
+        test::Rels(test::Rel("rId1", "worksheet", "worksheets/sheet1.xml") +
+                   test::Rel("rId7", "worksheet", "/xl/worksheets/sheet2.xml") +
+                   test::Rel("rId9", "chartsheet", "chartsheets/sheet1.xml"));
+    p["xl/worksheets/sheet2.xml"] = std::string("<worksheet ") + test::kNs +
+                                    "><sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row>"
+                                    "</sheetData></worksheet>";
+    const TXLSXSheet s = ReadFirstSheetFromBuffer(test::ZipParts(p));
+    EXPECT_EQ(s.Value(1, 1), CellValue::Double(2));
+}
+
+// Each case breaks one thing; the reader must raise EXLSXError with the code, never crash.
+TEST(XLSXReader, BadPackagesFailCleanly) {
+    const std::string sheetHead = std::string("<worksheet ") + test::kNs + "><sheetData>";
+    const struct {
+        const char* Name;
+        std::function<void(test::TParts&)> Break;
+        TXLSXErrorCode Code;
+    } cases[] = {
+        {"no workbook", [](test::TParts& p) { p.erase("xl/workbook.xml"); }, EXLSX_PART_MISSING},
+        {"no sheet part", [](test::TParts& p) { p.erase("xl/worksheets/sheet1.xml"); },
+         EXLSX_PART_MISSING},
+        {"no worksheet listed",
+         [](test::TParts& p) {
+             p["xl/workbook.xml"] = std::string("<workbook ") + test::kNs + "><sheets/></workbook>";
+         },
+         EXLSX_NO_SHEET},
+        {"malformed sheet",
+         [&](test::TParts& p) {
+             p["xl/worksheets/sheet1.xml"] = sheetHead + "<row><c><v>1</c></row>";
+         },
+         EXLSX_BAD_XML},
+        {"truncated sheet",
+         [&](test::TParts& p) { p["xl/worksheets/sheet1.xml"] = sheetHead + "<row><c><v>1"; },
+         EXLSX_BAD_XML},
+        {"not XML at all",
+         [](test::TParts& p) { p["xl/workbook.xml"] = std::string("PK\3\4\0\xff", 6); },
+         EXLSX_BAD_XML},
+        {"entity expansion",
+         [](test::TParts& p) {
+             p["xl/sharedStrings.xml"] =
+                 "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY a \"aaaaaaaaaa\">"
+                 "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                 "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                 "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
+                 "<sst><si><t>&d;&d;&d;&d;&d;&d;&d;&d;&d;</t></si></sst>";
+         },
+         EXLSX_BAD_XML},
+        {"external entity",
+         [](test::TParts& p) {
+             p["xl/sharedStrings.xml"] =
+                 "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY x SYSTEM "
+                 "\"file:///etc/passwd\">]><sst><si><t>&x;</t></si></sst>";
+         },
+         EXLSX_BAD_XML},
+        {"missing shared string",
+         [&](test::TParts& p) {
+             p["xl/worksheets/sheet1.xml"] =
+                 sheetHead +
+                 "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>5</v></c></row></sheetData></worksheet>";
+         },
+         EXLSX_BAD_CONTENT},
+        {"bad cell reference",
+         [&](test::TParts& p) {
+             p["xl/worksheets/sheet1.xml"] =
+                 sheetHead + "<row><c r=\"1A\"><v>5</v></c></row></sheetData></worksheet>";
+         },
+         EXLSX_BAD_CONTENT},
+        {"column past the sheet",
+         [&](test::TParts& p) {
+             p["xl/worksheets/sheet1.xml"] =
+                 sheetHead + "<row><c r=\"XFE1\"><v>5</v></c></row></sheetData></worksheet>";
+         },
+         EXLSX_BAD_CONTENT},
+        {"row past the sheet",
+         [&](test::TParts& p) {
+             p["xl/worksheets/sheet1.xml"] =
+                 sheetHead + "<row r=\"1048577\"><c><v>5</v></c></row></sheetData></worksheet>";
+         },
+         EXLSX_BAD_CONTENT},
+        {"bad merged area",
+         [&](test::TParts& p) {
+             p["xl/worksheets/sheet1.xml"] =
+                 sheetHead +
+                 "</sheetData><mergeCells><mergeCell ref=\"A1:\"/></mergeCells></worksheet>";
+         },
+         EXLSX_BAD_CONTENT},
+    };
+    for (const auto& c : cases) {
+        TBook b;
+        b.SharedItems = "<si><t>x</t></si>";
+        b.SheetData = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+        test::TParts p = test::BookParts(b);
+        c.Break(p);
+        try {
+            ReadFirstSheetFromBuffer(test::ZipParts(p));
+            ADD_FAILURE() << c.Name << ": no error";
+        } catch (const EXLSXError& e) {
+            EXPECT_EQ(e.ErrorCode(), c.Code) << c.Name << ": " << e.what();
+        }
+    }
+}
+
+TEST(XLSXReader, NotAZipFailsCleanly) {
+    const QByteArray inputs[] = {QByteArray(), QByteArray("just text"),
+                                 QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0'),
+                                 test::MakeBook(TBook{}).left(100)};
+    for (const QByteArray& in : inputs) {
+        try {
+            ReadFirstSheetFromBuffer(in);
+            ADD_FAILURE() << "no error for " << in.size() << " bytes";
+        } catch (const EXLSXError& e) {
+            EXPECT_EQ(e.ErrorCode(), EXLSX_ZIP_OPEN) << e.what();
+        }
+    }
+    try {
+        ReadFirstSheetFromFile(QStringLiteral("/nonexistent/book.xlsx"));
+        ADD_FAILURE() << "no error for a missing file";
+    } catch (const EXLSXError& e) {
+        EXPECT_EQ(e.ErrorCode(), EXLSX_ZIP_OPEN) << e.what();
+    }
+}
+
+TEST(XLSXReader, CapsStopHugeParts) {
+    TBook b;
+    b.SharedItems = "<si><t>first</t></si><si><t>second</t></si><si><t>third</t></si>";
+    b.SheetData =
+        "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c><c r=\"C1\"><v>3</v></c>"
+        "<c r=\"D1\" t=\"inlineStr\"><is><t>inline</t></is></c></row>";
+    const QByteArray book = MakeBook(b);
+    const struct {
+        const char* Name;
+        TXLSXLimits Limits;
+        TXLSXErrorCode Code;
+    } cases[] = {
+        {"large part",
+         [] {
+             TXLSXLimits l;
+             l.MaxLargePart = 200;
+             return l;
+         }(),
+         EXLSX_PART_TOO_LARGE},
+        {"small part",
+         [] {
+             TXLSXLimits l;
+             l.MaxSmallPart = 100;
+             return l;
+         }(),
+         EXLSX_PART_TOO_LARGE},
+        {"cells",
+         [] {
+             TXLSXLimits l;
+             l.MaxCells = 3;
+             return l;
+         }(),
+         EXLSX_TOO_MANY_CELLS},
+        {"shared strings",
+         [] {
+             TXLSXLimits l;
+             l.MaxStrings = 2;
+             return l;
+         }(),
+         EXLSX_PART_TOO_LARGE},
+        {"inline strings",
+         [] {
+             TXLSXLimits l;
+             l.MaxStrings = 3;
+             return l;
+         }(),
+         EXLSX_PART_TOO_LARGE},
+        {"characters",
+         [] {
+             TXLSXLimits l;
+             l.MaxStringChars = 20;
+             return l;
+         }(),
+         EXLSX_PART_TOO_LARGE},
+    };
+    for (const auto& c : cases) {
+        try {
+            ReadFirstSheetFromBuffer(book, c.Limits);
+            ADD_FAILURE() << c.Name << ": no error";
+        } catch (const EXLSXError& e) {
+            EXPECT_EQ(e.ErrorCode(), c.Code) << c.Name << ": " << e.what();
+        }
+    }
+    EXPECT_EQ(ReadFirstSheetFromBuffer(book).CellCount(), 4u);
+}
+
+// A part whose zip entry declares fewer bytes than it inflates to is refused, not read on.
+TEST(XLSXReader, PartLongerThanDeclaredFails) {
+    TBook b;
+    b.SheetData = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>" + std::string(4000, ' ');
+    QByteArray zip = MakeBook(b);
+    // Lower the uncompressed size of the sheet in its local header and central directory.
+    const QByteArray name("xl/worksheets/sheet1.xml");
+    int patched = 0;
+    for (qsizetype at = zip.indexOf(name); at >= 0; at = zip.indexOf(name, at + 1)) {
+        const bool central = at >= 46 && zip.mid(at - 46, 4) == QByteArray("PK\1\2", 4);
+        const bool local = at >= 30 && zip.mid(at - 30, 4) == QByteArray("PK\3\4", 4);
+        const qsizetype sizeAt = central ? at - 46 + 24 : local ? at - 30 + 22 : -1;
+        if (sizeAt < 0) continue;
+        zip[sizeAt] = 100;
+        zip[sizeAt + 1] = 0;
+        zip[sizeAt + 2] = 0;
+        zip[sizeAt + 3] = 0;
+        ++patched;
+    }
+    ASSERT_EQ(patched, 2);
+    try {
+        ReadFirstSheetFromBuffer(zip);
+        ADD_FAILURE() << "no error";
+    } catch (const EXLSXError& e) {
+        EXPECT_TRUE(e.ErrorCode() == EXLSX_PART_TOO_LARGE || e.ErrorCode() == EXLSX_PART_READ)
+            << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace orv::xlsx
