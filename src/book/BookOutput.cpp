@@ -109,6 +109,9 @@ struct TXMLBookOutput::BookElement {
 
 TXMLBookOutput::TXMLBookOutput() {
     xmlDocPtr doc = xmlNewDoc(X("1.0"));
+    // With the encoding declared on the document, libxml2 passes non-ASCII attribute text to
+    // the encoder (which keeps Cyrillic) instead of writing every such character as a reference.
+    doc->encoding = xmlStrdup(X(kEncoding));
     FDoc = doc;
     FRoot = xmlNewDocNode(doc, nullptr, X("Файл"), nullptr);
     FDocument = xmlNewDocNode(doc, nullptr, X("Документ"), nullptr);

@@ -1,0 +1,354 @@
+// Book lines: attributes, lists, parties, traceability and the messages of failed values.
+#include <functional>
+
+#include "BookFixture.h"
+
+namespace orv {
+namespace {
+
+class LineWriterTest : public BookTest {
+protected:
+    QStringList Lines(const std::vector<const char*>& aLines) {
+        QStringList out;
+        for (const char* l : aLines) out << U(l);
+        return out;
+    }
+};
+
+TEST_F(LineWriterTest, FullLine) {
+    Make();
+    Line l;
+    l.No = U("1");
+    l.AccNo = U("СФ-15");
+    l.CorrNo = U("1");
+    l.CorrDate = U("03.02.2021");
+    l.InvNo = U("К-7");
+    l.InvDate = U("04.02.2021");
+    l.CorrInvNo = U("2");
+    l.CorrInvDate = U("05.02.2021");
+    l.Curr = U("643");
+    l.Sum = U("1\u00A0234,56");
+    l.Nds = U("205,76");
+    l.Oper = U("1;06");
+    l.DateStart = U("10.02.21");
+    l.PayDocs = U("15 от 01.02.21, 16 от 02.02.2021");
+    ASSERT_TRUE(Write(l));
+    EXPECT_TRUE(Book->WriteSeller(U("7701234567"), U("770101001"), QString()));
+    EXPECT_TRUE(Book->WriteAgent(QString(), QString(), U("500100732259")));
+    EXPECT_TRUE(Book->WriteSvedReg(U("10714040/140917/0090376/1"), U("796"), U("5"), U("1000")));
+    EXPECT_EQ(LineOutline(),
+              U("КнПокСтр НомерПор=\"1\" НомСчФПрод=\"СФ-15\" ДатаСчФПрод=\"01.02.2021\" "
+                "НомИспрСчФ=\"1\" ДатаИспрСчФ=\"03.02.2021\" НомКСчФПрод=\"К-7\" "
+                "ДатаКСчФПрод=\"04.02.2021\" НомИспрКСчФ=\"2\" ДатаИспрКСчФ=\"05.02.2021\" "
+                "ОКВ=\"643\" СтоимПокупВ=\"1234.56\" СумНДСВыч=\"205.76\"\n"
+                "  КодВидОпер : 01\n"
+                "  КодВидОпер : 06\n"
+                "  ДокПдтвУпл НомДокПдтвУпл=\"15\" ДатаДокПдтвУпл=\"01.02.2021\"\n"
+                "  ДокПдтвУпл НомДокПдтвУпл=\"16\" ДатаДокПдтвУпл=\"02.02.2021\"\n"
+                "  ДатаУчТов : 10.02.2021\n"
+                "  СвПрод\n"
+                "    СведЮЛ ИННЮЛ=\"7701234567\" КПП=\"770101001\"\n"
+                "  СвПос\n"
+                "    СведИП ИННФЛ=\"500100732259\"\n"
+                "  СвРегНом РегНомПросл=\"10714040/140917/0090376/1\" ОКЕИ=\"796\" "
+                "КолТовПросл=\"5\" СтоимТовПросл=\"1000\"\n"));
+    EXPECT_EQ(Log.Lines(), QStringList{});
+    EXPECT_EQ(Book->ErrCount(), 0);
+}
+
+TEST_F(LineWriterTest, AdditionalSheetNames) {
+    Make(1, false, 1);
+    Line l;
+    l.PayDocs = U("3 от 05.03.2021");
+    ASSERT_TRUE(Write(l, 1));
+    Book->WriteSummary(U("30"), U("10"), 1);
+    const QString outline = SavedOutline();
+    EXPECT_TRUE(outline.contains(
+        U("  Документ Индекс=\"0000081\" НомКорр=\"1\" ПризнСвед81=\"0\"\n"
+          "    КнигаПокупДЛ СумНДСИтКПк=\"10\" СумНДСИтП1Р8=\"30\"\n"
+          "      КнПокДЛСтр НомерПор=\"1\" НомСчФПрод=\"15\" ДатаСчФПрод=\"01.02.2021\" "
+          "СтоимПокупВ=\"120\" СумНДС=\"20\"\n"
+          "        КодВидОпер : 01\n"
+          "        ДокПдтвУпл НомДокПдтвУпл=\"3\" ДатаДокПдтвУпл=\"05.03.2021\"\n")))
+        << outline.toStdString();
+}
+
+TEST_F(LineWriterTest, ForcedOutputWritesFailedValues) {
+    Make();
+    Book->SetFormWithErrors(true);
+    Line l;
+    l.No = U("5");
+    l.AccNo = QString();
+    l.AccDate = U("31.02.2021");
+    l.Curr = U("8400");
+    l.Sum = U("1 000");
+    l.Oper = QString();
+    l.PayDocs = U("15 от 01.02.21");
+    EXPECT_TRUE(Write(l));
+    EXPECT_EQ(Log.Lines(),
+              Lines({"№5: Строка \"\" не соответствует формату \"1-1000\" ",
+                     "№5: Неверный формат даты \"31.02.2021\", должен быть \"ДД.ММ.ГГГГ\": нет "
+                     "такого дня в этом месяце. (ошибка в дате счета-фактуры продавца)",
+                     "№5: Строка \"8400\" не соответствует формату \"=3\"  (неверно заполнен код "
+                     "валюты по ОКВ)",
+                     "№5: Строка \"1 000\" не может быть отформатирована как число - в ней "
+                     "содержатся пробелы! (неверно заполнено значение стоимости покупки)",
+                     "№5: Не указана (или неверно указана) стоимость покупки!",
+                     "№5: Код вида операции должен быть заполнен!"}));
+    EXPECT_EQ(Book->ErrCount(), 6);
+    // The two-digit year of the payment date is completed in forced output as well.
+    EXPECT_EQ(LineOutline(),
+              U("КнПокСтр НомерПор=\"5\" НомСчФПрод=\"\" ДатаСчФПрод=\"31.02.2021\" "
+                "ОКВ=\"8400\" СумНДСВыч=\"20\"\n"
+                "  ДокПдтвУпл НомДокПдтвУпл=\"15\" ДатаДокПдтвУпл=\"01.02.2021\"\n"));
+}
+
+TEST_F(LineWriterTest, LinesThatEndEarly) {
+    struct Case {
+        const char* Name;
+        std::function<void(Line&)> Change;
+        bool Forced;
+        bool Result;
+        std::vector<const char*> Log;
+        int Errors;
+        const char* Outline;  // the first line element, "" when none was made
+    };
+    const Case cases[] = {
+        {"no line number",
+         [](Line& l) { l.No = U("  "); },
+         false,
+         false,
+         {"Не указан номер строки книги покупок"},
+         1,
+         ""},
+        {"line number with spaces",
+         [](Line& l) { l.No = U("1 2"); },
+         true,
+         false,
+         {"№1 2: Строка \"1 2\" не может быть отформатирована как число - в ней содержатся "
+          "пробелы!"},
+         1,
+         "КнПокСтр\n"},
+        {"invoice number missing",
+         [](Line& l) { l.AccNo = QString(); },
+         false,
+         false,
+         {"№1: Строка \"\" не соответствует формату \"1-1000\" ",
+          "№1: Поле \"Номер счета-фактуры продавца\"!"},
+         1,
+         "КнПокСтр НомерПор=\"1\"\n"},
+        {"correction number without its date",
+         [](Line& l) { l.CorrNo = U("1"); },
+         false,
+         false,
+         {"№1: Поля \"Номер исправления счета-фактуры продавца\" и \"Дата исправления "
+          "счета-фактуры продавца\" должны быть оба заполнены или оба не заполнены!"},
+         1,
+         "КнПокСтр НомерПор=\"1\" НомСчФПрод=\"15\" ДатаСчФПрод=\"01.02.2021\"\n"},
+        {"corrective invoice without number",
+         [](Line& l) { l.InvDate = U("04.02.2021"); },
+         false,
+         false,
+         {"№1: Поле \"Номер корректировочного счета-фактуры продавца\" должно быть заполнено!"},
+         1,
+         "КнПокСтр НомерПор=\"1\" НомСчФПрод=\"15\" ДатаСчФПрод=\"01.02.2021\"\n"},
+        {"corrective invoice without date",
+         [](Line& l) { l.InvNo = U("7"); },
+         false,
+         false,
+         {"№1: Поле \"Дата корректировочного счета-фактуры продавца\" должно быть заполнено!"},
+         1,
+         "КнПокСтр НомерПор=\"1\" НомСчФПрод=\"15\" ДатаСчФПрод=\"01.02.2021\" "
+         "НомКСчФПрод=\"7\"\n"},
+        {"correction of a corrective invoice 0",
+         [](Line& l) {
+             l.InvNo = U("7");
+             l.InvDate = U("04.02.2021");
+             l.CorrInvNo = U("0");
+             l.CorrInvDate = U("05.02.2021");
+         },
+         false,
+         false,
+         {"№1: Значение поля \"Номер исправления корректировочного счета-фактуры продавца\" "
+          "должно быть больше или равно 1!"},
+         1,
+         "КнПокСтр НомерПор=\"1\" НомСчФПрод=\"15\" ДатаСчФПрод=\"01.02.2021\" "
+         "НомКСчФПрод=\"7\" ДатаКСчФПрод=\"04.02.2021\"\n"},
+        {"tax missing",
+         [](Line& l) { l.Nds = QString(); },
+         false,
+         false,
+         {"№1: Не указана (или неверно указана) сумма НДС!"},
+         1,
+         "КнПокСтр НомерПор=\"1\" НомСчФПрод=\"15\" ДатаСчФПрод=\"01.02.2021\" "
+         "СтоимПокупВ=\"120\"\n"},
+        {"payment item without the divider",
+         [](Line& l) { l.PayDocs = U("15"); },
+         false,
+         true,
+         {"№1: Строка \"\" не соответствует формату \"1-256\" . Поле \"Номер документа, "
+          "подтверждающего уплату налога\" должно быть заполнено!"},
+         2,
+         "КнПокСтр НомерПор=\"1\" НомСчФПрод=\"15\" ДатаСчФПрод=\"01.02.2021\" "
+         "СтоимПокупВ=\"120\" СумНДСВыч=\"20\"\n  КодВидОпер : 01\n  ДокПдтвУпл\n"},
+        {"payment date wrong",
+         [](Line& l) { l.PayDocs = U("15 от 32.01.2021"); },
+         false,
+         true,
+         {"№1: Неверный формат даты \"32.01.2021\", должен быть \"ДД.ММ.ГГГГ\": нет такого дня "
+          "в этом месяце.. Поле \"Дата документа, подтверждающего уплату налога\" заполнено не "
+          "корректно!"},
+         1,
+         "КнПокСтр НомерПор=\"1\" НомСчФПрод=\"15\" ДатаСчФПрод=\"01.02.2021\" "
+         "СтоимПокупВ=\"120\" СумНДСВыч=\"20\"\n  КодВидОпер : 01\n"
+         "  ДокПдтвУпл НомДокПдтвУпл=\"15\"\n"},
+        {"wrong acceptance date and operation code",
+         [](Line& l) {
+             l.Oper = U("123;2");
+             l.DateStart = U("1.2.21;05.02.21");
+         },
+         false,
+         true,
+         {"№1: Строка \"0123\" не соответствует формату \"=2\" ",
+          "№1: Неверный формат даты \"1.2.21\", должен быть \"ДД.ММ.ГГГГ\"."},
+         2,
+         "КнПокСтр НомерПор=\"1\" НомСчФПрод=\"15\" ДатаСчФПрод=\"01.02.2021\" "
+         "СтоимПокупВ=\"120\" СумНДСВыч=\"20\"\n  КодВидОпер : 02\n  ДатаУчТов : 05.02.2021\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Log.Clear();
+        Make();
+        Book->SetFormWithErrors(c.Forced);
+        Line l;
+        c.Change(l);
+        EXPECT_EQ(Write(l), c.Result);
+        EXPECT_EQ(Log.Lines(), Lines(c.Log));
+        EXPECT_EQ(Book->ErrCount(), c.Errors);
+        EXPECT_EQ(LineOutline(), U(c.Outline));
+    }
+}
+
+TEST_F(LineWriterTest, CorrectionOfCorrectiveInvoiceMustBeAnInteger) {
+    Make();
+    Line l;
+    l.InvNo = U("7");
+    l.InvDate = U("04.02.2021");
+    l.CorrInvNo = U("1а");
+    l.CorrInvDate = U("05.02.2021");
+    EXPECT_THROW(Write(l), EConvertError);
+    l.CorrInvNo = U("1");
+    EXPECT_TRUE(Write(l));
+}
+
+TEST_F(LineWriterTest, CurrencyCellWithName) {
+    const struct {
+        bool WithName;
+        const char* Cell;
+        const char* Okv;  // nullptr: none
+        int Errors;
+    } cases[] = {
+        {true, "Доллар США, 840", "840", 0},
+        {false, "Доллар США, 840", nullptr, 1},
+        {false, "840", "840", 0},
+        {true, "840", "840", 0},
+        {true, "", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Cell);
+        Settings.CurrencyCodeWithName = c.WithName;
+        Log.Clear();
+        Make();
+        Line l;
+        l.Curr = U(c.Cell);
+        EXPECT_TRUE(Write(l));
+        EXPECT_EQ(Book->ErrCount(), c.Errors);
+        const QString outline = LineOutline();
+        if (c.Okv)
+            EXPECT_TRUE(outline.contains(U(" ОКВ=\"") + U(c.Okv) + U("\"")))
+                << outline.toStdString();
+        else
+            EXPECT_FALSE(outline.contains(U("ОКВ="))) << outline.toStdString();
+    }
+    EXPECT_EQ(Log.Lines(), QStringList{});
+}
+
+TEST_F(LineWriterTest, Parties) {
+    const struct {
+        const char* JurInn;
+        const char* JurKpp;
+        const char* FizInn;
+        bool Forced;
+        bool Result;
+        std::vector<const char*> Log;
+        const char* Party;
+    } cases[] = {
+        {"7701234567",
+         "770101001",
+         "",
+         false,
+         true,
+         {},
+         "  СвПрод\n    СведЮЛ ИННЮЛ=\"7701234567\" КПП=\"770101001\"\n"},
+        {"", "", "500100732259", false, true, {}, "  СвПрод\n    СведИП ИННФЛ=\"500100732259\"\n"},
+        {"770123456",
+         "",
+         "",
+         false,
+         false,
+         {"№1: Строка \"770123456\" не соответствует формату \"=10\"  / ИНН организации"},
+         "  СвПрод\n    СведЮЛ\n"},
+        {"770123456",
+         "",
+         "",
+         true,
+         true,
+         // Forced: the checks answer true, so their lines are not extended.
+         {"№1: Строка \"770123456\" не соответствует формату \"=10\" ",
+          "№1: Строка \"\" не соответствует формату \"=9\" "},
+         "  СвПрод\n    СведЮЛ ИННЮЛ=\"770123456\" КПП=\"\"\n"},
+        {"",
+         "",
+         "50010073225",
+         false,
+         false,
+         {"№1: Строка \"50010073225\" не соответствует формату \"=12\"  / ИНН физ. лица"},
+         "  СвПрод\n    СведИП\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.JurInn + std::string(c.FizInn));
+        Log.Clear();
+        Make();
+        ASSERT_TRUE(Write(Line{}));
+        Book->SetFormWithErrors(c.Forced);
+        EXPECT_EQ(Book->WriteSeller(U(c.JurInn), U(c.JurKpp), U(c.FizInn)), c.Result);
+        EXPECT_EQ(Log.Lines(), Lines(c.Log));
+        EXPECT_EQ(Book->ErrCount(), int(c.Log.size()));
+        EXPECT_TRUE(LineOutline().endsWith(U("КодВидОпер : 01\n") + U(c.Party)))
+            << LineOutline().toStdString();
+    }
+}
+
+TEST_F(LineWriterTest, Traceability) {
+    Make();
+    // No line written yet: nothing to attach to.
+    EXPECT_FALSE(Book->WriteSvedReg(U("10714040/140917/0090376/1"), U("796"), U("5"), U("1")));
+    EXPECT_FALSE(Book->WriteSeller(U("7701234567"), U("770101001"), QString()));
+    ASSERT_TRUE(Write(Line{}));
+    EXPECT_TRUE(
+        Book->WriteSvedReg(U("10714040/140917/0090376/1"), U("796"), U("1,5"), U("100,50")));
+    EXPECT_FALSE(Book->WriteSvedReg(U("123"), U("796"), QString(), QString()));
+    EXPECT_EQ(Log.Lines(),
+              Lines({"№1: Строка \"1,5\" не может быть приведена к числовому формату 10! "
+                     "(ошибка в количестве товаров)",
+                     "№1: Строка \"100,50\" не может быть приведена к числовому формату 17! "
+                     "(ошибка в стоимости товаров)",
+                     "№1: Строка \"123\" не соответствует формату \"13-29\" ",
+                     "№1: Неверно указан регистрационный номер на товары (прослеживаемости)!"}));
+    EXPECT_EQ(Book->ErrCount(), 4);
+    EXPECT_TRUE(LineOutline().endsWith(
+        U("  СвРегНом РегНомПросл=\"10714040/140917/0090376/1\" ОКЕИ=\"796\"\n  СвРегНом\n")));
+}
+
+}  // namespace
+}  // namespace orv

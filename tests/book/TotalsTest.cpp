@@ -1,0 +1,105 @@
+// The total tax and the total attributes of the book element.
+#include "BookFixture.h"
+
+namespace orv {
+namespace {
+
+class TotalsTest : public BookTest {};
+
+TEST_F(TotalsTest, TotalTaxText) {
+    const struct {
+        int DataType;
+        const char* Typed;
+        QStringList Values;
+        const char* Total;
+        std::vector<const char*> Log;
+        int Warnings;
+    } cases[] = {
+        {0, "0", {"100,10", "200.20"}, "300.3", {}, 0},
+        {0, "0", {"0,125"}, "0.12", {}, 0},  // a tie goes to the even neighbour
+        {0, "0", {"0,375"}, "0.38", {}, 0},
+        {0, "0", {}, "0", {}, 0},
+        {0, "junk", {" 1 000,50 ", "", "1\u00A0000"}, "2000.5", {}, 0},
+        {0, "0", {"-5,5", "1,25"}, "-4.25", {}, 0},
+        {0, "0", {"abc", "5", "1,2,3"}, "5", {}, 2},
+        {1, "1000", {"10", "20"}, "1030", {}, 0},
+        {1, " 1 000,50 ", {"10"}, "1010.5", {}, 0},
+        {1, "1000.5", {}, "1000.5", {}, 0},
+        {1, "1 000 000", {"10"}, "10", {"Не могу добавить \"1 000 000\"."}, 0},
+        {1, "", {"7"}, "7", {"Не могу добавить \"\"."}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed + std::string(" ") + c.Values.join(U("|")).toStdString());
+        Log.Clear();
+        Prompts.Warnings.clear();
+        Make(0, false, c.DataType);
+        EXPECT_EQ(Book->CalcTotalTax(c.Values, U(c.Typed)), U(c.Total));
+        QStringList expected;
+        for (const char* l : c.Log) expected << U(l);
+        EXPECT_EQ(Log.Lines(), expected);
+        EXPECT_EQ(Book->ErrCount(), int(c.Log.size()));
+        EXPECT_EQ(Prompts.Warnings.size(), c.Warnings);
+    }
+    // The warning box: a line break and the parser's complaint.
+    Make();
+    Book->CalcTotalTax({U("abc")}, U("0"));
+    EXPECT_EQ(Prompts.Warnings, QStringList{U("\n\"abc\" не является правильным числом")});
+}
+
+TEST_F(TotalsTest, SummaryAttributes) {
+    const struct {
+        int DataType;
+        bool Forced;
+        const char* Total;
+        const char* Typed;
+        const char* Book;  // the book element's outline line
+        std::vector<const char*> Log;
+    } cases[] = {
+        {0, false, "300.3", "0", "КнигаПокуп СумНДСВсКПк=\"300.3\"", {}},
+        {0, false, " ", "0", "КнигаПокуп", {}},
+        {0,
+         false,
+         "12345678901234567890",
+         "0",
+         "КнигаПокуп",
+         {"№0: Строка \"12345678901234567890\" не может быть приведена к числовому формату "
+          "19.2!"}},
+        {1, false, "1030", "1000", "КнигаПокупДЛ СумНДСИтКПк=\"1000\" СумНДСИтП1Р8=\"1030\"", {}},
+        {1,
+         false,
+         "1010.5",
+         "1 000,50",
+         "КнигаПокупДЛ СумНДСИтП1Р8=\"1010.5\"",
+         {"№0: Строка \"1 000,50\" не может быть отформатирована как число - в ней содержатся "
+          "пробелы!"}},
+        {1, false, "10", " 1000,5 ", "КнигаПокупДЛ СумНДСИтКПк=\"1000.5\" СумНДСИтП1Р8=\"10\"", {}},
+        {1, true, "7", "", "КнигаПокупДЛ СумНДСИтКПк=\"\" СумНДСИтП1Р8=\"7\"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Total) + "/" + c.Typed);
+        Log.Clear();
+        Make(0, false, c.DataType);
+        Book->SetFormWithErrors(c.Forced);
+        Book->WriteSummary(U(c.Total), U(c.Typed), c.DataType);
+        QStringList expected;
+        for (const char* l : c.Log) expected << U(l);
+        EXPECT_EQ(Log.Lines(), expected);
+        EXPECT_EQ(SavedOutline().split(QLatin1Char('\n')).value(2), U("    ") + U(c.Book));
+    }
+}
+
+TEST_F(TotalsTest, MessagesCarryTheLastLineNumber) {
+    Make();
+    Line l;
+    l.No = U("7");
+    ASSERT_TRUE(Write(l));
+    l.No = QString();
+    EXPECT_FALSE(Write(l));
+    Book->WriteSummary(U("1 0"), U("0"), 0);
+    EXPECT_EQ(Log.Lines().last(),
+              U("№7: Строка \"1 0\" не может быть отформатирована как число - в ней содержатся "
+                "пробелы!"));
+}
+
+}  // namespace
+}  // namespace orv
