@@ -1,0 +1,666 @@
+#include "xls/XLSFormat.h"
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "common/CodePage.h"
+#include "common/ValueText.h"
+#include "xls/XLSFormatStr.h"
+
+namespace orv::xls {
+
+namespace {
+
+QString Quoted(const QString& s) { return QChar('"') + s + QChar('"'); }
+
+// Halves to the even neighbour.
+double RoundEven(double v) { return std::nearbyint(v); }
+
+// |x| as 0.d1d2...d18 × 10^E (18 significant digits); empty digits for 0.
+struct TDecimal {
+    std::string Digits;
+    int E = 0;
+};
+
+TDecimal Expand(double ax) {
+    TDecimal r;
+    if (ax == 0) return r;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17e", ax);
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') r.Digits += *p;
+    r.E = std::atoi(p + 1) + 1;
+    return r;
+}
+
+// Rounds to `decimals` places, halves away from zero: the integer digits (no leading zeros,
+// empty for 0) and exactly `decimals` decimal digits.
+void RoundFixed(TDecimal d, int decimals, std::string& intPart, std::string& decPart) {
+    intPart.clear();
+    decPart.clear();
+    if (!d.Digits.empty()) {
+        const int keep = d.E + decimals;
+        if (keep < 0) {
+            d.Digits.clear();
+        } else if (keep < int(d.Digits.size())) {
+            const bool up = d.Digits[std::size_t(keep)] >= '5';
+            d.Digits.resize(std::size_t(keep));
+            if (up) {
+                int i = keep - 1;
+                while (i >= 0 && d.Digits[std::size_t(i)] == '9') d.Digits[std::size_t(i--)] = '0';
+                if (i < 0) {
+                    d.Digits.insert(d.Digits.begin(), '1');
+                    ++d.E;
+                } else {
+                    ++d.Digits[std::size_t(i)];
+                }
+            }
+        }
+    }
+    if (d.Digits.empty()) {
+        decPart.assign(std::size_t(decimals), '0');
+        return;
+    }
+    // Place the digits around the decimal point.
+    std::string all = d.Digits;
+    int e = d.E;
+    if (e < 0) {
+        all.insert(0, std::size_t(-e), '0');
+        e = 0;
+    }
+    if (int(all.size()) < e + decimals) all.append(std::size_t(e + decimals) - all.size(), '0');
+    intPart = all.substr(0, std::size_t(e));
+    decPart = all.substr(std::size_t(e), std::size_t(decimals));
+    const std::size_t nz = intPart.find_first_not_of('0');
+    intPart = nz == std::string::npos ? std::string() : intPart.substr(nz);
+}
+
+bool IsZeroDigits(const std::string& a, const std::string& b) {
+    return a.find_first_not_of('0') == std::string::npos &&
+           b.find_first_not_of('0') == std::string::npos;
+}
+
+QString TwoDigits(int v) { return QString::number(v).rightJustified(2, QChar('0')); }
+
+bool StartsWithCI(const QString& f, qsizetype at, const char* what) {
+    const QString w = QString::fromLatin1(what);
+    return f.mid(at, w.size()).compare(w, Qt::CaseInsensitive) == 0;
+}
+
+QString DateTimeFormatted(const QString& f, double x, const RegionalSettings& rs, int depth);
+
+}  // namespace
+
+QString BaseValueTypeName(TBaseValueType t) {
+    switch (t) {
+        case TBaseValueType::General:
+            return QStringLiteral("general");
+        case TBaseValueType::Double:
+            return QStringLiteral("double");
+        case TBaseValueType::Date:
+            return QStringLiteral("date");
+        case TBaseValueType::Text:
+            return QStringLiteral("text");
+        case TBaseValueType::Integer:
+            return QStringLiteral("integer");
+        default:
+            return QString();
+    }
+}
+
+TBaseValueType BaseValueTypeByIfmt(int ifmt) {
+    if (ifmt == 0) return TBaseValueType::General;
+    if ((ifmt >= 1 && ifmt <= 13) || (ifmt >= 37 && ifmt <= 44) || ifmt == 48)
+        return TBaseValueType::Double;
+    if ((ifmt >= 14 && ifmt <= 22) || (ifmt >= 45 && ifmt <= 47)) return TBaseValueType::Date;
+    if (ifmt == 49) return TBaseValueType::Text;
+    return TBaseValueType::None;
+}
+
+TBaseValueType BaseValueTypeByText(const QString& text) {
+    QString f = text;
+    if (f.startsWith(QLatin1String("[$")) && f.contains(QChar(']'))) f = f.mid(f.indexOf(']') + 1);
+    if (f.isEmpty()) return TBaseValueType::General;
+    if (f.compare(QLatin1String("general"), Qt::CaseInsensitive) == 0)
+        return TBaseValueType::General;
+    if (f == QLatin1String("@")) return TBaseValueType::Text;
+    if (f.compare(QLatin1String("mm:ss.0"), Qt::CaseInsensitive) == 0) return TBaseValueType::Date;
+    if (!f.contains(QChar('#')) && !f.contains(QChar('0'))) return TBaseValueType::Date;
+    if (f.contains(QChar(',')) || f.contains(QChar('.'))) return TBaseValueType::Double;
+    return TBaseValueType::Integer;
+}
+
+QString RegionalBuiltInFormat(int ifmt, const RegionalSettings& rs) {
+    if ((ifmt >= 0 && ifmt <= 4) || (ifmt >= 9 && ifmt <= 13) || (ifmt >= 15 && ifmt <= 21) ||
+        (ifmt >= 45 && ifmt <= 49)) {
+        QString f = TFormatStrings::BuiltInFormat(ifmt);
+        if (ifmt >= 15 && ifmt <= 17) f.replace(QChar('-'), rs.DateSeparator);
+        return f;
+    }
+    if (ifmt == 14) return rs.ShortDateFormat;
+    if (ifmt == 22) return rs.ShortDateFormat + QChar(' ') + rs.ShortTimeFormat;
+    const int neg = rs.NegCurrFormat;
+    const bool parens = neg == 0 || neg == 4 || neg == 14 || neg == 15;
+    auto amount = [&](int decimals) {
+        QString n = QStringLiteral("#,##0");
+        if (decimals > 0) n += QChar('.') + QString(decimals, QChar('0'));
+        return n;
+    };
+    if (ifmt >= 37 && ifmt <= 40) {
+        const QString n = amount(ifmt >= 39 ? rs.CurrencyDecimals : 0);
+        return parens ? QChar('(') + n + QStringLiteral("_);(") + n + QChar(')')
+                      : n + QStringLiteral("_;") + n;
+    }
+    if ((ifmt >= 5 && ifmt <= 8) || (ifmt >= 41 && ifmt <= 44)) {
+        const bool whole = ifmt == 5 || ifmt == 6 || ifmt == 41 || ifmt == 42;
+        const QString n = amount(whole ? 0 : rs.CurrencyDecimals);
+        const QString c = Quoted(rs.CurrencyString);
+        QString pos;
+        switch (rs.CurrencyFormat) {
+            case 0:
+                pos = c + n + QChar('_');
+                break;
+            case 1:
+                pos = n + c + QChar('_');
+                break;
+            case 2:
+                pos = c + QChar(' ') + n + QChar('_');
+                break;
+            default:
+                pos = n + QChar(' ') + c + QChar('_');
+                break;
+        }
+        if (parens && ifmt >= 41) pos = QStringLiteral("_(") + pos + QChar(')');
+        const QString sp(QChar(' '));
+        QString negSection;
+        switch (neg) {
+            case 0:
+                negSection = "(" + c + n + ")";
+                break;
+            case 1:
+                negSection = "-" + c + n;
+                break;
+            case 2:
+                negSection = c + "-" + n;
+                break;
+            case 3:
+                negSection = c + n + "-";
+                break;
+            case 4:
+                negSection = "(" + n + c + ")";
+                break;
+            case 5:
+                negSection = "-" + n + c;
+                break;
+            case 6:
+                negSection = n + "-" + c;
+                break;
+            case 7:
+                negSection = n + c + "-";
+                break;
+            case 8:
+                negSection = "-" + n + sp + c;
+                break;
+            case 9:
+                negSection = "-" + c + sp + n;
+                break;
+            case 10:
+                negSection = n + sp + c + "-";
+                break;
+            case 11:
+                negSection = c + sp + n + "-";
+                break;
+            case 12:
+                negSection = c + " -" + n;
+                break;
+            case 13:
+                negSection = n + "- " + c;
+                break;
+            case 14:
+                negSection = "(" + c + sp + n + ")";
+                break;
+            default:
+                negSection = "(" + n + sp + c + ")";
+                break;
+        }
+        if (parens) negSection = "(" + negSection + ")";
+        return pos + QChar(';') + negSection;
+    }
+    return QString();
+}
+
+QString FractionText(const QString& s, double x) {
+    const double v = x - std::trunc(x);
+    if (v == 0) return QString();
+    double best = 2;
+    if (!s.contains(QChar('?'))) {
+        bool ok = false;
+        const int d = s.toInt(&ok);
+        if (!ok)
+            throw std::invalid_argument("'" + s.toStdString() + "' is not a valid integer value");
+        best = d;
+    } else {
+        const int largest = s == QLatin1String("??") ? 99 : s == QLatin1String("???") ? 999 : 9;
+        double bestError = 2 * v;
+        for (int e = largest; e >= 1; --e) {
+            const double error = std::fabs(v - RoundEven(e * v) / e);
+            if (error <= bestError) {
+                best = e;
+                bestError = error;
+            }
+        }
+    }
+    const double numerator = RoundEven(best * v);
+    if (numerator == 0) return QString();
+    return QString::number(qint64(numerator)) + QChar('/') + QString::number(qint64(best));
+}
+
+QString NumberText(const QString& format, double x, const RegionalSettings& rs) {
+    QString f = format;
+    if (f.isEmpty()) return GeneralNumberText(x, rs.DecimalSeparator);
+    if (f.endsWith(QChar('%'))) {
+        f.replace(QChar('%'), QStringLiteral("\"%\""));
+        x *= 100;
+    }
+    // Section choice; a third section (zero) is never used.
+    if (x < 0) {
+        const qsizetype semi = f.indexOf(QChar(';'));
+        if (semi >= 0) {
+            const qsizetype next = f.indexOf(QChar(';'), semi + 1);
+            f = f.mid(semi + 1, next < 0 ? -1 : next - semi - 1);
+        }
+        if (f.contains(QChar('(')) && f.contains(QChar(')'))) x = -x;
+    } else {
+        const qsizetype semi = f.indexOf(QChar(';'));
+        if (semi >= 0) f = f.left(semi);
+    }
+    // Padding the width of the currency symbol becomes one space.
+    const QByteArray symbol = EncodeCp1251(rs.CurrencyString);
+    QByteArray padding;
+    for (const char b : symbol) {
+        padding += '_';
+        padding += b;
+    }
+    const QString p = DecodeCodePage(padding, 1251);
+    if (!p.isEmpty()) f.replace(p, QStringLiteral(" "));
+    f.remove(QStringLiteral("_-"));
+    f.remove(QStringLiteral("_("));
+    f.remove(QStringLiteral("_)"));
+    f.replace(QChar('_'), QStringLiteral("   "));
+    f.remove(QChar('\\'));
+    f.remove(QStringLiteral("-*"));
+    f.remove(QChar('*'));
+    f.replace(QStringLiteral("( ("), QStringLiteral("("));
+    if (f.contains(QChar('(')) && !f.contains(QChar(')'))) f.remove(QChar('('));
+    if (f.contains(QChar(')')) && !f.contains(QChar('('))) f.remove(QChar(')'));
+    while (f.startsWith(QChar('[')) && f.contains(QChar(']'))) f = f.mid(f.indexOf(']') + 1);
+    const qsizetype frac = f.indexOf(QStringLiteral("?/"));
+    if (frac >= 0) {
+        const qsizetype from = frac + 2;
+        const qsizetype space = f.indexOf(QChar(' '), from);
+        const QString s = f.mid(from, space < 0 ? -1 : space - from);
+        f.replace(QStringLiteral("?/") + s, Quoted(FractionText(s, x)));
+        f.remove(QChar('?'));
+    }
+    if (f.isEmpty()) return GeneralNumberText(x, rs.DecimalSeparator);
+    return FormatNumber(f, x, rs);
+}
+
+QString FormatNumber(const QString& f, double x, const RegionalSettings& rs) {
+    if (f.isEmpty() || !std::isfinite(x)) return GeneralNumberText(x, rs.DecimalSeparator);
+    const double ax = std::fabs(x);
+    if (ax >= 1e18) return GeneralNumberText(x, rs.DecimalSeparator);
+
+    // Layout of the section: placeholders before and after the point, grouping, exponent.
+    const qsizetype n = f.size();
+    int intCount = 0;
+    QString decPlaces;  // the "0"/"#" after the point, in order
+    bool thousands = false, seenPoint = false;
+    qsizetype expAt = -1, expEnd = -1;
+    int expZeros = 0;
+    {
+        QChar quote;
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar c = f.at(i);
+            if (!quote.isNull()) {
+                if (c == quote) quote = QChar();
+                continue;
+            }
+            if (c == '"' || c == '\'') {
+                quote = c;
+            } else if ((c == 'E' || c == 'e') && i + 2 < n && expAt < 0 &&
+                       (f.at(i + 1) == '+' || f.at(i + 1) == '-') && f.at(i + 2) == '0') {
+                expAt = i;
+                qsizetype j = i + 2;
+                while (j < n && f.at(j) == '0') ++j;
+                expZeros = int(j - i - 2);
+                expEnd = j;
+                i = j - 1;
+            } else if (expAt >= 0) {
+                continue;  // after the exponent everything is literal
+            } else if (c == '0' || c == '#') {
+                if (seenPoint)
+                    decPlaces += c;
+                else
+                    ++intCount;
+            } else if (c == '.') {
+                seenPoint = true;
+            } else if (c == ',') {
+                thousands = true;
+            }
+        }
+    }
+    const int decimals = int(decPlaces.size());
+
+    std::string intDigits, decDigits;
+    int exponent = 0;
+    if (expAt >= 0) {
+        TDecimal d = Expand(ax);
+        if (!d.Digits.empty()) {
+            exponent = d.E - intCount;
+            d.E = intCount;
+            RoundFixed(d, decimals, intDigits, decDigits);
+            if (int(intDigits.size()) > intCount && intCount > 0) {
+                // The mantissa rounded up to the next power of ten: 10.0 → 1.0 × 10.
+                ++exponent;
+                intDigits = "1" + std::string(std::size_t(intCount - 1), '0');
+                decDigits.assign(std::size_t(decimals), '0');
+            }
+        } else {
+            decDigits.assign(std::size_t(decimals), '0');
+        }
+    } else {
+        RoundFixed(Expand(ax), decimals, intDigits, decDigits);
+    }
+    // "#" places drop trailing zeros; "0" places are always filled.
+    int shown = decimals;
+    const int lastZero = int(decPlaces.lastIndexOf(QChar('0')));
+    while (shown > lastZero + 1 && decDigits[std::size_t(shown - 1)] == '0') --shown;
+
+    QString out;
+    if (x < 0 && !(IsZeroDigits(intDigits, decDigits) && expAt < 0)) out += QChar('-');
+    const int intLen = int(intDigits.size());
+    auto putIntDigit = [&](int pos, QChar digit) {
+        out += digit;
+        if (thousands && pos > 0 && pos % 3 == 0) out += rs.ThousandSeparator;
+    };
+    int intSeen = 0, decSeen = 0;
+    bool pointDone = false;
+    auto putLeftoverInt = [&]() {
+        // No integer placeholder: the integer digits stand before the point.
+        if (intCount == 0 && !pointDone)
+            for (int k = 0; k < intLen; ++k)
+                putIntDigit(intLen - 1 - k, QChar(intDigits[std::size_t(k)]));
+    };
+    QChar quote;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = f.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                out += c;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+            continue;
+        }
+        if (i == expAt) {
+            out += c;
+            const QChar sign = f.at(i + 1);
+            if (exponent < 0)
+                out += QChar('-');
+            else if (sign == '+')
+                out += QChar('+');
+            out += QString::number(std::abs(exponent))
+                       .rightJustified(std::min(expZeros, 4), QChar('0'));
+            i = expEnd - 1;
+            continue;
+        }
+        if (expAt >= 0 && i > expAt) {
+            out += c;
+            continue;
+        }
+        if (c == '0' || c == '#') {
+            if (intSeen < intCount) {
+                // Integer places are filled from the right; the leftmost one also takes the
+                // digits no place is left for.
+                const int pos = intCount - 1 - intSeen;
+                if (intSeen == 0)
+                    for (int k = 0; k < intLen - intCount; ++k)
+                        putIntDigit(intLen - 1 - k, QChar(intDigits[std::size_t(k)]));
+                if (pos < intLen)
+                    putIntDigit(pos, QChar(intDigits[std::size_t(intLen - 1 - pos)]));
+                else if (c == '0')
+                    putIntDigit(pos, QChar('0'));
+                ++intSeen;
+                continue;
+            }
+            if (decSeen < shown) out += QChar(decDigits[std::size_t(decSeen)]);
+            ++decSeen;
+            continue;
+        }
+        if (c == '.') {
+            if (!pointDone) {
+                putLeftoverInt();
+                pointDone = true;
+                if (shown > 0) out += rs.DecimalSeparator;
+            }
+            continue;
+        }
+        if (c == ',') continue;
+        out += c;
+    }
+    if (!pointDone) putLeftoverInt();
+    return out;
+}
+
+QString DateText(const QString& format, double x, const RegionalSettings& rs) {
+    QString f = format;
+    const qsizetype semi = f.indexOf(QChar(';'));
+    if (semi >= 0) f = f.left(semi);
+    f.replace(QStringLiteral("_-"), QStringLiteral(" "));
+    f.replace(QChar('_'), QChar(' '));
+    f.remove(QChar('\\'));
+    f.remove(QStringLiteral("-*"));
+    f.remove(QChar('*'));
+    f.replace(QStringLiteral(":mm"), QStringLiteral(":nn"));
+    f.replace(QStringLiteral(".0"), QStringLiteral(".z"));
+    const DateTimeParts p = DecodeDateTime(x);
+    const qint64 days = qint64(std::trunc(x));
+    f.replace(QStringLiteral("mmmmm"), Quoted(rs.LongMonthNames[std::size_t(p.Month - 1)].left(1)));
+    const qint64 hours = days * 24 + p.Hour;
+    const qint64 minutes = hours * 60 + p.Minute;
+    f.replace(QStringLiteral("[h]"), Quoted(QString::number(hours)));
+    f.replace(QStringLiteral("[mm]"), Quoted(QString::number(minutes)));
+    f.replace(QStringLiteral("[ss]"), Quoted(QString::number(minutes * 60 + p.Second)));
+    return FormatDateTime(f, x, rs);
+}
+
+QString FormatDateTime(const QString& f, double x, const RegionalSettings& rs) {
+    return DateTimeFormatted(f, x, rs, 0);
+}
+
+namespace {
+
+QString DateTimeFormatted(const QString& f, double x, const RegionalSettings& rs, int depth) {
+    QString out;
+    if (depth > 2) return out;  // a regional form that names itself
+    const DateTimeParts p = DecodeDateTime(x);
+    const qsizetype n = f.size();
+    char lastToken = 0;
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = f.at(i);
+        if (c == '"' || c == '\'') {
+            qsizetype j = i + 1;
+            while (j < n && f.at(j) != c) ++j;
+            out += f.mid(i + 1, j - i - 1);
+            i = j < n ? j + 1 : n;
+            continue;
+        }
+        const char16_t u = c.unicode();
+        char token = (u >= 'a' && u <= 'z') ? char(u - 32) : (u >= 'A' && u <= 'Z') ? char(u) : 0;
+        if (token == 0) {
+            if (c == '/')
+                out += rs.DateSeparator;
+            else if (c == ':')
+                out += rs.TimeSeparator;
+            else
+                out += c;
+            ++i;
+            continue;
+        }
+        if (token == 'M' && lastToken == 'H') token = 'N';
+        lastToken = token;
+        qsizetype j = i + 1;
+        while (j < n && f.at(j).toUpper() == c.toUpper()) ++j;
+        const int count = int(j - i);
+        switch (token) {
+            case 'Y':
+                out += count <= 2 ? TwoDigits(p.Year % 100)
+                                  : QString::number(p.Year).rightJustified(4, QChar('0'));
+                break;
+            case 'M':
+                if (count == 1)
+                    out += QString::number(p.Month);
+                else if (count == 2)
+                    out += TwoDigits(p.Month);
+                else if (count == 3)
+                    out += rs.ShortMonthNames[std::size_t(p.Month - 1)];
+                else
+                    out += rs.LongMonthNames[std::size_t(p.Month - 1)];
+                break;
+            case 'D':
+                if (count == 1)
+                    out += QString::number(p.Day);
+                else if (count == 2)
+                    out += TwoDigits(p.Day);
+                else if (count == 3)
+                    out += rs.ShortDayNames[std::size_t(p.DayOfWeek)];
+                else if (count == 4)
+                    out += rs.LongDayNames[std::size_t(p.DayOfWeek)];
+                else if (count == 5)
+                    out += DateTimeFormatted(rs.ShortDateFormat, x, rs, depth + 1);
+                else
+                    out += DateTimeFormatted(rs.LongDateFormat, x, rs, depth + 1);
+                break;
+            case 'H': {
+                // A 12-hour clock when an AM/PM marker follows before the next hour token.
+                bool twelve = false;
+                for (qsizetype k = j; k < n; ++k) {
+                    const QChar q = f.at(k);
+                    if (q == '"' || q == '\'') {
+                        qsizetype e = k + 1;
+                        while (e < n && f.at(e) != q) ++e;
+                        k = e;
+                        continue;
+                    }
+                    if (q == 'h' || q == 'H') break;
+                    if (StartsWithCI(f, k, "AM/PM") || StartsWithCI(f, k, "A/P") ||
+                        StartsWithCI(f, k, "AMPM")) {
+                        twelve = true;
+                        break;
+                    }
+                }
+                int h = p.Hour;
+                if (twelve) h = h % 12 == 0 ? 12 : h % 12;
+                out += count == 1 ? QString::number(h) : TwoDigits(h);
+                break;
+            }
+            case 'N':
+                out += count == 1 ? QString::number(p.Minute) : TwoDigits(p.Minute);
+                break;
+            case 'S':
+                out += count == 1 ? QString::number(p.Second) : TwoDigits(p.Second);
+                break;
+            case 'Z':
+                out += QString::number(p.MSec).rightJustified(std::min(count, 3), QChar('0'));
+                break;
+            case 'T':
+                out += DateTimeFormatted(count == 1 ? rs.ShortTimeFormat : rs.LongTimeFormat, x, rs,
+                                         depth + 1);
+                break;
+            case 'C':
+                out += DateTimeFormatted(rs.ShortDateFormat, x, rs, depth + 1);
+                if (p.Hour || p.Minute || p.Second || p.MSec)
+                    out += QChar(' ') + DateTimeFormatted(rs.LongTimeFormat, x, rs, depth + 1);
+                break;
+            case 'A':
+                if (StartsWithCI(f, i, "AM/PM")) {
+                    out += p.Hour >= 12 ? f.mid(i + 3, 2) : f.mid(i, 2);
+                    j = i + 5;
+                } else if (StartsWithCI(f, i, "A/P")) {
+                    out += p.Hour >= 12 ? f.at(i + 2) : f.at(i);
+                    j = i + 3;
+                } else if (StartsWithCI(f, i, "AMPM")) {
+                    out += p.Hour >= 12 ? rs.TimePMString : rs.TimeAMString;
+                    j = i + 4;
+                } else if (StartsWithCI(f, i, "AAAA")) {
+                    out += rs.LongDayNames[std::size_t(p.DayOfWeek)];
+                    j = i + 4;
+                } else if (StartsWithCI(f, i, "AAA")) {
+                    out += rs.ShortDayNames[std::size_t(p.DayOfWeek)];
+                    j = i + 3;
+                } else {
+                    out += c;
+                    j = i + 1;
+                }
+                break;
+            case 'E':
+                out += QString::number(p.Year);  // the Gregorian era: year of the era = year
+                break;
+            case 'G':
+                break;  // era names are not part of the regional settings
+            default:
+                out += f.mid(i, count);
+                break;
+        }
+        i = j;
+    }
+    return out;
+}
+
+}  // namespace
+
+QString ValueToDisplayText(const CellValue& value, int ifmt, const QString& formatText,
+                           const RegionalSettings& rs, int codePage) {
+    switch (value.Kind()) {
+        case vkEmpty:
+        case vkNull:
+            return QString();
+        case vkOleStr:
+        case vkUString:
+            return value.AsWide();
+        case vkString:
+            return DecodeCodePage(value.AsAnsi(), codePage);
+        case vkBoolean:
+            return value.AsBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        default:
+            break;
+    }
+    const bool isDate = value.Kind() == vkDate;
+    if (!isDate && !value.IsNumeric()) return QString();
+    QString f = formatText.isEmpty() ? RegionalBuiltInFormat(ifmt, rs) : formatText;
+    if (f.startsWith(QLatin1String("[$")) && f.contains(QChar(']'))) f = f.mid(f.indexOf(']') + 1);
+    TBaseValueType t = BaseValueTypeByText(f);
+    if (t == TBaseValueType::General || t == TBaseValueType::Text) f.clear();
+    if (isDate && t != TBaseValueType::Date) {
+        f = rs.ShortDateFormat;
+        t = TBaseValueType::Date;
+    }
+    const double x = value.AsDouble();
+    return t == TBaseValueType::Date ? DateText(f, x, rs) : NumberText(f, x, rs);
+}
+
+double DateSerialToDateTime(double serial, bool date1904) {
+    if (date1904) return serial + 1462;
+    double d = serial + 1;
+    if (d > 61) d -= 1;
+    return d;
+}
+
+}  // namespace orv::xls

@@ -1,0 +1,123 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace orv::xls {
+
+// Storage of the items of one collection (cells, rows or columns): items live in fixed chunks,
+// so their addresses never change; the stored ones are found by key through an open-addressing
+// hash table of item numbers. The slot right after the stored items holds the collection's
+// temporary item, so storing it costs no copy and no allocation.
+// Item needs: uint32_t Key() const, bool Stored() const (false for a removed item).
+template <class Item>
+class TItemStore {
+public:
+    // The stored item with this key, or null.
+    Item* Find(uint32_t key) const {
+        if (FSlots.empty()) return nullptr;
+        for (uint32_t i = Home(key);; i = (i + 1) & FMask) {
+            const uint32_t s = FSlots[i];
+            if (s == 0) return nullptr;
+            Item* it = At(s - 1);
+            if (it->Key() == key) return it;
+        }
+    }
+
+    // The slot after the stored items, where the temporary item lives.
+    Item* TempSlot() {
+        if (FUsed == FChunks.size() * kChunk) FChunks.push_back(std::make_unique<Item[]>(kChunk));
+        return At(FUsed);
+    }
+    bool IsTempSlot(const Item* it) const {
+        return FUsed < FChunks.size() * kChunk && it == At(FUsed);
+    }
+
+    // Makes the item in the temporary slot a stored one, findable by its key.
+    void StoreTemp() {
+        const uint32_t n = FUsed++;
+        Grow();
+        Insert(n);
+        FOrderValid = false;
+    }
+
+    // Forgets a stored item: it is no longer found nor counted (its slot is not reused).
+    void Remove(const Item* item) {
+        const uint32_t key = item->Key();
+        uint32_t i = Home(key);
+        while (FSlots[i] != 0 && At(FSlots[i] - 1) != item) i = (i + 1) & FMask;
+        if (FSlots[i] == 0) return;
+        // Backward-shift deletion keeps every probe chain unbroken.
+        uint32_t j = i;
+        for (;;) {
+            j = (j + 1) & FMask;
+            if (FSlots[j] == 0) break;
+            const uint32_t h = Home(At(FSlots[j] - 1)->Key());
+            const bool between = i <= j ? (i < h && h <= j) : (i < h || h <= j);
+            if (between) continue;
+            FSlots[i] = FSlots[j];
+            i = j;
+        }
+        FSlots[i] = 0;
+        ++FRemoved;
+        FOrderValid = false;
+    }
+
+    int Count() const { return int(FUsed - FRemoved); }
+
+    // The i-th stored item in the order of storing (0 <= i < Count()).
+    Item* ItemAt(int i) const {
+        if (FRemoved == 0) return At(uint32_t(i));
+        if (!FOrderValid) {
+            FOrder.clear();
+            for (uint32_t k = 0; k < FUsed; ++k)
+                if (At(k)->Stored()) FOrder.push_back(At(k));
+            FOrderValid = true;
+        }
+        return FOrder[std::size_t(i)];
+    }
+
+    // Calls f for every stored item, in the order of storing.
+    template <class F>
+    void ForEach(F&& f) const {
+        for (uint32_t k = 0; k < FUsed; ++k) {
+            Item* it = At(k);
+            if (it->Stored()) f(it);
+        }
+    }
+
+private:
+    static constexpr uint32_t kChunkBits = 12;
+    static constexpr uint32_t kChunk = 1u << kChunkBits;
+
+    Item* At(uint32_t n) const { return &FChunks[n >> kChunkBits][n & (kChunk - 1)]; }
+    uint32_t Home(uint32_t key) const { return (key * 0x9E3779B1u) >> (32 - FBits); }
+
+    void Insert(uint32_t n) {
+        uint32_t i = Home(At(n)->Key());
+        while (FSlots[i] != 0) i = (i + 1) & FMask;
+        FSlots[i] = n + 1;
+    }
+
+    // Keeps the table at most 3/4 full (items in removed slots are not rehashed).
+    void Grow() {
+        const std::size_t live = FUsed - FRemoved;
+        if (!FSlots.empty() && live * 4 <= FSlots.size() * 3) return;
+        FBits = FSlots.empty() ? 10 : FBits + 1;
+        FSlots.assign(std::size_t(1) << FBits, 0);
+        FMask = (1u << FBits) - 1;
+        for (uint32_t k = 0; k + 1 < FUsed; ++k)
+            if (At(k)->Stored()) Insert(k);
+    }
+
+    std::vector<std::unique_ptr<Item[]>> FChunks;
+    uint32_t FUsed = 0;            // slots taken by stored and removed items
+    uint32_t FRemoved = 0;         // removed items among them
+    std::vector<uint32_t> FSlots;  // item number + 1; 0 = empty
+    uint32_t FBits = 0;
+    uint32_t FMask = 0;
+    mutable std::vector<Item*> FOrder;
+    mutable bool FOrderValid = false;
+};
+
+}  // namespace orv::xls

@@ -1,0 +1,893 @@
+#include "xls/XLSWorkbook.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "common/Trim.h"
+#include "xls/XLSError.h"
+#include "xls/XLSFormat.h"
+
+namespace orv::xls {
+
+namespace {
+
+[[noreturn]] void ListIndexError(int index, const char* tail = "") {
+    throw std::out_of_range("List index (" + std::to_string(index) + ") out of bounds" + tail);
+}
+
+// Kinds a cell value may have.
+bool AcceptedKind(VarKind k) {
+    switch (k) {
+        case vkEmpty:
+        case vkNull:
+        case vkSmallint:
+        case vkInteger:
+        case vkSingle:
+        case vkDouble:
+        case vkCurrency:
+        case vkDate:
+        case vkOleStr:
+        case vkBoolean:
+        case vkShortInt:
+        case vkByte:
+        case vkWord:
+        case vkLongWord:
+        case vkInt64:
+        case vkString:
+        case vkUString:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Kinds kept in the cell itself rather than in the collection's value pool.
+bool InlineKind(VarKind k) {
+    switch (k) {
+        case vkEmpty:
+        case vkNull:
+        case vkSingle:
+        case vkDouble:
+        case vkDate:
+        case vkBoolean:
+            return true;
+        default:
+            return false;
+    }
+}
+
+const char kMarker[] = "\xFF\x00\xFF\x63";
+const QByteArray& Marker() {
+    static const QByteArray m(kMarker, 4);
+    return m;
+}
+
+// "A1", "$AB$12" → row and column from 0; false when the text is not such a reference.
+bool ParseA1(const QString& ref, int& row, int& col) {
+    qsizetype i = 0;
+    const qsizetype n = ref.size();
+    if (i < n && ref.at(i) == '$') ++i;
+    int c = 0, letters = 0;
+    while (i < n && letters < 4) {
+        const char16_t u = ref.at(i).toUpper().unicode();
+        if (u < 'A' || u > 'Z') break;
+        c = c * 26 + (u - 'A' + 1);
+        ++letters;
+        ++i;
+    }
+    if (letters == 0 || letters > 3) return false;
+    if (i < n && ref.at(i) == '$') ++i;
+    long r = 0;
+    int digits = 0;
+    while (i < n && ref.at(i).isDigit() && digits < 7) {
+        r = r * 10 + (ref.at(i).unicode() - '0');
+        ++digits;
+        ++i;
+    }
+    if (digits == 0 || i != n || r < 1 || r > 65536) return false;
+    row = int(r - 1);
+    col = c - 1;
+    return true;
+}
+
+}  // namespace
+
+// ---- Items: formatting through the shared XF and font records ----
+
+TCommonWorkbookCellData& TCustomXLSItem::Common() const { return FOwner->Common(); }
+
+void TCustomXLSItem::StoreIt() { FOwner->StoreItem(this); }
+
+void TCustomXLSItem::SetXFTableIndex(int aIndex) {
+    if (aIndex == FXFTableIndex) return;
+    FXFTableIndex = aIndex;
+    StoreIt();
+}
+
+TXFData TCustomXLSItem::XF() const { return Common().XFTable->XF(FXFTableIndex); }
+TFontData TCustomXLSItem::Font() const { return Common().FontTable->Font(XF().FontIndex); }
+
+template <class F>
+void TCustomXLSItem::ForEachCellOfLine(F&& f) {
+    if (FItemKind == TXLSItemKind::Cell) return;
+    const int index = static_cast<TCustomRowCol*>(this)->Index();
+    const bool row = FItemKind == TXLSItemKind::Row;
+    FOwner->Owner()->Cells().ForEach([&](TCell* c) {
+        if ((row ? c->Row() : c->Col()) == index) f(c);
+    });
+}
+
+// Loads the item's XF into the edit buffer, lets change() alter it (false: nothing changed,
+// which ends the write unless always), saves it and stores the item when asked. A row or a
+// column passes the same write on to every stored cell of its line.
+template <class F>
+void TCustomXLSItem::WriteXF(F&& change, bool always) {
+    TVirtualXFTable& table = *Common().XFTable;
+    TXFData& buffer = table.LoadXFToBuffer(FXFTableIndex);
+    bool store = false;
+    const bool changed = change(buffer, store);
+    if (changed || always) {
+        FXFTableIndex = table.SaveChangedBuffer();
+        if (store || always) StoreIt();
+    }
+}
+
+template <class T>
+void TCustomXLSItem::WriteXFField(T TXFData::*field, T value, bool storeWhenChanged) {
+    auto change = [&](TXFData& x, bool& store) {
+        if (x.*field == value) return false;
+        x.*field = value;
+        store = storeWhenChanged;
+        return true;
+    };
+    WriteXF(change, false);
+    ForEachCellOfLine([&](TCell* c) { c->WriteXF(change, false); });
+}
+
+void TCustomXLSItem::WriteFontRecord(const TFontData& font) {
+    TVirtualFontTable& fonts = *Common().FontTable;
+    fonts.ClearBuffer() = font;
+    const int fontIndex = fonts.SaveChangedBuffer();
+    WriteXF(
+        [&](TXFData& x, bool& store) {
+            store = true;
+            if (x.FontIndex == fontIndex) return false;
+            x.FontIndex = uint16_t(fontIndex);
+            return true;
+        },
+        false);
+    StoreIt();
+}
+
+template <class T>
+void TCustomXLSItem::WriteFontField(T TFontData::*field, T value) {
+    auto write = [&](TCustomXLSItem* item) {
+        TFontData font = item->Font();
+        if (font.*field == value) return;
+        font.*field = value;
+        item->WriteFontRecord(font);
+    };
+    write(this);
+    ForEachCellOfLine(write);
+}
+
+void TCustomXLSItem::WriteFontName(const QString& name) {
+    auto write = [&](TCustomXLSItem* item) {
+        TFontData font = item->Font();
+        TFontData renamed = font;
+        renamed.SetName(name);
+        if (renamed == font) return;
+        item->WriteFontRecord(renamed);
+    };
+    write(this);
+    ForEachCellOfLine(write);
+}
+
+TXLColorIndex TCustomXLSItem::FillPatternBGColorIndex() const { return XF().BgColor; }
+void TCustomXLSItem::SetFillPatternBGColorIndex(TXLColorIndex v) {
+    WriteXFField(&TXFData::BgColor, v, v != kColorWindowBackground);
+}
+TXLColorIndex TCustomXLSItem::FillPatternFGColorIndex() const { return XF().FgColor; }
+void TCustomXLSItem::SetFillPatternFGColorIndex(TXLColorIndex v) {
+    WriteXFField(&TXFData::FgColor, v, v != kColorWindowText);
+}
+uint32_t TCustomXLSItem::FillPatternBGColorRGB() const {
+    return Common().Palette->Color(FillPatternBGColorIndex());
+}
+void TCustomXLSItem::SetFillPatternBGColorRGB(uint32_t rgb) {
+    SetFillPatternBGColorIndex(Common().Palette->NearestIndex(rgb));
+}
+uint32_t TCustomXLSItem::FillPatternFGColorRGB() const {
+    return Common().Palette->Color(FillPatternFGColorIndex());
+}
+void TCustomXLSItem::SetFillPatternFGColorRGB(uint32_t rgb) {
+    SetFillPatternFGColorIndex(Common().Palette->NearestIndex(rgb));
+}
+TXLPattern TCustomXLSItem::FillPattern() const { return XF().FillPattern; }
+void TCustomXLSItem::SetFillPattern(TXLPattern v) {
+    WriteXFField(&TXFData::FillPattern, v, v != xlPatternNone);
+}
+TCellHAlignment TCustomXLSItem::HAlign() const { return XF().HAlign; }
+void TCustomXLSItem::SetHAlign(TCellHAlignment v) {
+    WriteXFField(&TXFData::HAlign, v, v != xlHAlignGeneral);
+}
+TCellVAlignment TCustomXLSItem::VAlign() const { return XF().VAlign; }
+void TCustomXLSItem::SetVAlign(TCellVAlignment v) {
+    WriteXFField(&TXFData::VAlign, v, v != xlVAlignTop);
+}
+bool TCustomXLSItem::Merged() const { return XF().Merge; }
+void TCustomXLSItem::SetMerged(bool v) {
+    // Rows and columns keep the flag for themselves.
+    WriteXF(
+        [&](TXFData& x, bool& store) {
+            if (x.Merge == v) return false;
+            x.Merge = v;
+            store = v;
+            return true;
+        },
+        false);
+}
+bool TCustomXLSItem::Wrap() const { return XF().Wrap; }
+void TCustomXLSItem::SetWrap(bool v) { WriteXFField(&TXFData::Wrap, v, v); }
+uint8_t TCustomXLSItem::Rotation() const { return XF().Rotation; }
+void TCustomXLSItem::SetRotation(uint8_t v) { WriteXFField(&TXFData::Rotation, v, v != 0); }
+uint8_t TCustomXLSItem::Indent() const { return XF().Indent; }
+void TCustomXLSItem::SetIndent(int v) {
+    const uint8_t i = uint8_t(std::clamp(v, 0, 15));
+    WriteXFField(&TXFData::Indent, i, i != 0);
+}
+bool TCustomXLSItem::Locked() const { return XF().Locked; }
+void TCustomXLSItem::SetLocked(bool v) {
+    WriteXF(
+        [&](TXFData& x, bool& store) {
+            if (x.Locked == v) return false;
+            x.Locked = v;
+            store = !v;
+            return true;
+        },
+        false);
+}
+TXLColorIndex TCustomXLSItem::BorderColorIndex(TXLBorderType side) const {
+    return XF().BorderColor(side);
+}
+void TCustomXLSItem::SetBorderColorIndex(TXLBorderType side, TXLColorIndex v) {
+    auto change = [&](TXFData& x, bool& store) {
+        x.SetBorderColor(side, v);
+        store = true;
+        return true;
+    };
+    WriteXF(change, true);
+    ForEachCellOfLine([&](TCell* c) { c->WriteXF(change, true); });
+}
+uint32_t TCustomXLSItem::BorderColorRGB(TXLBorderType side) const {
+    return Common().Palette->Color(BorderColorIndex(side));
+}
+void TCustomXLSItem::SetBorderColorRGB(TXLBorderType side, uint32_t rgb) {
+    SetBorderColorIndex(side, Common().Palette->NearestIndex(rgb));
+}
+TXLBorderStyle TCustomXLSItem::BorderStyle(TXLBorderType side) const {
+    return XF().BorderStyle(side);
+}
+void TCustomXLSItem::SetBorderStyle(TXLBorderType side, TXLBorderStyle v) {
+    auto change = [&](TXFData& x, bool& store) {
+        x.SetBorderStyle(side, v);
+        store = true;
+        return true;
+    };
+    WriteXF(change, true);
+    ForEachCellOfLine([&](TCell* c) { c->WriteXF(change, true); });
+}
+int TCustomXLSItem::FormatStringIndex() const { return XF().FormatIndex; }
+void TCustomXLSItem::SetFormatStringIndex(int v) {
+    if (v < 0 || v >= Common().FormatStringsTable->FormatsCount()) ListIndexError(v);
+    auto change = [&](TXFData& x, bool& store) {
+        store = true;
+        if (x.FormatIndex == v) return false;
+        x.FormatIndex = uint16_t(v);
+        return true;
+    };
+    WriteXF(change, false);
+    ForEachCellOfLine([&](TCell* c) { c->WriteXF(change, false); });
+}
+
+int TCustomXLSItem::FontTableIndex() const { return XF().FontIndex; }
+bool TCustomXLSItem::FontBold() const { return Font().Bold; }
+void TCustomXLSItem::SetFontBold(bool v) { WriteFontField(&TFontData::Bold, v); }
+bool TCustomXLSItem::FontItalic() const { return Font().Italic; }
+void TCustomXLSItem::SetFontItalic(bool v) { WriteFontField(&TFontData::Italic, v); }
+bool TCustomXLSItem::FontUnderline() const { return Font().Underline; }
+void TCustomXLSItem::SetFontUnderline(bool v) { WriteFontField(&TFontData::Underline, v); }
+bool TCustomXLSItem::FontStrikeOut() const { return Font().StrikeOut; }
+void TCustomXLSItem::SetFontStrikeOut(bool v) { WriteFontField(&TFontData::StrikeOut, v); }
+TXLFontUnderlineStyle TCustomXLSItem::FontUnderlineStyle() const { return Font().UnderlineStyle; }
+void TCustomXLSItem::SetFontUnderlineStyle(TXLFontUnderlineStyle v) {
+    WriteFontField(&TFontData::UnderlineStyle, v);
+}
+TXLFontSSStyle TCustomXLSItem::FontSSStyle() const { return Font().SSStyle; }
+void TCustomXLSItem::SetFontSSStyle(TXLFontSSStyle v) { WriteFontField(&TFontData::SSStyle, v); }
+QString TCustomXLSItem::FontName() const { return Font().NameText(); }
+void TCustomXLSItem::SetFontName(const QString& v) { WriteFontName(v); }
+TXLColorIndex TCustomXLSItem::FontColorIndex() const { return Font().ColorIndex; }
+void TCustomXLSItem::SetFontColorIndex(TXLColorIndex v) {
+    WriteFontField(&TFontData::ColorIndex, v);
+}
+uint32_t TCustomXLSItem::FontColorRGB() const { return Common().Palette->Color(FontColorIndex()); }
+void TCustomXLSItem::SetFontColorRGB(uint32_t rgb) {
+    SetFontColorIndex(Common().Palette->NearestIndex(rgb));
+}
+uint16_t TCustomXLSItem::FontHeight() const { return Font().Height; }
+void TCustomXLSItem::SetFontHeight(uint16_t v) { WriteFontField(&TFontData::Height, v); }
+
+// ---- Cells ----
+
+TCells* TCell::Cells() const { return static_cast<TCells*>(FOwner); }
+
+CellValue TCell::Value() const {
+    const VarKind k = VarKind(FKind);
+    switch (k) {
+        case vkEmpty:
+            return CellValue();
+        case vkNull:
+            return CellValue::Null();
+        case vkSingle:
+            return CellValue::Single(float(FPayload.D));
+        case vkDouble:
+            return CellValue::Double(FPayload.D);
+        case vkDate:
+            return CellValue::Date(FPayload.D);
+        case vkBoolean:
+            return CellValue::Boolean(FPayload.B);
+        default:
+            return Cells()->FValues[FPayload.Slot];
+    }
+}
+
+void TCell::SetValue(const CellValue& v) {
+    const VarKind k = v.Kind();
+    if (!AcceptedKind(k) || (v.IsString() && v.StringLength() > 65535))
+        throw EXLSError::Create(EXLS_BADCELLVALUE);
+    if (k == vkDate && FKind != vkDate && FormatStringIndex() == 0) SetFormatStringIndex(13);
+    if (k != FKind || Value() != v) {
+        TCells* cells = Cells();
+        cells->ReleaseValue(this);
+        FKind = k;
+        switch (k) {
+            case vkEmpty:
+            case vkNull:
+                FPayload.D = 0;
+                break;
+            case vkSingle:
+            case vkDouble:
+            case vkDate:
+                FPayload.D = v.AsDouble();
+                break;
+            case vkBoolean:
+                FPayload.B = v.AsBool();
+                break;
+            default:
+                FPayload.Slot = cells->PutValue(v);
+        }
+    }
+    if (k != vkNull) StoreIt();
+}
+
+QString TCell::ValueAsString(const RegionalSettings& rs) const {
+    if (FKind == vkEmpty || FKind == vkNull) return QString();
+    const TCommonWorkbookCellData& common = Common();
+    const TNumberFormat& entry = common.FormatStringsTable->FormatAt(FormatStringIndex());
+    const bool storedText =
+        common.ProcessingState == psDataFromFile || entry.ifmt >= kFirstUserIfmt;
+    return ValueToDisplayText(Value(), entry.ifmt, storedText ? entry.FormatString : QString(), rs,
+                              Cells()->Owner()->Workbook()->CodePage());
+}
+
+QByteArray TCell::StringData() const {
+    return FStringData ? Cells()->FStringDatas[FStringData - 1] : QByteArray();
+}
+
+QByteArray TCell::Attribute(char tag) const {
+    if (!FStringData) return QByteArray();
+    const QByteArray& s = Cells()->FStringDatas[FStringData - 1];
+    const QByteArray head = Marker() + tag + Marker();
+    const qsizetype at = s.indexOf(head);
+    if (at < 0) return QByteArray();
+    const qsizetype from = at + head.size();
+    const qsizetype end = s.indexOf(Marker(), from);
+    return s.mid(from, end < 0 ? -1 : end - from);
+}
+
+bool TCell::WriteAttribute(char tag, const QByteArray& data) {
+    if (data == Attribute(tag)) return false;
+    const QByteArray segment =
+        data.isEmpty() ? QByteArray() : Marker() + tag + Marker() + data + Marker();
+    QByteArray s = StringData();
+    const QByteArray head = Marker() + tag + Marker();
+    const qsizetype at = s.indexOf(head);
+    if (at < 0) {
+        s += segment;
+    } else {
+        const qsizetype end = s.indexOf(Marker(), at + head.size());
+        if (end < 0)
+            s = segment;  // a segment without its closing marker spoils the whole text
+        else
+            s.replace(at, end + Marker().size() - at, segment);
+    }
+    TCells* cells = Cells();
+    cells->ReleaseStringData(this);
+    if (!s.isEmpty()) FStringData = cells->PutStringData(s) + 1;
+    return true;
+}
+
+QByteArray TCell::Formula() const { return Attribute('F'); }
+void TCell::SetFormula(const QByteArray& v) {
+    if (WriteAttribute('F', v)) StoreIt();
+}
+
+QString TCell::Hyperlink() const {
+    const QByteArray b = Attribute('H');
+    return QString(reinterpret_cast<const QChar*>(b.constData()), b.size() / 2);
+}
+
+void TCell::SetHyperlink(const QString& v) {
+    const QByteArray bytes(reinterpret_cast<const char*>(v.utf16()), v.size() * 2);
+    if (!WriteAttribute('H', bytes)) return;
+    SetFontColorIndex(5);
+    SetFontUnderline(true);
+    if (FKind == vkEmpty) SetValue(CellValue::WideString(v));
+    StoreIt();
+}
+
+char TCell::HyperlinkType() const {
+    const QByteArray b = Attribute('L');
+    return b.isEmpty() ? char(0) : b.at(0);
+}
+
+void TCell::SetHyperlinkType(char v) { WriteAttribute('L', v ? QByteArray(1, v) : QByteArray()); }
+
+QByteArray TCell::RichFormat() const { return Attribute('R'); }
+void TCell::SetRichFormat(const QByteArray& v) {
+    if (WriteAttribute('R', v)) StoreIt();
+}
+
+void TCell::Clear() {
+    if (FStored) Cells()->RemoveCell(this);
+}
+
+TCells::~TCells() = default;
+
+uint32_t TCells::PutValue(const CellValue& v) {
+    if (!FFreeValues.empty()) {
+        const uint32_t slot = FFreeValues.back();
+        FFreeValues.pop_back();
+        FValues[slot] = v;
+        return slot;
+    }
+    FValues.push_back(v);
+    return uint32_t(FValues.size() - 1);
+}
+
+void TCells::ReleaseValue(TCell* c) {
+    if (!InlineKind(VarKind(c->FKind))) {
+        FValues[c->FPayload.Slot] = CellValue();
+        FFreeValues.push_back(c->FPayload.Slot);
+    }
+    c->FKind = vkEmpty;
+    c->FPayload.D = 0;
+}
+
+uint32_t TCells::PutStringData(const QByteArray& data) {
+    if (!FFreeStringDatas.empty()) {
+        const uint32_t slot = FFreeStringDatas.back();
+        FFreeStringDatas.pop_back();
+        FStringDatas[slot] = data;
+        return slot;
+    }
+    FStringDatas.push_back(data);
+    return uint32_t(FStringDatas.size() - 1);
+}
+
+void TCells::ReleaseStringData(TCell* c) {
+    if (c->FStringData) {
+        FStringDatas[c->FStringData - 1] = QByteArray();
+        FFreeStringDatas.push_back(c->FStringData - 1);
+        c->FStringData = 0;
+    }
+}
+
+TCell* TCells::GetCell(int aRow, int aCol) {
+    if (aCol < 0 || aCol > 255 || aRow < 0 || aRow > 65535) throw EXLSError::Create(EXLS_BADROWCOL);
+    if (TCell* hit = FStore.Find(uint32_t(aRow) << 16 | uint32_t(aCol))) return hit;
+    // The previous temporary cell, if any, lives in the same slot and is replaced.
+    TCell* c = FStore.TempSlot();
+    ReleaseValue(c);
+    ReleaseStringData(c);
+    *c = TCell();
+    c->FOwner = this;
+    c->FRow = uint16_t(aRow);
+    c->FCol = uint16_t(aCol);
+    c->FXFTableIndex = Common().XFTable->DefaultIndex();
+    FTmpItem = c;
+    if (Common().ProcessingState != psReading) TakeOverLineFormats(c);
+    return c;
+}
+
+TCell* TCells::GetCellByA1Ref(const QString& aRef) {
+    int row = 0, col = 0;
+    if (!ParseA1(aRef, row, col)) throw EXLSError::Create(EXLS_BADROWCOL);
+    return GetCell(row, col);
+}
+
+TCell* TCells::GetItem(int aIndex) const {
+    if (aIndex < 0 || aIndex >= Count()) RangeError(aIndex);
+    return FStore.ItemAt(aIndex);
+}
+
+void TCells::StoreItem(TCustomXLSItem* item) {
+    if (FPreventStoreItems || item->FStored) return;
+    if (!FStore.IsTempSlot(static_cast<TCell*>(item))) return;
+    item->FStored = true;
+    FStore.StoreTemp();
+    FTmpItem = nullptr;
+}
+
+void TCells::RemoveCell(TCell* c) {
+    ReleaseValue(c);
+    ReleaseStringData(c);
+    FStore.Remove(c);
+    c->FStored = false;
+}
+
+// A cell made outside reading starts from the format of its row and column: the one that has
+// its own format wins; when both have one, they are combined property by property.
+void TCells::TakeOverLineFormats(TCell* c) {
+    TVirtualXFTable& xfs = *Common().XFTable;
+    TVirtualFontTable& fonts = *Common().FontTable;
+    const int def = xfs.DefaultIndex();
+    // An index beyond the table (COLINFO indexes are not checked) counts as no format.
+    auto own = [&](const TCustomXLSItem* item) {
+        if (!item || !item->Stored()) return def;
+        const int i = item->XFTableIndex();
+        return i >= 0 && i < xfs.Count() ? i : def;
+    };
+    const int r = own(FOwner->Rows().Find(c->Row()));
+    const int k = own(FOwner->Columns().Find(c->Col()));
+    if (r == def) {
+        c->FXFTableIndex = k;
+        return;
+    }
+    if (k == def) {
+        c->FXFTableIndex = r;
+        return;
+    }
+    const TXFData rx = xfs.XF(r), kx = xfs.XF(k);
+    auto fontOf = [&](const TXFData& x) {
+        return x.FontIndex < fonts.Count() ? fonts.Font(x.FontIndex) : TFontData();
+    };
+    const TFontData rf = fontOf(rx), kf = fontOf(kx);
+    auto pick = [](auto a, auto b, auto none) { return a != none ? a : b; };
+    TXFData x;
+    x.LeftBorderColor = pick(rx.LeftBorderColor, kx.LeftBorderColor, kColorWindowBackground);
+    x.RightBorderColor = pick(rx.RightBorderColor, kx.RightBorderColor, kColorWindowBackground);
+    x.TopBorderColor = pick(rx.TopBorderColor, kx.TopBorderColor, kColorWindowBackground);
+    x.BottomBorderColor = pick(rx.BottomBorderColor, kx.BottomBorderColor, kColorWindowBackground);
+    x.LeftBorderStyle = pick(rx.LeftBorderStyle, kx.LeftBorderStyle, bsNone);
+    x.RightBorderStyle = pick(rx.RightBorderStyle, kx.RightBorderStyle, bsNone);
+    x.TopBorderStyle = pick(rx.TopBorderStyle, kx.TopBorderStyle, bsNone);
+    x.BottomBorderStyle = pick(rx.BottomBorderStyle, kx.BottomBorderStyle, bsNone);
+    x.BgColor = pick(rx.BgColor, kx.BgColor, kColorWindowBackground);
+    x.FgColor = pick(rx.FgColor, kx.FgColor, kColorWindowText);
+    x.FillPattern = pick(rx.FillPattern, kx.FillPattern, xlPatternNone);
+    x.FormatIndex = pick(rx.FormatIndex, kx.FormatIndex, uint16_t(0));
+    x.HAlign = pick(rx.HAlign, kx.HAlign, xlHAlignGeneral);
+    x.VAlign = pick(rx.VAlign, kx.VAlign, xlVAlignTop);
+    x.Rotation = pick(rx.Rotation, kx.Rotation, uint8_t(0));
+    x.Indent = pick(rx.Indent, kx.Indent, uint8_t(0));
+    x.Wrap = rx.Wrap || kx.Wrap;
+    TFontData f;
+    f.UnderlineStyle = pick(rf.UnderlineStyle, kf.UnderlineStyle, xlFontUnderlineNone);
+    f.SSStyle = pick(rf.SSStyle, kf.SSStyle, xlFontSSNone);
+    f.Name = rf.NameText() != QLatin1String("Arial") ? rf.Name : kf.Name;
+    f.ColorIndex = pick(rf.ColorIndex, kf.ColorIndex, kColorWindowText);
+    f.Height = pick(rf.Height, kf.Height, uint16_t(10));
+    f.Bold = rf.Bold || kf.Bold;
+    f.Italic = rf.Italic || kf.Italic;
+    f.Underline = rf.Underline || kf.Underline;
+    f.StrikeOut = rf.StrikeOut || kf.StrikeOut;
+    fonts.ClearBuffer() = f;
+    x.FontIndex = uint16_t(fonts.SaveChangedBuffer());
+    xfs.ClearBuffer() = x;
+    c->FXFTableIndex = xfs.SaveChangedBuffer();
+}
+
+// ---- Rows and columns ----
+
+void TCustomXLSItems::RangeError(int index) { ListIndexError(index); }
+
+void TCustomRowCol::SetHidden(bool v) {
+    if (!v) return;
+    FHidden = true;
+    FChanged = true;
+    StoreIt();
+}
+
+void TCustomRowCol::RaiseOutlineLevel() {
+    if (FOutlineLevel >= 7) return;
+    ++FOutlineLevel;
+    FChanged = true;
+    StoreIt();
+}
+
+void TCustomRowCol::LowerOutlineLevel() {
+    if (FOutlineLevel == 0) return;
+    --FOutlineLevel;
+    FChanged = true;
+    StoreIt();
+}
+
+void TCustomRowCol::SetSize(double size, int sizePx) {
+    FSize = size;
+    FSizePx = sizePx;
+    FChanged = true;
+    FSizeChanged = true;
+    StoreIt();
+}
+
+// Points at 96 pixels per inch.
+void TRow::SetHeight(double points) {
+    if (points == FSize) return;
+    SetSize(points, int(std::lround(points * 96.0 / 72.0)));
+}
+
+void TRow::SetHeightPx(int px) {
+    if (px == FSizePx) return;
+    SetSize(px * 72.0 / 96.0, px);
+}
+
+// Characters of a 7-pixel digit plus 5 pixels of padding.
+void TColumn::SetWidth(double chars) {
+    if (chars == FSize) return;
+    SetSize(chars, chars <= 0 ? 0 : int(std::lround(chars * 7.0 + 5.0)));
+}
+
+void TColumn::SetWidthPx(int px) {
+    if (px == FSizePx) return;
+    SetSize(px <= 5 ? 0.0 : (px - 5) / 7.0, px);
+}
+
+TRow* TRows::GetRow(int aRow) {
+    if (aRow < 0 || aRow > 65535) throw EXLSError::Create(EXLS_BADROWCOL);
+    if (TRow* hit = FStore.Find(uint32_t(aRow))) return hit;
+    TRow* r = FStore.TempSlot();
+    *r = TRow();
+    r->FOwner = this;
+    r->FIndex = uint16_t(aRow);
+    r->FXFTableIndex = Common().XFTable->DefaultIndex();
+    FTmpItem = r;
+    return r;
+}
+
+TRow* TRows::GetItem(int aIndex) const {
+    if (aIndex < 0 || aIndex >= Count()) RangeError(aIndex);
+    return FStore.ItemAt(aIndex);
+}
+
+void TRows::StoreItem(TCustomXLSItem* item) {
+    if (FPreventStoreItems || item->FStored) return;
+    if (!FStore.IsTempSlot(static_cast<TRow*>(item))) return;
+    item->FStored = true;
+    FStore.StoreTemp();
+    FTmpItem = nullptr;
+}
+
+TColumn* TColumns::GetColumn(int aCol) {
+    if (aCol < 0 || aCol > 65535) throw EXLSError::Create(EXLS_BADROWCOL);
+    if (TColumn* hit = FStore.Find(uint32_t(aCol))) return hit;
+    TColumn* c = FStore.TempSlot();
+    *c = TColumn();
+    c->FOwner = this;
+    c->FIndex = uint16_t(aCol);
+    c->FXFTableIndex = Common().XFTable->DefaultIndex();
+    FTmpItem = c;
+    return c;
+}
+
+TColumn* TColumns::GetItem(int aIndex) const {
+    if (aIndex < 0 || aIndex >= Count()) RangeError(aIndex);
+    return FStore.ItemAt(aIndex);
+}
+
+void TColumns::StoreItem(TCustomXLSItem* item) {
+    if (FPreventStoreItems || item->FStored) return;
+    if (!FStore.IsTempSlot(static_cast<TColumn*>(item))) return;
+    item->FStored = true;
+    FStore.StoreTemp();
+    FTmpItem = nullptr;
+}
+
+// ---- Ranges ----
+
+void TRange::SetName(const QString& aName) {
+    if (aName.contains(QChar(' '))) throw EXLSError::CreateFmt(EXLS_INVALIDNAME, aName);
+    FName = aName;
+}
+
+void TRange::SetMergedOfCells(bool v) {
+    TCells& cells = FSheet->Cells();
+    for (const TRangeRect& r : FRects)
+        for (int row = r.RowFrom; row <= r.RowTo; ++row)
+            for (int col = r.ColumnFrom; col <= r.ColumnTo; ++col)
+                cells.GetCell(row, col)->SetMerged(v);
+}
+
+void TRange::MergeCells() {
+    FMerged = true;
+    SetMergedOfCells(true);
+}
+
+void TRange::UnMergeCells() {
+    SetMergedOfCells(false);
+    FMerged = false;
+}
+
+void TRange::SetValue(const CellValue& v) {
+    TCells& cells = FSheet->Cells();
+    for (const TRangeRect& r : FRects)
+        for (int row = r.RowFrom; row <= r.RowTo; ++row)
+            for (int col = r.ColumnFrom; col <= r.ColumnTo; ++col) {
+                cells.GetCell(row, col)->SetValue(v);
+                if (FMerged) return;
+            }
+}
+
+TRange* TRanges::Add() {
+    FItems.push_back(std::make_unique<TRange>(FSheet));
+    return FItems.back().get();
+}
+
+TRange* TRanges::AddFromA1Ref(const QString& aRef, QChar listSeparator) {
+    auto range = std::make_unique<TRange>(FSheet);
+    for (const QString& part : aRef.split(listSeparator)) {
+        const QStringList ends = part.trimmed().split(QChar(':'));
+        int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+        if (ends.size() > 2 || !ParseA1(ends.front(), r1, c1) || !ParseA1(ends.back(), r2, c2) ||
+            c1 > 255 || c2 > 255)
+            throw EXLSError::Create(EXLS_BADROWCOL);
+        range->AddRect(r1, r2, c1, c2);
+    }
+    FItems.push_back(std::move(range));
+    return FItems.back().get();
+}
+
+TRange* TRanges::GetRange(int aIndex) const {
+    if (aIndex < 0 || aIndex >= RangesCount()) ListIndexError(aIndex);
+    return FItems[std::size_t(aIndex)].get();
+}
+
+TRange* TRanges::GetRangeByName(const QString& aName) const {
+    for (const auto& r : FItems)
+        if (r->Name() == aName) return r.get();
+    return nullptr;
+}
+
+// ---- Sheets ----
+
+TSheet::TSheet(TWorkbook* wbk, TCommonWorkbookCellData* common)
+    : FWbk(wbk),
+      FCells(this, common),
+      FColumns(this, common),
+      FRows(this, common),
+      FRanges(this),
+      FCommonWorkbookCellData(common) {}
+
+void TSheet::SetName(const QString& aName) {
+    FWbk->Sheets().CheckName(aName, this);
+    FName = aName;
+}
+
+void TSheet::GroupRows(int aRowFrom, int aRowTo) {
+    for (int r = aRowFrom; r <= aRowTo; ++r) FRows.GetRow(r)->RaiseOutlineLevel();
+}
+
+void TSheet::UnGroupRows(int aRowFrom, int aRowTo) {
+    for (int r = aRowFrom; r <= aRowTo; ++r) FRows.GetRow(r)->LowerOutlineLevel();
+}
+
+void TSheet::GroupColumns(int aColumnFrom, int aColumnTo) {
+    for (int c = aColumnFrom; c <= aColumnTo; ++c) FColumns.GetColumn(c)->RaiseOutlineLevel();
+}
+
+void TSheet::UnGroupColumns(int aColumnFrom, int aColumnTo) {
+    for (int c = aColumnFrom; c <= aColumnTo; ++c) FColumns.GetColumn(c)->LowerOutlineLevel();
+}
+
+bool TSheet::FindMergedRectContainingCellCoord(int aRow, int aColumn, TRangeRect& aRect) const {
+    for (int i = 0; i < FRanges.RangesCount(); ++i) {
+        const TRange* r = FRanges.GetRange(i);
+        if (!r->Merged()) continue;
+        const int at = r->FindRectContainingCellCoord(aRow, aColumn);
+        if (at >= 0) {
+            aRect = r->GetRect(at);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TSheet::FindMergedRectContainingCell(const TCell* aCell, TRangeRect& aRect) const {
+    return FindMergedRectContainingCellCoord(aCell->Row(), aCell->Col(), aRect);
+}
+
+bool TSheet::GetUsedRect(TRangeRect& aRect) const {
+    if (FCells.Count() == 0) return false;
+    int r1 = 65535, r2 = 0, c1 = 255, c2 = 0;
+    FCells.ForEach([&](const TCell* c) {
+        r1 = std::min(r1, c->Row());
+        r2 = std::max(r2, c->Row());
+        c1 = std::min(c1, c->Col());
+        c2 = std::max(c2, c->Col());
+    });
+    aRect = TRangeRect{uint16_t(r1), uint16_t(r2), uint8_t(c1), uint8_t(c2), 0};
+    return true;
+}
+
+void TSheets::CheckName(const QString& aName, const TSheet*) const {
+    if (aName.isEmpty() || aName.size() > 255) throw EXLSError::Create(EXLS_BADSHEETNAMELENGTH);
+    if (Trimmed(aName).isEmpty()) throw EXLSError::Create(EXLS_BADSHEETNAME);
+    for (const auto& s : FSheets)
+        if (s->FName == aName) throw EXLSError::Create(EXLS_BADSHEETNAME);
+}
+
+TSheet* TSheets::Add(const QString& aSheetName) {
+    CheckName(aSheetName, nullptr);
+    auto sheet = std::make_unique<TSheet>(FWbk, &FWbk->CommonData());
+    sheet->FName = aSheetName;
+    sheet->FIndex = Count();
+    FSheets.push_back(std::move(sheet));
+    return FSheets.back().get();
+}
+
+TSheet* TSheets::GetSheet(int aInd) const {
+    if (aInd < 0 || aInd >= Count()) ListIndexError(aInd, " !");
+    return FSheets[std::size_t(aInd)].get();
+}
+
+TSheet* TSheets::GetSheetByName(const QString& aSheetName) const {
+    for (const auto& s : FSheets)
+        if (s->Name() == aSheetName) return s.get();
+    return nullptr;
+}
+
+// ---- Workbook ----
+
+TWorkbook::TWorkbook(int aSheetCount) {
+    FCommon.FontTable = &FFontTable;
+    FCommon.XFTable = &FXFTable;
+    FCommon.FormatStringsTable = &FFormatStrings;
+    FCommon.Palette = &FPalette;
+    FCommon.ProcessingState = psNothing;
+    FSheets = std::make_unique<TSheets>(this);
+    for (int i = 1; i <= aSheetCount; ++i) FSheets->Add(QStringLiteral("Sheet%1").arg(i));
+    if (aSheetCount > 0) FSheets->GetSheet(0)->SetSelected(true);
+}
+
+TWorkbook::~TWorkbook() = default;
+
+void TWorkbook::Clear() {
+    FSheets = std::make_unique<TSheets>(this);
+    FFormatStrings = TFormatStrings();
+    FFontTable = TVirtualFontTable();
+    FXFTable = TVirtualXFTable();
+    if (FLinkTable) FLinkTable->Clear();
+    FProtectPassword.clear();
+    FProtectPasswordHash = 0;
+    FDate1904 = false;
+}
+
+TSheet* TWorkbook::SheetByName(const QString& aSheetName) const {
+    return FSheets->GetSheetByName(aSheetName);
+}
+
+}  // namespace orv::xls
