@@ -152,12 +152,18 @@ private:
 
 bool ReadSheet(SheetSource& sheet, ReadContext& ctx) { return TableReader(sheet, ctx).Read(); }
 
-bool ReadExcelFile(ReadContext& ctx) {
+std::unique_ptr<SheetSource> OpenSheet(const QString& path, bool automation,
+                                       const RegionalSettings& rs) {
+    return automation ? OpenAutomationSheet(path, rs) : OpenNativeSheet(path, rs);
+}
+
+bool ReadExcelFile(ReadContext& ctx) { return ReadExcelFile(ctx, OpenSheet); }
+
+bool ReadExcelFile(ReadContext& ctx, const SheetOpener& open) {
     const QString path = Trimmed(ctx.Settings.SourcePath);
     std::unique_ptr<SheetSource> sheet;
     try {
-        sheet = UsesAutomation(ctx.Settings) ? OpenAutomationSheet(path, ctx.Regional)
-                                             : OpenNativeSheet(path, ctx.Regional);
+        sheet = open(path, UsesAutomation(ctx.Settings), ctx.Regional);
     } catch (...) {
         sheet.reset();
     }

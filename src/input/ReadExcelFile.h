@@ -22,10 +22,21 @@ struct ReadContext {
     const RegionalSettings& Regional;
 };
 
+// Opens the first worksheet of a workbook; `automation` is the answer of UsesAutomation.
+// Throws when the file cannot be opened. The default opens with the workbook readers.
+using SheetOpener = std::function<std::unique_ptr<SheetSource>(const QString& path, bool automation,
+                                                               const RegionalSettings& rs)>;
+
+// Opens the workbook readers' sheet: OpenAutomationSheet or OpenNativeSheet.
+std::unique_ptr<SheetSource> OpenSheet(const QString& path, bool automation,
+                                       const RegionalSettings& rs);
+
 // Opens SourcePath (trimmed) with the back-end UsesAutomation picks, reads the book into the
 // table and releases the workbook. True when at least one book line was read. A workbook that
-// cannot be opened gives the "Невозможно открыть файл" message box and false.
+// cannot be opened gives the "Невозможно открыть файл" message box and false. Errors of the
+// reader while the sheet is read are not caught: they end the caller's command.
 bool ReadExcelFile(ReadContext& ctx);
+bool ReadExcelFile(ReadContext& ctx, const SheetOpener& open);
 
 // Steps C to H on an open sheet source (the tests use in-memory sources).
 bool ReadSheet(SheetSource& sheet, ReadContext& ctx);

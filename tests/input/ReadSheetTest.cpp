@@ -293,6 +293,40 @@ TEST(ReadExcelFile, UnopenableWorkbookShowsTheOpenMessageOnly) {
     EXPECT_TRUE(r.Log.Lines().isEmpty());
 }
 
+TEST(ReadExcelFile, OpensTheTrimmedPathWithTheChosenBackEndAndReleasesIt) {
+    struct Probe {
+        QString path;
+        bool automation = false;
+        bool released = false;
+    } probe;
+    // A sheet that says when it is released.
+    class ProbeSheet : public GridSheet {
+    public:
+        ProbeSheet(GridSheet grid, bool& released)
+            : GridSheet(std::move(grid)), FReleased(released) {}
+        ~ProbeSheet() override { FReleased = true; }
+
+    private:
+        bool& FReleased;
+    };
+    Reader r;
+    r.Settings.SourcePath = "  /books/any.xls  ";
+    r.Settings.Layout = PartyIdLayout::Combined1C;
+    const bool found =
+        ReadExcelFile(r.Ctx, [&](const QString& path, bool automation, const RegionalSettings&) {
+            probe.path = path;
+            probe.automation = automation;
+            auto grid = GridSheet::Automation();
+            Book(grid, 1, 1, {"1"});
+            return std::unique_ptr<SheetSource>(new ProbeSheet(std::move(grid), probe.released));
+        });
+    EXPECT_TRUE(found);
+    EXPECT_EQ(probe.path, "/books/any.xls");
+    EXPECT_TRUE(probe.automation);
+    EXPECT_TRUE(probe.released);
+    EXPECT_EQ(r.Lines(), 1);
+}
+
 TEST(EventPump, RunsEventsAtMostOncePerInterval) {
     test::RecordingProgress bar;
     EventPump everyTime(bar, 0);

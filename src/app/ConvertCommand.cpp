@@ -1,0 +1,157 @@
+#include "app/ConvertCommand.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <exception>
+
+#include "common/Trim.h"
+
+namespace orv {
+
+namespace {
+
+// Clears a flag when the command returns, whatever way it leaves.
+class RunningFlag {
+public:
+    explicit RunningFlag(bool& aFlag) : FFlag(aFlag) { FFlag = true; }
+    ~RunningFlag() { FFlag = false; }
+    RunningFlag(const RunningFlag&) = delete;
+    RunningFlag& operator=(const RunningFlag&) = delete;
+
+private:
+    bool& FFlag;
+};
+
+ConvertResult Rejected(ConvertPage aPage, FocusControl aFocus) {
+    ConvertResult r;
+    r.Outcome = ConvertOutcome::coRejected;
+    r.Page = aPage;
+    r.Focus = aFocus;
+    return r;
+}
+
+ConvertResult Aborted(const QString& aText) {
+    ConvertResult r;
+    r.Outcome = ConvertOutcome::coAborted;
+    r.ErrorText = aText;
+    return r;
+}
+
+}  // namespace
+
+std::optional<InputCheckFailure> CheckConvertInputs(const ConversionSettings& s) {
+    using P = ConvertPage;
+    using F = FocusControl;
+    if (Trimmed(s.CompanyInn).isEmpty())
+        return InputCheckFailure{
+            QString::fromUtf8(
+                "Пожалуйста, укажите ИНН!\r\nОн необходим для формирования имени файла"),
+            P::cpMain, F::fcInn};
+    if (Trimmed(s.CompanyKpp).isEmpty() && s.CompanyInn.size() < 12)
+        return InputCheckFailure{
+            QString::fromUtf8(
+                "Пожалуйста, укажите КПП!\r\nОн необходим для формирования имени файла"),
+            P::cpMain, F::fcKpp};
+    if (Trimmed(s.SourcePath).isEmpty())
+        return InputCheckFailure{
+            QString::fromUtf8("Пожалуйста, укажите путь к файлу-источнику Excel!"), P::cpMain,
+            F::fcSourceBrowse};
+    if (!QFileInfo(s.SourcePath).isFile())
+        return InputCheckFailure{
+            QString::fromUtf8("Указанный файл-источник \"%1\" не существует!").arg(s.SourcePath),
+            P::cpMain, F::fcSourceBrowse};
+    if (Trimmed(s.DestinationFolder).isEmpty())
+        return InputCheckFailure{
+            QString::fromUtf8("Пожалуйста, укажите путь к каталогу назначения!"), P::cpMain,
+            F::fcDestinationFolder};
+    if (s.NumberDateDivider.isEmpty())
+        return InputCheckFailure{
+            QString::fromUtf8("Пожалуйста, укажите разделитель номер и даты СФ, документа!"),
+            P::cpSettings, F::fcDivider};
+    if (!QFileInfo(s.DestinationFolder).isDir())
+        return InputCheckFailure{QString::fromUtf8("Каталог назначения не существует!"), P::cpMain,
+                                 F::fcDestinationFolder};
+    return std::nullopt;
+}
+
+QString FilePrefix(BookKind aKind) {
+    return aKind == BookKind::PurchaseBook ? QStringLiteral("NO_NDS.8")
+                                           : QStringLiteral("NO_NDS.81");
+}
+
+QString OutputFileName(const ConversionSettings& s, const QDate& aToday, const QUuid& aGuid) {
+    const QString guid = aGuid.toString(QUuid::WithoutBraces).toUpper();
+    return FilePrefix(s.Kind) + '_' + s.MriCode + '_' + s.IfnsCode + '_' + s.CompanyInn +
+           s.CompanyKpp + '_' + aToday.toString(QStringLiteral("yyyyMMdd")) + '_' + guid +
+           QStringLiteral(".xml");
+}
+
+QString OutputFilePath(const ConversionSettings& s, const QDate& aToday, const QUuid& aGuid) {
+    return s.DestinationFolder + QDir::separator() + OutputFileName(s, aToday, aGuid);
+}
+
+ConvertResult ConvertCommand::Execute(bool aForced) {
+    if (FRunning) {
+        ConvertResult busy;
+        busy.Outcome = ConvertOutcome::coBusy;
+        return busy;
+    }
+    RunningFlag running(FRunning);
+    try {
+        return RunCommand(aForced);
+    } catch (const std::exception& e) {
+        return Aborted(QString::fromUtf8(e.what()));
+    } catch (...) {
+        return Aborted(QString::fromUtf8("Неизвестная ошибка"));
+    }
+}
+
+ConvertResult ConvertCommand::CreateSalesBook(bool aForced) {
+    if (FRunning) {
+        ConvertResult busy;
+        busy.Outcome = ConvertOutcome::coBusy;
+        return busy;
+    }
+    RunningFlag running(FRunning);
+    try {
+        return Convert(aForced);
+    } catch (const std::exception& e) {
+        return Aborted(QString::fromUtf8(e.what()));
+    } catch (...) {
+        return Aborted(QString::fromUtf8("Неизвестная ошибка"));
+    }
+}
+
+ConvertResult ConvertCommand::RunCommand(bool aForced) {
+    const ConversionSettings& s = FContext.Settings;
+    FContext.Log.Clear();
+    if (auto failure = CheckConvertInputs(s)) {
+        FContext.Prompts.Information(failure->Message);
+        return Rejected(failure->Page, failure->Focus);
+    }
+    if (Trimmed(s.MriCode).isEmpty() &&
+        !FContext.Prompts.Confirm(QString::fromUtf8("Код МРИ не указан. Продолжить?")))
+        return Rejected(ConvertPage::cpMain, FocusControl::fcMri);
+    if (Trimmed(s.IfnsCode).isEmpty() &&
+        !FContext.Prompts.Confirm(QString::fromUtf8("Код ИФНС не указан. Продолжить?")))
+        return Rejected(ConvertPage::cpMain, FocusControl::fcIfns);
+
+    InitXMLFields(FContext.Table);
+    if (FContext.ShowPage) FContext.ShowPage(ConvertPage::cpMessages);
+    ReadContext read{
+        s, FContext.Table, FContext.Log, FContext.Bar, FContext.Prompts, FContext.Regional};
+    const bool found =
+        FContext.OpenSheet ? ReadExcelFile(read, FContext.OpenSheet) : ReadExcelFile(read);
+    if (!found) {
+        FContext.Log.Append(
+            QString::fromUtf8("В файле \"%1\" не содержится Книга покупок, для нее не определены "
+                              "заголовки столбцов или имеются другие ошибки.")
+                .arg(s.SourcePath));
+        ConvertResult r;
+        r.Outcome = ConvertOutcome::coNoBook;
+        return r;
+    }
+    return Convert(aForced);
+}
+
+}  // namespace orv

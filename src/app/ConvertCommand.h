@@ -1,0 +1,117 @@
+#pragma once
+#include <QDate>
+#include <QString>
+#include <QUuid>
+#include <functional>
+#include <optional>
+
+#include "common/CheckLog.h"
+#include "common/ConversionSettings.h"
+#include "common/Progress.h"
+#include "common/RegionalSettings.h"
+#include "common/UserPrompts.h"
+#include "input/ColumnTable.h"
+#include "input/ReadExcelFile.h"
+
+namespace orv {
+
+// Pages of the main window that the run switches to.
+enum class ConvertPage { cpMain, cpMessages, cpSettings };
+
+// The control that gets the focus after a failed input check or a "No" to a question.
+enum class FocusControl {
+    fcNone,
+    fcInn,                // eINN
+    fcKpp,                // eKPP
+    fcSourceBrowse,       // btn1, the browse button of the source file
+    fcDestinationFolder,  // edtXML2
+    fcDivider,            // eNumDateSFDivider
+    fcMri,                // eMRI
+    fcIfns,               // eIFNS
+};
+
+enum class ConvertOutcome {
+    coRejected,  // an input check failed (its message box was shown) or a question got "No"
+    coNoBook,    // no purchase book was read; the log says why
+    coSaved,     // the XML file was saved at OutputPath
+    coNotSaved,  // errors in the data and output not forced: no file
+    coAborted,   // an error ended the run (ErrorText): no file, no closing line
+    coBusy,      // a run of this command is already under way; nothing was done
+};
+
+struct ConvertResult {
+    ConvertOutcome Outcome = ConvertOutcome::coRejected;
+    // coRejected: the page to show and the control to focus.
+    ConvertPage Page = ConvertPage::cpMain;
+    FocusControl Focus = FocusControl::fcNone;
+    // coSaved: the file written; coNotSaved: the path that was not written.
+    QString OutputPath;
+    // coAborted: the text for the application's error box.
+    QString ErrorText;
+    // Errors counted in the data (coSaved, coNotSaved).
+    int ErrCount = 0;
+};
+
+// What a run works with; everything is owned by the caller (the window, the CLI, a test) and
+// outlives the command object.
+struct ConvertContext {
+    const ConversionSettings& Settings;
+    ColumnTable& Table;
+    CheckLog& Log;
+    UserPrompts& Prompts;
+    Progress& Bar;
+    const RegionalSettings& Regional;
+    // Switches the window to a page while the run goes on (the log page before reading).
+    // May be left empty.
+    std::function<void(ConvertPage)> ShowPage = {};
+    // Opens the workbook's first sheet; empty: the workbook readers.
+    SheetOpener OpenSheet = {};
+};
+
+// A failed input check: the message box text and where the window puts the user.
+struct InputCheckFailure {
+    QString Message;
+    ConvertPage Page = ConvertPage::cpMain;
+    FocusControl Focus = FocusControl::fcNone;
+};
+
+// Input checks 1 to 7 in their order; the first that fails, or nothing.
+std::optional<InputCheckFailure> CheckConvertInputs(const ConversionSettings& aSettings);
+
+// "NO_NDS.8" or "NO_NDS.81".
+QString FilePrefix(BookKind aKind);
+
+// The output file name prefix_MRI_IFNS_INNKPP_YYYYMMDD_GUID.xml, texts as typed, the GUID in
+// upper case without braces.
+QString OutputFileName(const ConversionSettings& aSettings, const QDate& aToday,
+                       const QUuid& aGuid);
+
+// The destination folder, the platform's folder separator and OutputFileName.
+QString OutputFilePath(const ConversionSettings& aSettings, const QDate& aToday,
+                       const QUuid& aGuid);
+
+// The convert command of the main window: checks the inputs, asks about empty MRI and IFNS
+// codes, reads the book into the column table and converts it. One run at a time: a call made
+// while a run is under way (from the events the run lets through) returns coBusy at once.
+class ConvertCommand {
+public:
+    explicit ConvertCommand(ConvertContext aContext) : FContext(std::move(aContext)) {}
+
+    // The whole command (aConvertFromExcelExecute). aForced: output is forced for this run.
+    ConvertResult Execute(bool aForced);
+
+    // The conversion proper on an already filled column table: the output file, the writer,
+    // the book line loop, the totals and saving.
+    ConvertResult CreateSalesBook(bool aForced);
+
+    bool Running() const { return FRunning; }
+
+private:
+    ConvertResult RunCommand(bool aForced);
+    ConvertResult Convert(bool aForced);
+
+    ConvertContext FContext;
+    bool FRunning = false;
+};
+
+}  // namespace orv
