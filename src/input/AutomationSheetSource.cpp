@@ -1,13 +1,66 @@
+#include <QFile>
 #include <stdexcept>
 
+#include "common/ValueText.h"
 #include "input/SheetOpen.h"
+#include "xlsx/XLSXReader.h"
 
 namespace orv {
 
-// The .xlsx reader is not plugged in yet: every open fails, which the table reader reports
-// with its "cannot open" message box.
-std::unique_ptr<SheetSource> OpenAutomationSheet(const QString&, const RegionalSettings&) {
-    throw std::runtime_error("the .xlsx reader is not available in this build");
+namespace {
+
+// What a workbook file is, by its first bytes.
+enum class TContainer { Zip, CompoundFile, Unknown };
+
+TContainer SniffContainer(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot open " + path.toStdString() + ": " +
+                                 file.errorString().toStdString());
+    const QByteArray head = file.read(8);
+    if (head.startsWith(QByteArray("PK\x03\x04", 4))) return TContainer::Zip;
+    if (head == QByteArray::fromHex("d0cf11e0a1b11ae1")) return TContainer::CompoundFile;
+    return TContainer::Unknown;
+}
+
+// The first worksheet of an .xlsx package with the automation semantics: rows and columns from
+// 1, value texts by the general rule, every cell of a merged area merged. The package is read
+// whole when the source is made; cells are then looked up directly.
+class TXlsxAutomationSheet : public SheetSource {
+public:
+    TXlsxAutomationSheet(xlsx::TXLSXSheet sheet, const RegionalSettings& rs)
+        : FSheet(std::move(sheet)),
+          FRegional(rs),
+          FLimits(SheetLimits::AutomationLimits(xlsx::TXLSXSheet::kMaxCols)) {}
+
+    const SheetLimits& Limits() const override { return FLimits; }
+    // The automation back-end has no display text of its own; the value text stands for it.
+    QString DisplayText(int row, int col) override { return ValueText(row, col); }
+    QString ValueText(int row, int col) override {
+        return orv::ValueText(FSheet.Value(row, col), FRegional);
+    }
+    bool IsMerged(int row, int col) override { return FSheet.IsMerged(row, col); }
+
+private:
+    xlsx::TXLSXSheet FSheet;
+    RegionalSettings FRegional;
+    SheetLimits FLimits;
+};
+
+}  // namespace
+
+std::unique_ptr<SheetSource> OpenAutomationSheet(const QString& path, const RegionalSettings& rs) {
+    switch (SniffContainer(path)) {
+        case TContainer::Zip:
+            return std::make_unique<TXlsxAutomationSheet>(xlsx::ReadFirstSheetFromFile(path), rs);
+        case TContainer::CompoundFile:
+            throw std::runtime_error(
+                "the .xls reader with the automation semantics is not "
+                "available in this build");
+        case TContainer::Unknown:
+            break;
+    }
+    throw std::runtime_error(path.toStdString() + " is neither an .xlsx package nor an .xls file");
 }
 
 }  // namespace orv

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "GridSheet.h"
+#include "common/RegionalSettings.h"
+#include "input/ReadExcelFile.h"
+#include "input/SheetOpen.h"
+
+namespace orv {
+namespace {
+
+QString Fixture(const char* name) {
+    return QStringLiteral(ORVENDA_FIXTURES_DIR "/") + QString::fromUtf8(name);
+}
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+// Everything one read needs, owned by the test.
+struct Reader {
+    ConversionSettings Settings;
+    ColumnTable Table;
+    MemoryCheckLog Log;
+    test::RecordingProgress Bar;
+    test::RecordingPrompts Prompts;
+    RegionalSettings Regional = RegionalSettings::Russian();
+    ReadContext Ctx{Settings, Table, Log, Bar, Prompts, Regional};
+
+    Reader() { InitXMLFields(Table); }
+    bool ReadFile(const QString& path) {
+        Settings.SourcePath = path;
+        return ReadExcelFile(Ctx);
+    }
+    QStringList Values(int bookColumn) const { return Table[bookColumn - 1].StrValues; }
+    std::vector<int> Columns(int bookColumn) const { return Table[bookColumn - 1].Columns; }
+};
+
+TEST(AutomationSheet, SourceOverXlsx) {
+    auto sheet = OpenAutomationSheet(Fixture("xlsx/lo-book.xlsx"), RegionalSettings::Russian());
+    const SheetLimits& l = sheet->Limits();
+    EXPECT_TRUE(l.Automation);
+    EXPECT_EQ(l.FirstCandidateRow, 1);
+    EXPECT_EQ(l.LastCandidateRow, 30);
+    EXPECT_EQ(l.LastCandidateCol, 10);
+    EXPECT_EQ(l.LastColumn, 16384);
+    EXPECT_EQ(l.GapRows, 0);
+    EXPECT_EQ(sheet->ValueText(4, 1), U("1"));  // a number in the header row
+    EXPECT_EQ(sheet->ValueText(5, 8), U("14.03.2021"));
+    EXPECT_EQ(sheet->ValueText(5, 15), U("1234,5"));
+    EXPECT_EQ(sheet->ValueText(8, 1), U("Всего"));
+    EXPECT_EQ(sheet->DisplayText(5, 8), sheet->ValueText(5, 8));
+    EXPECT_EQ(sheet->ValueText(0, 1), QString());  // outside the sheet: nothing, no error
+    EXPECT_EQ(sheet->ValueText(1, 0), QString());
+    EXPECT_EQ(sheet->ValueText(1, 20000), QString());
+    EXPECT_TRUE(sheet->IsMerged(1, 1));
+    EXPECT_TRUE(sheet->IsMerged(1, 20));  // not only the top-left cell of the area
+    EXPECT_TRUE(sheet->IsMerged(4, 11));
+    EXPECT_FALSE(sheet->IsMerged(4, 12));
+    EXPECT_FALSE(sheet->IsMerged(5, 10));
+}
+
+// The LibreOffice book in both date systems gives the same column table.
+class AutomationBook : public testing::TestWithParam<const char*> {};
+
+TEST_P(AutomationBook, ColumnTable) {
+    Reader r;
+    ASSERT_TRUE(r.ReadFile(Fixture(GetParam())));
+    EXPECT_TRUE(r.Prompts.Infos.isEmpty());
+    for (int k = 1; k <= 19; ++k) {
+        const int sheetCol = k <= 10 ? k : k + 1;
+        if (k == 10)
+            EXPECT_EQ(r.Columns(k), (std::vector<int>{10, 11}));  // header "10" merged over two
+        else
+            EXPECT_EQ(r.Columns(k), std::vector<int>{sheetCol}) << k;
+        EXPECT_EQ(r.Values(k).size(), 3) << k;
+    }
+    EXPECT_EQ(r.Values(1), (QStringList{"1", "2", "3"}));  // "Всего" ends the book
+    EXPECT_EQ(r.Values(2), (QStringList{"01", "01;02", "02"}));
+    EXPECT_EQ(r.Values(3), (QStringList{U("12 от 14.03.2021"), U("А-7 от 01.02.2021"),
+                                        U("15/3 от 31.12.2020")}));
+    EXPECT_EQ(r.Values(4), (QStringList{"", "", ""}));
+    EXPECT_EQ(r.Values(8), (QStringList{"14.03.2021", "01.02.2021", "31.12.2020"}));
+    EXPECT_EQ(r.Values(9),
+              (QStringList{U("ООО «Ромашка»"), U("АО \"Техснаб\""), U("ИП Петров П.П.")}));
+    // INN and KPP joined; an empty KPP adds nothing.
+    EXPECT_EQ(r.Values(10),
+              (QStringList{"7707083893;773601001", "5408131553;540801001", "500100732259"}));
+    EXPECT_EQ(r.Values(13), (QStringList{"643", "643", "643"}));
+    EXPECT_EQ(r.Values(14), (QStringList{"1234,5", "120000", "0,1"}));
+    EXPECT_EQ(r.Values(15), (QStringList{"205,75", "20000", "0,02"}));
+    // The stray "1", "2" in row 2 is a candidate that fails; the log shows how far it got.
+    EXPECT_EQ(r.Log.Lines(),
+              (QStringList{U("Пожалуйста, подождите... чтение файла"), U("Столбец 2"),
+                           U("Столбец 19"), U("Заполнение данными..."), U("Строка 7")}));
+    EXPECT_EQ(r.Bar.Maximum, 19);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, AutomationBook,
+                         testing::Values("xlsx/lo-book.xlsx", "xlsx/lo-book-1904.xlsx"));
+
+TEST(AutomationSheet, HeaderBelowRow30IsNotFound) {
+    Reader r;
+    EXPECT_FALSE(r.ReadFile(Fixture("xlsx/lo-header-row31.xlsx")));
+    EXPECT_TRUE(r.Prompts.Infos.isEmpty());
+    EXPECT_TRUE(r.Table[0].StrValues.isEmpty());
+    EXPECT_FALSE(r.Log.Lines().contains(U("Заполнение данными...")));
+}
+
+TEST(AutomationSheet, FilesThatAreNoWorkbookCannotBeOpened) {
+    QTemporaryDir dir;
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile f(dir.filePath(QString::fromUtf8(name)));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    };
+    QByteArray zipNoBook("PK\x05\x06", 4);
+    zipNoBook.append(QByteArray(18, '\0'));  // an empty zip directory
+    const QString paths[] = {
+        write("text.xlsx", "Книга покупок;1;2;3\n"),
+        write("empty.xlsx", QByteArray()),
+        write("nobook.xlsx", zipNoBook),
+        write("cut.xlsx",
+              [] {
+                  QFile f(Fixture("xlsx/lo-book.xlsx"));
+                  f.open(QIODevice::ReadOnly);
+                  return f.read(3000);
+              }()),
+        dir.filePath("missing.xlsx"),
+    };
+    for (const QString& path : paths) {
+        EXPECT_THROW(OpenAutomationSheet(path, RegionalSettings::Russian()), std::exception)
+            << path.toStdString();
+        Reader r;
+        r.Settings.Layout = PartyIdLayout::Combined1C;  // automation also for a missing file
+        EXPECT_FALSE(r.ReadFile(path));
+        EXPECT_EQ(r.Prompts.Infos,
+                  QStringList{U("Невозможно открыть файл \"%1\".\r\nВозможно он используется "
+                                "или открыт в другой программе.")
+                                  .arg(path)})
+            << path.toStdString();
+        EXPECT_EQ(r.Log.Count(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace orv
