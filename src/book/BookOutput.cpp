@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "common/CodePage.h"
@@ -27,14 +29,88 @@ int AppendToBytes(void* aContext, const char* aBuffer, int aLength) {
     return aLength;
 }
 
+// windows-1251 byte of each UTF-16 code unit above 0x7F, 0 where the code page has none.
+const std::array<uint8_t, 0x10000>& Cp1251Bytes() {
+    static const std::array<uint8_t, 0x10000> table = [] {
+        std::array<uint8_t, 0x10000> t{};
+        for (int b = 0x80; b < 0x100; ++b) {
+            const char byte = char(b);
+            const QString decoded = DecodeCodePage(&byte, 1, 1251);
+            if (decoded.size() == 1 && decoded.at(0).unicode() >= 0x80 &&
+                decoded.at(0).unicode() != 0xFFFD)
+                t[decoded.at(0).unicode()] = uint8_t(b);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// UTF-8 to windows-1251 for libxml2's output buffers. A character the code page cannot hold
+// answers -2, and libxml2 writes it as a character reference. Our own table instead of iconv:
+// the conversion of every serialized line is on the hot path of long books.
+int Utf8ToCp1251(unsigned char* aOut, int* aOutLen, const unsigned char* aIn, int* aInLen) {
+    if (aIn == nullptr) {  // the call for heading bytes: windows-1251 has none
+        *aOutLen = 0;
+        *aInLen = 0;
+        return 0;
+    }
+    const auto& table = Cp1251Bytes();
+    const int inEnd = *aInLen, outEnd = *aOutLen;
+    int i = 0, o = 0, result = 0;
+    while (i < inEnd) {
+        if (o >= outEnd) {
+            result = -1;
+            break;
+        }
+        const unsigned c = aIn[i];
+        if (c < 0x80) {
+            aOut[o++] = uint8_t(c);
+            ++i;
+            continue;
+        }
+        int length = 0;
+        uint32_t code = 0;
+        if ((c & 0xE0) == 0xC0) {
+            length = 2;
+            code = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3;
+            code = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4;
+            code = c & 0x07;
+        } else {
+            result = -2;
+            break;
+        }
+        if (i + length > inEnd) break;  // the rest of the sequence comes with the next call
+        for (int k = 1; k < length; ++k) code = (code << 6) | (aIn[i + k] & 0x3F);
+        const uint8_t byte = code < 0x10000 ? table[code] : 0;
+        if (byte == 0) {
+            result = -2;
+            break;
+        }
+        aOut[o++] = byte;
+        i += length;
+    }
+    *aInLen = i;
+    *aOutLen = o;
+    return result < 0 ? result : o;
+}
+
+char kEncoderName[] = "windows-1251";
+xmlCharEncodingHandler kCp1251Encoder = [] {
+    xmlCharEncodingHandler h{};
+    h.name = kEncoderName;
+    h.output = Utf8ToCp1251;
+    return h;
+}();
+
 // A libxml2 output buffer that encodes into windows-1251; characters the code page cannot hold
-// become character references.
+// become character references. The encoder is not registered with libxml2, so other users of
+// the library (parsing windows-1251 files) keep the library's own.
 xmlOutputBufferPtr NewCp1251Output(xmlOutputWriteCallback aWrite, void* aContext) {
-    xmlCharEncodingHandlerPtr encoder = xmlFindCharEncodingHandler(kEncoding);
-    if (encoder == nullptr) return nullptr;
-    xmlOutputBufferPtr out = xmlOutputBufferCreateIO(aWrite, nullptr, aContext, encoder);
-    if (out == nullptr) xmlCharEncCloseFunc(encoder);
-    return out;
+    return xmlOutputBufferCreateIO(aWrite, nullptr, aContext, &kCp1251Encoder);
 }
 
 // The node and its subtree in windows-1251, indented for its nesting level (its own first

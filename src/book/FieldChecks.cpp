@@ -209,9 +209,12 @@ bool TFieldChecks::CheckDate(const QString& aText, bool aReport, const QString& 
 
 bool TFieldChecks::CheckNumber(const QString& aText, const QString& aFormat,
                                const QString& aSuffix) {
-    const QString start = Prefix() + QStringLiteral(": Строка \"") + aText + QStringLiteral("\" ");
+    // The message start is built only when a message is written: this runs for every amount.
+    auto start = [&] {
+        return Prefix() + QStringLiteral(": Строка \"") + aText + QStringLiteral("\" ");
+    };
     if (aText.contains(QLatin1Char(' '))) {
-        Report(start +
+        Report(start() +
                QStringLiteral("не может быть отформатирована как число - в ней содержатся "
                               "пробелы!") +
                aSuffix);
@@ -220,7 +223,7 @@ bool TFieldChecks::CheckNumber(const QString& aText, const QString& aFormat,
     QString v = aText;
     v.replace(QLatin1Char(','), QLatin1Char('.'));
     if (v.count(QLatin1Char('.')) > 1) {
-        Report(start +
+        Report(start() +
                QStringLiteral("не может быть отформатирована как число - в ней содержится более "
                               "одного разделителя!") +
                aSuffix);
@@ -235,7 +238,7 @@ bool TFieldChecks::CheckNumber(const QString& aText, const QString& aFormat,
     const qsizetype integerDigits = dot < 0 ? v.size() : dot;
     const qsizetype fractionDigits = dot < 0 ? 0 : v.size() - dot - 1;
     if (integerDigits > total - fraction || fractionDigits > fraction) {
-        Report(start + QStringLiteral("не может быть приведена к числовому формату ") + format +
+        Report(start() + QStringLiteral("не может быть приведена к числовому формату ") + format +
                QStringLiteral("!") + aSuffix);
         return FFormWithErrors;
     }

@@ -47,13 +47,13 @@ bool TXMLSalesBook::WriteInvoice(const QString& aNo, const QString& aAccNoProd,
     FOutput->NewLine(purchase ? "КнигаПокуп" : "КнигаПокупДЛ",
                      purchase ? "КнПокСтр" : "КнПокДЛСтр");
     const bool forced = c.FormWithErrors();
-    const QString n = c.Prefix();
+    auto n = [&c] { return c.Prefix(); };
 
     if (!c.CheckNumber(aNo, QStringLiteral("12"), QString())) return false;
     SetLineAmount("НомерПор", aNo);
 
     if (!c.CheckLength(aAccNoProd, QStringLiteral("1-1000"), QString())) {
-        FContext.Log.Append(n + QStringLiteral(": Поле \"Номер счета-фактуры продавца\"!"));
+        FContext.Log.Append(n() + QStringLiteral(": Поле \"Номер счета-фактуры продавца\"!"));
         return false;
     }
     SetLineAttr("НомСчФПрод", aAccNoProd);
@@ -64,9 +64,9 @@ bool TXMLSalesBook::WriteInvoice(const QString& aNo, const QString& aAccNoProd,
 
     // Correction of the seller's invoice: number and date come together.
     if (aAccNoCorrProd.isEmpty() != aAccDateCorrProd.isEmpty()) {
-        c.Report(n + QStringLiteral(": Поля \"Номер исправления счета-фактуры продавца\" и "
-                                    "\"Дата исправления счета-фактуры продавца\" должны быть оба "
-                                    "заполнены или оба не заполнены!"));
+        c.Report(n() + QStringLiteral(": Поля \"Номер исправления счета-фактуры продавца\" и "
+                                      "\"Дата исправления счета-фактуры продавца\" должны быть оба "
+                                      "заполнены или оба не заполнены!"));
         if (!forced) return false;
     }
     if (!aAccNoCorrProd.isEmpty() &&
@@ -81,8 +81,8 @@ bool TXMLSalesBook::WriteInvoice(const QString& aNo, const QString& aAccNoProd,
     // Corrective invoice: its number and date are needed once any of its fields is filled.
     const bool corrInvRest = !aAccNoCorrInvProd.isEmpty() || !aAccDateCorrInvProd.isEmpty();
     if (aAccNoInvProd.isEmpty() && (!aAccDateInvProd.isEmpty() || corrInvRest)) {
-        c.Report(n + QStringLiteral(": Поле \"Номер корректировочного счета-фактуры продавца\" "
-                                    "должно быть заполнено!"));
+        c.Report(n() + QStringLiteral(": Поле \"Номер корректировочного счета-фактуры продавца\" "
+                                      "должно быть заполнено!"));
         if (!forced) return false;
     }
     if (!aAccNoInvProd.isEmpty() &&
@@ -91,8 +91,8 @@ bool TXMLSalesBook::WriteInvoice(const QString& aNo, const QString& aAccNoProd,
             QStringLiteral(" (ошибка в номере корректировочного счета-фактуры продавца)")))
         SetLineAttr("НомКСчФПрод", aAccNoInvProd);
     if (aAccDateInvProd.isEmpty() && (!aAccNoInvProd.isEmpty() || corrInvRest)) {
-        c.Report(n + QStringLiteral(": Поле \"Дата корректировочного счета-фактуры продавца\" "
-                                    "должно быть заполнено!"));
+        c.Report(n() + QStringLiteral(": Поле \"Дата корректировочного счета-фактуры продавца\" "
+                                      "должно быть заполнено!"));
         if (!forced) return false;
     }
     if (!aAccDateInvProd.isEmpty() &&
@@ -102,15 +102,15 @@ bool TXMLSalesBook::WriteInvoice(const QString& aNo, const QString& aAccNoProd,
         SetLineAttr("ДатаКСчФПрод", aAccDateInvProd);
 
     if (aAccNoCorrInvProd.isEmpty() != aAccDateCorrInvProd.isEmpty()) {
-        c.Report(n + QStringLiteral(": Поля \"Номер исправления корректировочного счета-фактуры "
-                                    "продавца\" и \"Дата исправления корректировочного "
-                                    "счета-фактуры продавца\" должны быть оба заполнены или оба "
-                                    "не заполнены!"));
+        c.Report(n() + QStringLiteral(": Поля \"Номер исправления корректировочного счета-фактуры "
+                                      "продавца\" и \"Дата исправления корректировочного "
+                                      "счета-фактуры продавца\" должны быть оба заполнены или оба "
+                                      "не заполнены!"));
         if (!forced) return false;
     }
     if (!aAccNoCorrInvProd.isEmpty() && StrToInt(aAccNoCorrInvProd) < 1) {
-        c.Report(n + QStringLiteral(": Значение поля \"Номер исправления корректировочного "
-                                    "счета-фактуры продавца\" должно быть больше или равно 1!"));
+        c.Report(n() + QStringLiteral(": Значение поля \"Номер исправления корректировочного "
+                                      "счета-фактуры продавца\" должно быть больше или равно 1!"));
         if (!forced) return false;
     }
     if (!aAccNoCorrInvProd.isEmpty() &&
@@ -137,7 +137,7 @@ bool TXMLSalesBook::WriteInvoice(const QString& aNo, const QString& aAccNoProd,
                       QStringLiteral(" (неверно заполнено значение стоимости покупки)"))) {
         SetLineAmount("СтоимПокупВ", aSum);
     } else {
-        c.Report(n + QStringLiteral(": Не указана (или неверно указана) стоимость покупки!"));
+        c.Report(n() + QStringLiteral(": Не указана (или неверно указана) стоимость покупки!"));
         if (!forced) return false;
     }
 
@@ -147,12 +147,12 @@ bool TXMLSalesBook::WriteInvoice(const QString& aNo, const QString& aAccNoProd,
                       QStringLiteral(" (неверно заполнено значение налога (НДС))"))) {
         SetLineAmount(taxName, aNDS);
     } else {
-        c.Report(n + QStringLiteral(": Не указана (или неверно указана) сумма НДС!"));
+        c.Report(n() + QStringLiteral(": Не указана (или неверно указана) сумма НДС!"));
         if (!forced) return false;
     }
 
     if (aOperCode.isEmpty()) {
-        c.Report(n + QStringLiteral(": Код вида операции должен быть заполнен!"));
+        c.Report(n() + QStringLiteral(": Код вида операции должен быть заполнен!"));
         if (!forced) return false;
     }
     const TXMLBookOutput::Node line = FOutput->CurrentLine();
