@@ -67,7 +67,7 @@ protected:
 class TCFileStream : public TCFileItem {
 public:
     TCFileStream(QByteArray name, std::shared_ptr<const cfb::Image> image, uint32_t size,
-                 std::vector<uint32_t> unitOffsets, uint32_t unitSize);
+                 std::vector<uint64_t> unitOffsets, uint32_t unitSize);
 
     // Copies up to Count bytes from the position; returns how many were copied (0 at the end).
     int32_t Read(void* Buffer, int32_t Count);
@@ -90,7 +90,7 @@ private:
     uint32_t FSize;
     int64_t FPosition = 0;
     // File offset of each sector (or mini sector) of the stream, in order.
-    std::vector<uint32_t> FUnitOffsets;
+    std::vector<uint64_t> FUnitOffsets;
     uint32_t FUnitSize;
 };
 

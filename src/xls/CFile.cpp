@@ -1,0 +1,598 @@
+#include "xls/CFile.h"
+
+#include <QChar>
+#include <QFile>
+#include <QIODevice>
+#include <algorithm>
+#include <cstring>
+
+#include "common/CodePage.h"
+#include "xls/XLSCursor.h"
+
+namespace orv::xls {
+
+const char* CFileErrorText(TCFileErrorCode code) {
+    switch (code) {
+        case ECFILE_CREATE_DOCFILE:
+            return "Can not create a file";
+        case ECFILE_CREATE_STREAM:
+            return "Can not create a stream";
+        case ECFILE_CREATE_STORAGE:
+            return "Can not create a storage";
+        case ECFILE_OPEN_DOCFILE:
+            return "Can not open a file (probably it is already opened or does not exist)";
+        case ECFILE_OPEN_STREAM:
+            return "Can not open a stream";
+        case ECFILE_OPEN_STORAGE:
+            return "Can not open a storage";
+        case ECFILE_STREAM_SETPOSITION:
+            return "Can not set stream position";
+        case ECFILE_COMMIT_STORAGE:
+            return "Can not commit a storage";
+    }
+    return "";
+}
+
+ECFileError::ECFileError(TCFileErrorCode code, std::string detail)
+    : std::runtime_error(CFileErrorText(code)), FErrorCode(code), FDetail(std::move(detail)) {}
+
+namespace cfb {
+
+// The container's bytes, padded with zeros to whole sectors so that a short last sector reads
+// as zeros instead of past the end.
+struct Image {
+    QByteArray Bytes;
+};
+
+}  // namespace cfb
+
+namespace {
+
+using cfb::Image;
+
+// Special sector numbers of [MS-CFB].
+constexpr uint32_t kMaxRegSect = 0xFFFFFFFA;
+constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
+constexpr uint32_t kNoStream = 0xFFFFFFFF;
+
+constexpr uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+constexpr int kHeaderDifatEntries = 109;
+constexpr uint32_t kMiniSectorSize = 64;
+constexpr uint32_t kMiniStreamCutoff = 4096;
+constexpr uint32_t kDirEntrySize = 128;
+
+// Header field offsets.
+constexpr size_t kHdrMajorVersion = 26;
+constexpr size_t kHdrByteOrder = 28;
+constexpr size_t kHdrSectorShift = 30;
+constexpr size_t kHdrMiniSectorShift = 32;
+constexpr size_t kHdrFatSectors = 44;
+constexpr size_t kHdrFirstDirSector = 48;
+constexpr size_t kHdrMiniStreamCutoff = 56;
+constexpr size_t kHdrFirstMiniFatSector = 60;
+constexpr size_t kHdrFirstDifatSector = 68;
+constexpr size_t kHdrDifatSectors = 72;
+constexpr size_t kHdrDifat = 76;
+
+// Directory entry field offsets and object types.
+constexpr size_t kDirName = 0;
+constexpr size_t kDirNameLength = 64;
+constexpr size_t kDirType = 66;
+constexpr size_t kDirLeft = 68;
+constexpr size_t kDirRight = 72;
+constexpr size_t kDirChild = 76;
+constexpr size_t kDirStartSector = 116;
+constexpr size_t kDirStreamSize = 120;
+constexpr uint8_t kTypeUnused = 0;
+constexpr uint8_t kTypeStorage = 1;
+constexpr uint8_t kTypeStream = 2;
+constexpr uint8_t kTypeRoot = 5;
+
+struct DirEntry {
+    QString Name;
+    uint8_t Type = kTypeUnused;
+    uint32_t Left = kNoStream;
+    uint32_t Right = kNoStream;
+    uint32_t Child = kNoStream;
+    uint32_t Start = kEndOfChain;
+    uint64_t Size = 0;
+};
+
+[[noreturn]] void Fail(TCFileErrorCode code, const std::string& detail) {
+    throw ECFileError(code, detail);
+}
+
+std::string Num(uint64_t v) { return std::to_string(v); }
+
+// Reads the allocation tables and the directory of one container and builds its tree. Every
+// sector number and size from the file is checked against the file before it is used; every
+// sector may belong to one chain only, so chains cannot loop and the tables cannot outgrow the
+// file.
+class Parser {
+public:
+    Parser(const QByteArray& bytes, TCFileErrorCode failure) : FBytes(bytes), FFailure(failure) {}
+
+    std::unique_ptr<TCFileStorage> Run() {
+        ReadHeader();
+        ReadFat();
+        ReadDirectory();
+        return BuildTree();
+    }
+
+private:
+    const uint8_t* Data() const {
+        return reinterpret_cast<const uint8_t*>(FImage->Bytes.constData());
+    }
+    uint64_t SectorOffset(uint32_t sector) const { return uint64_t(sector + 1) * FSectorSize; }
+    // A cursor over one whole sector of the file.
+    TByteCursor Sector(uint32_t sector) const {
+        if (!InFile(sector)) Fail(FFailure, "sector " + Num(sector) + " outside the file");
+        return TByteCursor(Data() + SectorOffset(sector), FSectorSize);
+    }
+
+    void ReadHeader() {
+        if (FBytes.size() < 512)
+            Fail(FFailure, "file of " + Num(uint64_t(FBytes.size())) + " bytes has no header");
+        const TByteCursor header(reinterpret_cast<const uint8_t*>(FBytes.constData()), 512);
+        TByteCursor hdr = header;
+        if (std::memcmp(hdr.Take(8), kSignature, 8) != 0)
+            Fail(FFailure, "no compound file signature");
+        hdr = header;
+        hdr.Skip(kHdrMajorVersion);
+        const uint16_t major = hdr.U16();
+        hdr.Skip(kHdrByteOrder - kHdrMajorVersion - 2);
+        const uint16_t byteOrder = hdr.U16();
+        const uint16_t sectorShift = hdr.U16();
+        const uint16_t miniShift = hdr.U16();
+        if (byteOrder != 0xFFFE) Fail(FFailure, "byte order mark " + Num(byteOrder));
+        if (!((major == 3 && sectorShift == 9) || (major == 4 && sectorShift == 12)))
+            Fail(FFailure, "version " + Num(major) + " with sector shift " + Num(sectorShift));
+        if (miniShift != 6) Fail(FFailure, "mini sector shift " + Num(miniShift));
+        FMajorVersion = major;
+        FSectorSize = 1u << sectorShift;
+
+        hdr = header;
+        hdr.Skip(kHdrFatSectors);
+        FFatSectorCount = hdr.U32();
+        FFirstDirSector = hdr.U32();
+        hdr.Skip(kHdrMiniStreamCutoff - kHdrFirstDirSector - 4);
+        const uint32_t cutoff = hdr.U32();
+        if (cutoff != kMiniStreamCutoff) Fail(FFailure, "mini stream cutoff " + Num(cutoff));
+        hdr.Skip(kHdrFirstMiniFatSector - kHdrMiniStreamCutoff - 4);
+        FFirstMiniFatSector = hdr.U32();
+        hdr.Skip(kHdrFirstDifatSector - kHdrFirstMiniFatSector - 4);
+        FFirstDifatSector = hdr.U32();
+        FDifatSectorCount = hdr.U32();
+        for (int i = 0; i < kHeaderDifatEntries; ++i) FHeaderDifat[i] = hdr.U32();
+
+        // The header takes the first sector; sectors follow it. A short last sector (a file cut
+        // inside it) is padded with zeros so that every sector reads whole.
+        const uint64_t size = uint64_t(FBytes.size());
+        if (size < FSectorSize) Fail(FFailure, "file shorter than one sector");
+        auto image = std::make_shared<Image>();
+        image->Bytes = FBytes;
+        if (size % FSectorSize != 0)
+            image->Bytes.append(QByteArray(qsizetype(FSectorSize - size % FSectorSize), '\0'));
+        FImage = std::move(image);
+        const uint64_t sectors = (uint64_t(FImage->Bytes.size()) - FSectorSize) / FSectorSize;
+        FSectorCount = uint32_t(std::min<uint64_t>(sectors, kMaxRegSect + 1ull));
+        FUsed.assign(FSectorCount, false);
+    }
+
+    bool InFile(uint32_t sector) const { return sector < FSectorCount; }
+
+    // Marks a sector as belonging to a chain; false when it is outside the file or taken.
+    bool Claim(uint32_t sector) {
+        if (!InFile(sector) || FUsed[sector]) return false;
+        FUsed[sector] = true;
+        return true;
+    }
+
+    void ReadFat() {
+        if (FFatSectorCount == 0 || FFatSectorCount > FSectorCount)
+            Fail(FFailure, "FAT of " + Num(FFatSectorCount) + " sectors");
+        if (FDifatSectorCount > FSectorCount)
+            Fail(FFailure, "DIFAT of " + Num(FDifatSectorCount) + " sectors");
+        std::vector<uint32_t> fatSectors;
+        fatSectors.reserve(FFatSectorCount);
+        for (int i = 0; i < kHeaderDifatEntries && fatSectors.size() < FFatSectorCount; ++i)
+            fatSectors.push_back(FHeaderDifat[i]);
+        // The rest of the FAT sector numbers come from the DIFAT chain; its last entry per
+        // sector links to the next DIFAT sector.
+        uint32_t difat = FFirstDifatSector;
+        for (uint32_t n = 0; fatSectors.size() < FFatSectorCount; ++n) {
+            if (n >= FDifatSectorCount || !Claim(difat))
+                Fail(FFailure, "DIFAT chain broken at sector " + Num(difat));
+            TByteCursor c = Sector(difat);
+            const uint32_t perSector = FSectorSize / 4 - 1;
+            for (uint32_t i = 0; i < perSector && fatSectors.size() < FFatSectorCount; ++i)
+                fatSectors.push_back(c.U32());
+            c = Sector(difat);
+            c.Skip(perSector * 4);
+            difat = c.U32();
+        }
+        const uint32_t perSector = FSectorSize / 4;
+        FFat.reserve(size_t(FFatSectorCount) * perSector);
+        for (uint32_t s : fatSectors) {
+            if (!Claim(s)) Fail(FFailure, "FAT sector " + Num(s) + " outside the file or reused");
+            TByteCursor c = Sector(s);
+            for (uint32_t i = 0; i < perSector; ++i) FFat.push_back(c.U32());
+        }
+    }
+
+    // Follows a chain from start until its end (or, when limit is set, for limit sectors),
+    // claiming every sector. Returns the sectors in order, or false when the chain leaves the
+    // file, meets a claimed sector (a loop or a shared sector) or ends early.
+    bool Chain(uint32_t start, uint64_t limit, bool limited, std::vector<uint32_t>& out) {
+        out.clear();
+        uint32_t s = start;
+        while (!limited || out.size() < limit) {
+            if (s == kEndOfChain) return !limited;
+            if (s >= FFat.size() || !Claim(s)) return false;
+            out.push_back(s);
+            s = FFat[s];
+        }
+        return true;
+    }
+
+    void ReadDirectory() {
+        if (!Chain(FFirstDirSector, 0, false, FDirSectors) || FDirSectors.empty())
+            Fail(FFailure, "directory chain broken");
+        FEntryCount = uint64_t(FDirSectors.size()) * (FSectorSize / kDirEntrySize);
+        FSeen.assign(FEntryCount, false);
+        const DirEntry root = Entry(0);
+        if (root.Type != kTypeRoot) Fail(FFailure, "first directory entry is not the root");
+        FRootEntry = root;
+        FSeen[0] = true;
+    }
+
+    DirEntry Entry(uint32_t index) const {
+        const uint32_t perSector = FSectorSize / kDirEntrySize;
+        TByteCursor c = Sector(FDirSectors[index / perSector]);
+        c.Skip((index % perSector) * kDirEntrySize);
+        TByteCursor e = c.Sub(kDirEntrySize);
+        DirEntry d;
+        TByteCursor field = e;
+        field.Skip(kDirNameLength);
+        const uint16_t nameBytes = field.U16();
+        d.Type = field.U8();
+        // The name is at most 31 characters and a terminator; an odd or too long length is
+        // read up to the first zero character instead.
+        const size_t units = nameBytes <= 64 ? nameBytes / 2 : 32;
+        field = e;
+        field.Skip(kDirName);
+        const QString raw = field.Utf16(units);
+        const qsizetype zero = raw.indexOf(QChar(0));
+        d.Name = zero >= 0 ? raw.left(zero) : raw;
+        field = e;
+        field.Skip(kDirLeft);
+        d.Left = field.U32();
+        field.Skip(kDirRight - kDirLeft - 4);
+        d.Right = field.U32();
+        field.Skip(kDirChild - kDirRight - 4);
+        d.Child = field.U32();
+        field.Skip(kDirStartSector - kDirChild - 4);
+        d.Start = field.U32();
+        field.Skip(kDirStreamSize - kDirStartSector - 4);
+        d.Size = field.U64();
+        // Version 3 files keep only the low 32 bits; the high ones may hold garbage.
+        if (FMajorVersion == 3) d.Size &= 0xFFFFFFFFull;
+        return d;
+    }
+
+    // The children of a storage in the directory's order (in-order walk of its sibling tree).
+    std::vector<std::pair<uint32_t, DirEntry>> Children(uint32_t child, TCFileErrorCode code,
+                                                        const QString& where) {
+        std::vector<std::pair<uint32_t, DirEntry>> result;
+        std::vector<std::pair<uint32_t, DirEntry>> stack;
+        uint32_t node = child;
+        const std::string place = where.toStdString();
+        for (;;) {
+            while (node != kNoStream) {
+                if (node >= FEntryCount || FSeen[node])
+                    Fail(code, "directory tree of " + place + " reaches entry " + Num(node) +
+                                   " twice or outside the directory");
+                FSeen[node] = true;
+                DirEntry e = Entry(node);
+                const uint32_t left = e.Left;
+                stack.emplace_back(node, std::move(e));
+                node = left;
+            }
+            if (stack.empty()) break;
+            node = stack.back().second.Right;
+            result.push_back(std::move(stack.back()));
+            stack.pop_back();
+        }
+        return result;
+    }
+
+    static QByteArray AnsiName(const QString& name) { return EncodeCp1251(name); }
+
+    std::unique_ptr<TCFileStream> OpenStream(const DirEntry& e) {
+        const std::string what = "stream \"" + e.Name.toStdString() + "\"";
+        if (e.Size > uint64_t(INT32_MAX)) Fail(ECFILE_OPEN_STREAM, what + " too large");
+        const uint32_t size = uint32_t(e.Size);
+        std::vector<uint64_t> offsets;
+        uint32_t unit = FSectorSize;
+        if (size == 0) {
+            // No sectors: whatever the start sector says is not used.
+        } else if (size < kMiniStreamCutoff) {
+            unit = kMiniSectorSize;
+            LoadMiniStream();
+            const uint64_t count = (size + kMiniSectorSize - 1) / kMiniSectorSize;
+            uint32_t m = e.Start;
+            offsets.reserve(size_t(count));
+            while (offsets.size() < count) {
+                if (m >= FMiniFat.size() || uint64_t(m + 1) * kMiniSectorSize > FMiniStreamSize ||
+                    FMiniUsed[m])
+                    Fail(ECFILE_OPEN_STREAM, what + " mini chain broken at " + Num(m));
+                FMiniUsed[m] = true;
+                const uint64_t at = uint64_t(m) * kMiniSectorSize;
+                offsets.push_back(SectorOffset(FMiniStreamSectors[size_t(at / FSectorSize)]) +
+                                  at % FSectorSize);
+                m = FMiniFat[m];
+            }
+        } else {
+            const uint64_t count = (uint64_t(size) + FSectorSize - 1) / FSectorSize;
+            std::vector<uint32_t> sectors;
+            if (count > FSectorCount || !Chain(e.Start, count, true, sectors))
+                Fail(ECFILE_OPEN_STREAM, what + " chain broken or shorter than its size");
+            offsets.reserve(sectors.size());
+            for (uint32_t s : sectors) offsets.push_back(SectorOffset(s));
+        }
+        return std::make_unique<TCFileStream>(AnsiName(e.Name), FImage, size, std::move(offsets),
+                                              unit);
+    }
+
+    // The mini stream (held in the root entry's chain) and the mini FAT, read when the first
+    // small stream is opened.
+    void LoadMiniStream() {
+        if (FMiniLoaded) return;
+        FMiniLoaded = true;
+        const uint64_t size = FRootEntry.Size;
+        const uint64_t count = (size + FSectorSize - 1) / FSectorSize;
+        if (count > FSectorCount || !Chain(FRootEntry.Start, count, true, FMiniStreamSectors))
+            Fail(ECFILE_OPEN_STREAM, "mini stream chain broken");
+        FMiniStreamSize = size;
+        std::vector<uint32_t> miniFatSectors;
+        if (!Chain(FFirstMiniFatSector, 0, false, miniFatSectors))
+            Fail(ECFILE_OPEN_STREAM, "mini FAT chain broken");
+        const uint32_t perSector = FSectorSize / 4;
+        FMiniFat.reserve(miniFatSectors.size() * perSector);
+        for (uint32_t s : miniFatSectors) {
+            TByteCursor c = Sector(s);
+            for (uint32_t i = 0; i < perSector; ++i) FMiniFat.push_back(c.U32());
+        }
+        FMiniUsed.assign(FMiniFat.size(), false);
+    }
+
+    // Builds the tree without recursion: storages wait on a list until their children are read.
+    std::unique_ptr<TCFileStorage> BuildTree() {
+        auto root = std::make_unique<TCFileStorage>(QByteArray("Root Entry"));
+        struct Pending {
+            TCFileStorage* Storage;
+            uint32_t Child;
+            TCFileErrorCode Code;
+            QString Name;
+        };
+        std::vector<Pending> pending{{root.get(), FRootEntry.Child, FFailure, "Root Entry"}};
+        while (!pending.empty()) {
+            Pending p = std::move(pending.back());
+            pending.pop_back();
+            for (const auto& [index, e] : Children(p.Child, p.Code, p.Name)) {
+                if (e.Type == kTypeStorage) {
+                    auto storage = std::make_unique<TCFileStorage>(AnsiName(e.Name));
+                    pending.push_back({storage.get(), e.Child, ECFILE_OPEN_STORAGE, e.Name});
+                    p.Storage->Append(std::move(storage));
+                } else if (e.Type == kTypeStream) {
+                    p.Storage->Append(OpenStream(e));
+                } else if (e.Type == kTypeUnused || e.Type == kTypeRoot) {
+                    Fail(p.Code, "entry " + Num(index) + " of type " + Num(e.Type) + " inside " +
+                                     p.Name.toStdString());
+                }
+                // Other kinds (lock bytes, property) are not storages or streams: skipped.
+            }
+        }
+        return root;
+    }
+
+    const QByteArray& FBytes;
+    std::shared_ptr<const Image> FImage;
+    TCFileErrorCode FFailure;
+
+    uint16_t FMajorVersion = 3;
+    uint32_t FSectorSize = 512;
+    uint32_t FSectorCount = 0;
+    uint32_t FFatSectorCount = 0;
+    uint32_t FFirstDirSector = kEndOfChain;
+    uint32_t FFirstMiniFatSector = kEndOfChain;
+    uint32_t FFirstDifatSector = kEndOfChain;
+    uint32_t FDifatSectorCount = 0;
+    uint32_t FHeaderDifat[kHeaderDifatEntries] = {};
+
+    std::vector<uint32_t> FFat;
+    std::vector<bool> FUsed;
+    std::vector<uint32_t> FDirSectors;
+    uint64_t FEntryCount = 0;
+    std::vector<bool> FSeen;
+    DirEntry FRootEntry;
+
+    bool FMiniLoaded = false;
+    uint64_t FMiniStreamSize = 0;
+    std::vector<uint32_t> FMiniStreamSectors;
+    std::vector<uint32_t> FMiniFat;
+    std::vector<bool> FMiniUsed;
+};
+
+// Upper-cases 8-bit text character by character the way the ANSI code page does.
+QString AnsiUpper(const QByteArray& name) {
+    QString s = DecodeCodePage(name, 1251);
+    for (QChar& ch : s) ch = ch.toUpper();
+    return s;
+}
+
+}  // namespace
+
+// ---- TCFileStream ----
+
+TCFileStream::TCFileStream(QByteArray name, std::shared_ptr<const cfb::Image> image, uint32_t size,
+                           std::vector<uint64_t> unitOffsets, uint32_t unitSize)
+    : TCFileItem(std::move(name)),
+      FImage(std::move(image)),
+      FSize(size),
+      FUnitOffsets(std::move(unitOffsets)),
+      FUnitSize(unitSize) {}
+
+int32_t TCFileStream::Read(void* Buffer, int32_t Count) {
+    if (!Buffer || Count <= 0 || FPosition >= int64_t(FSize)) return 0;
+    const uint64_t image = uint64_t(FImage->Bytes.size());
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(FImage->Bytes.constData());
+    uint8_t* out = static_cast<uint8_t*>(Buffer);
+    int64_t want = std::min<int64_t>(Count, int64_t(FSize) - FPosition);
+    int32_t done = 0;
+    while (want > 0) {
+        const uint64_t unit = uint64_t(FPosition) / FUnitSize;
+        const uint64_t inUnit = uint64_t(FPosition) % FUnitSize;
+        if (unit >= FUnitOffsets.size()) break;
+        const uint64_t from = FUnitOffsets[unit] + inUnit;
+        const int64_t chunk = std::min<int64_t>(want, int64_t(FUnitSize - inUnit));
+        if (from + uint64_t(chunk) > image) break;  // cannot happen for a checked chain
+        std::memcpy(out + done, data + from, size_t(chunk));
+        done += int32_t(chunk);
+        FPosition += chunk;
+        want -= chunk;
+    }
+    return done;
+}
+
+bool TCFileStream::ReadBytes(void* Buff, int32_t Size) {
+    return Buff != nullptr && Read(Buff, Size) > 0;
+}
+
+bool TCFileStream::ReadWord(uint16_t& Buff) {
+    uint8_t b[2];
+    if (Read(b, 2) != 2) return false;
+    Buff = uint16_t(b[0] | (b[1] << 8));
+    return true;
+}
+
+bool TCFileStream::ReadDWord(uint32_t& Buff) {
+    uint8_t b[4];
+    if (Read(b, 4) != 4) return false;
+    Buff = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+    return true;
+}
+
+int32_t TCFileStream::Seek(int64_t Offset, int Origin) {
+    int64_t base = 0;
+    if (Origin == 1)
+        base = FPosition;
+    else if (Origin == 2)
+        base = int64_t(FSize);
+    else if (Origin != 0)
+        return int32_t(uint32_t(FPosition));
+    // A target before the start (or beyond what 64 bits hold) leaves the position unchanged.
+    if (Offset > 0 ? base <= INT64_MAX - Offset : base + Offset >= 0) FPosition = base + Offset;
+    return int32_t(uint32_t(uint64_t(FPosition)));
+}
+
+int32_t TCFileStream::Size() {
+    const int64_t keep = FPosition;
+    const int32_t size = Seek(0, 2);
+    Seek(keep, 0);
+    return size;
+}
+
+int32_t TCFileStream::Position() { return Seek(0, 1); }
+
+void TCFileStream::SetPosition(int32_t Value) {
+    if (Seek(Value, 0) != Value)
+        throw ECFileError(ECFILE_STREAM_SETPOSITION, "position " + std::to_string(Value));
+}
+
+// ---- TCFileStorage ----
+
+TCFileStorage::TCFileStorage(QByteArray name) : TCFileItem(std::move(name)) {}
+
+TCFileStorage::~TCFileStorage() {
+    // Frees the subtree without recursion, so deeply nested storages cannot exhaust the stack.
+    std::vector<std::unique_ptr<TCFileItem>> pending = std::move(FItems);
+    while (!pending.empty()) {
+        std::unique_ptr<TCFileItem> item = std::move(pending.back());
+        pending.pop_back();
+        if (auto* storage = dynamic_cast<TCFileStorage*>(item.get()))
+            for (auto& child : storage->FItems) pending.push_back(std::move(child));
+    }
+}
+
+TCFileItem* TCFileStorage::GetItem(int I) const {
+    if (I < 0 || I >= Count()) return nullptr;
+    return FItems[size_t(I)].get();
+}
+
+TCFileItem* TCFileStorage::FindItem(const QByteArray& AName) const {
+    const QString wanted = AnsiUpper(AName);
+    for (const auto& item : FItems)
+        if (AnsiUpper(item->Name()) == wanted) return item.get();
+    return nullptr;
+}
+
+void TCFileStorage::Append(std::unique_ptr<TCFileItem> item) { FItems.push_back(std::move(item)); }
+
+// ---- TCFile ----
+
+TCFile::TCFile(TCFileCreateMode ACreateMode, const QString& AFileName) : FName(AFileName) {
+    if (ACreateMode != cfCreateFromFile)
+        throw ECFileError(ECFILE_CREATE_DOCFILE, "creating containers is not supported");
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ECFileError(ECFILE_OPEN_DOCFILE, file.errorString().toStdString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw ECFileError(ECFILE_OPEN_DOCFILE, file.errorString().toStdString());
+    Build(bytes, ECFILE_OPEN_DOCFILE);
+}
+
+TCFile::~TCFile() = default;
+
+std::unique_ptr<TCFile> TCFile::CreateFromStream(QIODevice& AStream) {
+    std::unique_ptr<TCFile> file(new TCFile());
+    file->FInMemory = true;
+    file->ReadLockBytesFromStream(AStream);
+    file->Build(file->FLockBytes, ECFILE_CREATE_DOCFILE);
+    return file;
+}
+
+std::unique_ptr<TCFile> TCFile::CreateFromBytes(const QByteArray& ABytes) {
+    std::unique_ptr<TCFile> file(new TCFile());
+    file->FInMemory = true;
+    file->FLockBytes = ABytes;
+    file->Build(file->FLockBytes, ECFILE_CREATE_DOCFILE);
+    return file;
+}
+
+void TCFile::ReadLockBytesFromStream(QIODevice& AStream) {
+    if (!FInMemory) return;
+    if (!AStream.isOpen() && !AStream.open(QIODevice::ReadOnly))
+        throw ECFileError(ECFILE_CREATE_DOCFILE, "the stream cannot be read");
+    if (!AStream.isSequential()) AStream.seek(0);
+    constexpr qint64 kChunk = 100000;
+    qint64 offset = 0;
+    for (;;) {
+        const QByteArray chunk = AStream.read(kChunk);
+        if (chunk.isEmpty()) break;
+        if (FLockBytes.size() < offset + chunk.size()) FLockBytes.resize(offset + chunk.size());
+        std::memcpy(FLockBytes.data() + offset, chunk.constData(), size_t(chunk.size()));
+        offset += chunk.size();
+    }
+}
+
+void TCFile::Build(const QByteArray& bytes, TCFileErrorCode failure) {
+    try {
+        FRoot = Parser(bytes, failure).Run();
+    } catch (const ECursorShort& e) {
+        throw ECFileError(failure, std::string("structure runs past its bytes: ") + e.what());
+    }
+}
+
+}  // namespace orv::xls
