@@ -229,6 +229,19 @@ TEST_F(LineWriterTest, LinesThatEndEarly) {
     }
 }
 
+TEST_F(LineWriterTest, PaymentDocumentsStopAtTheErrorLimit) {
+    Line l;
+    l.PayDocs = U("1;2;3");  // no divider: every item fails with two counts
+    for (bool forced : {false, true}) {
+        Make();
+        Book->SetFormWithErrors(forced);
+        for (int i = 0; i < 299; ++i) Book->Checks().Count();
+        ASSERT_TRUE(Write(l));
+        EXPECT_EQ(LineOutline().count(U("\n  ДокПдтвУпл")), forced ? 3 : 1);
+        EXPECT_EQ(Book->ErrCount(), forced ? 305 : 301);
+    }
+}
+
 TEST_F(LineWriterTest, CorrectionOfCorrectiveInvoiceMustBeAnInteger) {
     Make();
     Line l;

@@ -126,9 +126,9 @@ TEST_F(SkeletonTest, SavedBytes) {
 TEST_F(SkeletonTest, MarkupCharactersAreEscaped) {
     Make();
     Line l;
-    l.AccNo = U("<a & \"b\">");
+    l.AccNo = U("<a & \"b\"> 😀");  // a character beyond the 16-bit range as well
     ASSERT_TRUE(Write(l));
-    EXPECT_TRUE(SavedOutline().contains(U("НомСчФПрод=\"<a & \"b\">\"")));
+    EXPECT_TRUE(SavedOutline().contains(U("НомСчФПрод=\"<a & \"b\"> 😀\"")));
 }
 
 TEST_F(SkeletonTest, ManyLinesStreamInOrderAndTheCurrentLineIsSaved) {
