@@ -1,0 +1,215 @@
+#include "validate/XSDValidator.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/uri.h>
+
+#include <QFile>
+#include <climits>
+#include <cstdint>
+
+namespace orv {
+
+namespace {
+
+// Untrusted documents: no network, no entity substitution, no DTD loading (those options are
+// left out on purpose), default size limits (no XML_PARSE_HUGE). Line numbers above 65535 are
+// kept so that errors in long books point at the right line.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_BIG_LINES;
+
+// Keeps the first error libxml2 reports; warnings do not make a document fail.
+struct TErrorSink {
+    QString Text;
+
+    void Record(const xmlError* err) {
+        if (err == nullptr || !Text.isEmpty() || err->level < XML_ERR_ERROR) return;
+        const QString message =
+            QString::fromUtf8(err->message != nullptr ? err->message : "").trimmed();
+        const long line = LineOf(err);
+        Text = line > 0 ? QStringLiteral("Строка %1: %2").arg(line).arg(message) : message;
+    }
+
+    // libxml2 keeps element lines in 16 bits. Past 65535 the parser (with XML_PARSE_BIG_LINES)
+    // keeps in each text node the line where the text ends, and the error's line comes from
+    // the text after the element: one line late when that text holds a line break. The text
+    // before the element ends on the element's own line.
+    static long LineOf(const xmlError* err) {
+        const auto* node = static_cast<const xmlNode*>(err->node);
+        if (node != nullptr && node->type == XML_ATTRIBUTE_NODE) node = node->parent;
+        if (node != nullptr && node->type == XML_ELEMENT_NODE && node->line == USHRT_MAX &&
+            node->prev != nullptr && node->prev->type == XML_TEXT_NODE &&
+            node->prev->psvi != nullptr)
+            return long(reinterpret_cast<std::intptr_t>(node->prev->psvi));
+        return err->line;
+    }
+};
+
+void OnParserError(void* ctx, xmlErrorPtr err) {
+    // The parser hands over its own context; the sink hangs on its private pointer.
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    if (ctxt != nullptr) static_cast<TErrorSink*>(ctxt->_private)->Record(err);
+}
+
+void OnSchemaError(void* ctx, xmlErrorPtr err) { static_cast<TErrorSink*>(ctx)->Record(err); }
+
+// Runs a parser context prepared by the caller; returns the document, or null with the reason.
+xmlDocPtr RunParser(xmlParserCtxtPtr ctxt, int extraOptions, QString* reason) {
+    if (ctxt == nullptr) {
+        *reason = QStringLiteral("Не удалось создать анализатор XML");
+        return nullptr;
+    }
+    TErrorSink sink;
+    ctxt->_private = &sink;
+    ctxt->sax->serror = OnParserError;
+    xmlCtxtUseOptions(ctxt, kParseOptions | extraOptions);
+    xmlParseDocument(ctxt);
+    xmlDocPtr doc = ctxt->myDoc;
+    ctxt->myDoc = nullptr;
+    const bool ok = doc != nullptr && ctxt->wellFormed && ctxt->nsWellFormed;
+    xmlFreeParserCtxt(ctxt);
+    if (ok) return doc;
+    xmlFreeDoc(doc);
+    *reason = sink.Text.isEmpty() ? QStringLiteral("Документ XML не удалось прочитать") : sink.Text;
+    return nullptr;
+}
+
+xmlDocPtr ParseText(const QString& text, QString* reason) {
+    // The text is already decoded: parse its UTF-8 form and ignore the declared encoding.
+    const QByteArray utf8 = text.toUtf8();
+    if (utf8.size() > INT_MAX) {
+        *reason = QStringLiteral("Текст XML слишком велик");
+        return nullptr;
+    }
+    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(utf8.constData(), int(utf8.size()));
+    return RunParser(ctxt, XML_PARSE_IGNORE_ENC, reason);
+}
+
+int ReadFromQFile(void* context, char* buffer, int len) {
+    const qint64 n = static_cast<QFile*>(context)->read(buffer, len);
+    return n < 0 ? -1 : int(n);
+}
+
+int KeepQFileOpen(void*) { return 0; }  // the QFile is closed by its owner
+
+xmlDocPtr ParseFile(const QString& filename, QString* reason) {
+    QFile file(filename);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *reason =
+            QStringLiteral("Не удалось открыть файл '%1': %2").arg(filename, file.errorString());
+        return nullptr;
+    }
+    // The file is read through Qt, so the name is never taken for a URL.
+    xmlParserCtxtPtr ctxt = xmlCreateIOParserCtxt(nullptr, nullptr, ReadFromQFile, KeepQFileOpen,
+                                                  &file, XML_CHAR_ENCODING_NONE);
+    xmlDocPtr doc = RunParser(ctxt, 0, reason);
+    if (doc != nullptr) {
+        // The base URL lets a schema file find the schemas it includes.
+        const QByteArray path = QFile::encodeName(filename);
+        doc->URL = xmlPathToURI(reinterpret_cast<const xmlChar*>(path.constData()));
+    }
+    return doc;
+}
+
+QString RootNamespace(const xmlDoc* doc) {
+    const xmlNode* root = xmlDocGetRootElement(doc);
+    if (root == nullptr || root->ns == nullptr || root->ns->href == nullptr) return QString();
+    return QString::fromUtf8(reinterpret_cast<const char*>(root->ns->href));
+}
+
+}  // namespace
+
+TXSDValidator::TXSDValidator() = default;
+
+TXSDValidator::~TXSDValidator() {
+    SetXmlDoc(nullptr);
+    for (auto& entry : FSchemas) FreeSchema(entry.second);
+}
+
+void TXSDValidator::FreeSchema(TSchema& s) {
+    xmlSchemaFree(s.Schema);
+    xmlFreeDoc(s.Doc);
+    s = TSchema();
+}
+
+void TXSDValidator::SetXmlDoc(xmlDocPtr doc) {
+    if (FXmlDoc != nullptr) xmlFreeDoc(FXmlDoc);
+    FXmlDoc = doc;
+}
+
+QString TXSDValidator::GetTargetNamespace(const xmlDoc* doc) {
+    const xmlNode* root = xmlDocGetRootElement(doc);
+    if (root == nullptr) return QString();
+    xmlChar* ns = xmlGetNoNsProp(root, reinterpret_cast<const xmlChar*>("targetNamespace"));
+    const QString result = QString::fromUtf8(reinterpret_cast<const char*>(ns));
+    xmlFree(ns);
+    return result;
+}
+
+bool TXSDValidator::AddSchemaDoc(xmlDocPtr doc) {
+    if (doc == nullptr) return false;  // FError holds the parse reason
+    TErrorSink sink;
+    xmlSchemaParserCtxtPtr pctxt = xmlSchemaNewDocParserCtxt(doc);
+    xmlSchemaPtr schema = nullptr;
+    if (pctxt != nullptr) {
+        xmlSchemaSetParserStructuredErrors(pctxt, OnSchemaError, &sink);
+        schema = xmlSchemaParse(pctxt);
+        xmlSchemaFreeParserCtxt(pctxt);
+    }
+    if (schema == nullptr) {
+        FError =
+            sink.Text.isEmpty() ? QStringLiteral("Схема XML не может быть загружена") : sink.Text;
+        xmlFreeDoc(doc);
+        return false;
+    }
+    TSchema& slot = FSchemas[GetTargetNamespace(doc)];
+    FreeSchema(slot);
+    slot.Doc = doc;
+    slot.Schema = schema;
+    return true;
+}
+
+bool TXSDValidator::AddXsdFile(const QString& filename) {
+    return AddSchemaDoc(ParseFile(filename, &FError));
+}
+
+bool TXSDValidator::AddXsd(const QString& xsdtxt) {
+    return AddSchemaDoc(ParseText(xsdtxt, &FError));
+}
+
+bool TXSDValidator::ParseXmlFile(const QString& filename) {
+    SetXmlDoc(ParseFile(filename, &FError));
+    return FXmlDoc != nullptr;
+}
+
+bool TXSDValidator::ParseXml(const QString& xmltxt) {
+    SetXmlDoc(ParseText(xmltxt, &FError));
+    return FXmlDoc != nullptr;
+}
+
+bool TXSDValidator::Valid() {
+    if (FXmlDoc == nullptr) {
+        FError = QStringLiteral("Документ XML не загружен");
+        return false;
+    }
+    const QString ns = RootNamespace(FXmlDoc);
+    const auto found = FSchemas.find(ns);
+    if (found == FSchemas.end()) {
+        FError = QStringLiteral("Нет схемы XML для пространства имен '%1'").arg(ns);
+        return false;
+    }
+    TErrorSink sink;
+    xmlSchemaValidCtxtPtr vctxt = xmlSchemaNewValidCtxt(found->second.Schema);
+    if (vctxt == nullptr) {
+        FError = QStringLiteral("Не удалось начать проверку по схеме XML");
+        return false;
+    }
+    xmlSchemaSetValidStructuredErrors(vctxt, OnSchemaError, &sink);
+    const int rc = xmlSchemaValidateDoc(vctxt, FXmlDoc);
+    xmlSchemaFreeValidCtxt(vctxt);
+    if (rc == 0) return true;
+    FError =
+        sink.Text.isEmpty() ? QStringLiteral("Документ не соответствует схеме XML") : sink.Text;
+    return false;
+}
+
+}  // namespace orv
