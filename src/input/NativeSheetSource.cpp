@@ -1,13 +1,61 @@
-#include <stdexcept>
+#include <memory>
 
+#include "common/ValueText.h"
 #include "input/SheetOpen.h"
+#include "xls/XLSFile.h"
 
 namespace orv {
 
-// The native .xls reader is not plugged in yet: every open fails, which the table reader
-// reports with its "cannot open" message box.
-std::unique_ptr<SheetSource> OpenNativeSheet(const QString&, const RegionalSettings&) {
-    throw std::runtime_error("the .xls reader is not available in this build");
+namespace {
+
+// The first worksheet of an .xls workbook read by the native reader, rows and columns from 0.
+// The whole workbook is in memory; every call is one lookup in the sheet's cell table.
+class TNativeSheetSource : public SheetSource {
+public:
+    TNativeSheetSource(std::unique_ptr<xls::TXLSFile> file, const RegionalSettings& rs)
+        : FFile(std::move(file)),
+          FSheet(FFile->Workbook().Sheets().GetSheet(0)),
+          FRegional(rs),
+          FLimits(SheetLimits::Native()) {}
+
+    const SheetLimits& Limits() const override { return FLimits; }
+
+    QString DisplayText(int row, int col) override {
+        const xls::TCell* cell = CellAt(row, col);
+        return cell ? cell->ValueAsString(FRegional) : QString();
+    }
+
+    QString ValueText(int row, int col) override {
+        const xls::TCell* cell = CellAt(row, col);
+        return cell ? orv::ValueText(cell->Value(), FRegional, FFile->CodePage()) : QString();
+    }
+
+    bool IsMerged(int row, int col) override {
+        const xls::TCell* cell = CellAt(row, col);
+        return cell && cell->Merged();
+    }
+
+private:
+    // The cell at the address; a row the sheet cannot hold has no cell, and a column beyond the
+    // last one raises the model's row/column error, which the table reader relies on.
+    const xls::TCell* CellAt(int row, int col) {
+        if (col > 255) return FSheet->Cells().GetCell(0, col);
+        if (row < 0 || row > 65535 || col < 0) return nullptr;
+        return FSheet->Cells().GetCell(row, col);
+    }
+
+    std::unique_ptr<xls::TXLSFile> FFile;
+    xls::TSheet* FSheet;
+    RegionalSettings FRegional;
+    SheetLimits FLimits;
+};
+
+}  // namespace
+
+std::unique_ptr<SheetSource> OpenNativeSheet(const QString& path, const RegionalSettings& rs) {
+    auto file = std::make_unique<xls::TXLSFile>();
+    file->OpenFile(path);
+    return std::make_unique<TNativeSheetSource>(std::move(file), rs);
 }
 
 }  // namespace orv

@@ -1,0 +1,1123 @@
+#include "xls/XLSReader.h"
+
+#include <QIODevice>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "common/CodePage.h"
+#include "xls/XLSError.h"
+#include "xls/XLSHyperlink.h"
+#include "xls/XLSText.h"
+#include "xls/XLSValidation.h"
+
+namespace orv::xls {
+
+const char* const kMsgRecordNotProcessed = "Error: BIFF record can not be processed";
+const char* const kMsgEncryptionNotSupported =
+    "Error: data is protected, and this encryption type not supported.";
+const char* const kMsgStrongEncryption = "Error: strong encryption not supported.";
+const char* const kMsgBadPassword = "Error: file is protected, and password is invalid!";
+
+namespace {
+
+const char* const kWorkbookStream = "Workbook";
+
+// Merged areas and hyperlinks mark every cell they cover; a few bytes of a broken file could
+// ask for millions of cells. What they may mark is bounded by the size of the file.
+constexpr int64_t kMarkedCellsBase = 1 << 20;
+constexpr int64_t kMarkedCellsPerByte = 16;
+
+struct TDispatchEntry {
+    uint16_t Id;
+    const char* Name;
+    TXLSReader::THandler Handler;
+};
+
+}  // namespace
+
+// The handled records; every other identifier is consumed without effect (among them
+// CODEPAGE, DIMENSIONS, WINDOW1, STYLE, EXTSST, ARRAY and any CONTINUE no handler asked for).
+struct TReaderDispatch {
+    static const std::array<TXLSReader::THandler, 0x1000>& Index();
+};
+
+#define ORV_HANDLER(id, name, fn) \
+    { rec::id, name, &TXLSReader::fn }
+const std::array<TXLSReader::THandler, 0x1000>& TReaderDispatch::Index() {
+    static const TDispatchEntry kDispatchTable[] = {
+        ORV_HANDLER(kFormula, "FORMULA", HandleFormula),
+        ORV_HANDLER(kEOF, "EOF", HandleEOF),
+        ORV_HANDLER(kPassword, "PASSWORD", HandlePassword),
+        ORV_HANDLER(kHeader, "HEADER", HandleHeaderFooter),
+        ORV_HANDLER(kFooter, "FOOTER", HandleHeaderFooter),
+        ORV_HANDLER(kExternSheet, "EXTERNSHEET", HandleExternSheet),
+        ORV_HANDLER(kName, "NAME", HandleName),
+        ORV_HANDLER(kNote, "NOTE", HandleNote),
+        ORV_HANDLER(kDateMode, "DATEMODE", HandleDateMode),
+        ORV_HANDLER(kExternName, "EXTERNNAME", HandleExternName),
+        ORV_HANDLER(kLeftMargin, "LEFTMARGIN", HandleMargin),
+        ORV_HANDLER(kRightMargin, "RIGHTMARGIN", HandleMargin),
+        ORV_HANDLER(kTopMargin, "TOPMARGIN", HandleMargin),
+        ORV_HANDLER(kBottomMargin, "BOTTOMMARGIN", HandleMargin),
+        ORV_HANDLER(kPrintHeaders, "PRINTHEADERS", HandlePrintFlag),
+        ORV_HANDLER(kPrintGridLines, "PRINTGRIDLINES", HandlePrintFlag),
+        ORV_HANDLER(kFilePass, "FILEPASS", HandleFilePass),
+        ORV_HANDLER(kFont, "FONT", HandleFont),
+        ORV_HANDLER(kPane, "PANE", HandlePane),
+        ORV_HANDLER(kObj, "OBJ", HandleObj),
+        ORV_HANDLER(kColInfo, "COLINFO", HandleColInfo),
+        ORV_HANDLER(kWsBool, "WSBOOL", HandleWsBool),
+        ORV_HANDLER(kHCenter, "HCENTER", HandlePrintFlag),
+        ORV_HANDLER(kVCenter, "VCENTER", HandlePrintFlag),
+        ORV_HANDLER(kBoundSheet, "BOUNDSHEET", HandleBoundSheet),
+        ORV_HANDLER(kPalette, "PALETTE", HandlePalette),
+        ORV_HANDLER(kScl, "SCL", HandleScl),
+        ORV_HANDLER(kSetup, "SETUP", HandleSetup),
+        ORV_HANDLER(kMulRk, "MULRK", HandleMulRK),
+        ORV_HANDLER(kMulBlank, "MULBLANK", HandleMulBlank),
+        ORV_HANDLER(kXF, "XF", HandleXF),
+        ORV_HANDLER(kMergedCells, "MERGEDCELLS", HandleMergedCells),
+        ORV_HANDLER(kMsoDrawingGroup, "MSODRAWINGGROUP", HandleMsoDrawingGroup),
+        ORV_HANDLER(kMsoDrawing, "MSODRAWING", HandleMsoDrawing),
+        ORV_HANDLER(kSst, "SST", HandleSST),
+        ORV_HANDLER(kLabelSst, "LABELSST", HandleLabelSST),
+        ORV_HANDLER(kSupBook, "SUPBOOK", HandleSupBook),
+        ORV_HANDLER(kTxo, "TXO", HandleTxo),
+        ORV_HANDLER(kHLink, "HLINK", HandleHLink),
+        ORV_HANDLER(kDV, "DV", HandleDV),
+        ORV_HANDLER(kBlank, "BLANK", HandleBlank),
+        ORV_HANDLER(kNumber, "NUMBER", HandleNumber),
+        ORV_HANDLER(kLabel, "LABEL", HandleLabel),
+        ORV_HANDLER(kBoolErr, "BOOLERR", HandleBoolErr),
+        ORV_HANDLER(kString, "STRING", HandleString),
+        ORV_HANDLER(kRow, "ROW", HandleRow),
+        ORV_HANDLER(kWindow2, "WINDOW2", HandleWindow2),
+        ORV_HANDLER(kRK, "RK", HandleRK),
+        ORV_HANDLER(kFormat, "FORMAT", HandleFormat),
+        ORV_HANDLER(kShrFmla, "SHRFMLA", HandleShrFmla),
+        ORV_HANDLER(kBOF, "BOF", HandleBOF),
+        ORV_HANDLER(kFeatHeadr, "FEATHEADR", HandleFeatHeadr),
+    };
+    // Indexed by record identifier, built once.
+    static const auto index = [] {
+        std::array<TXLSReader::THandler, 0x1000> a{};
+        for (const TDispatchEntry& e : kDispatchTable) a[e.Id] = e.Handler;
+        return a;
+    }();
+    return index;
+}
+#undef ORV_HANDLER
+
+namespace {
+
+[[noreturn]] void Plain(const char* message) { throw std::runtime_error(message); }
+
+}  // namespace
+
+double DecodeRK(uint32_t rk) {
+    double v;
+    if (rk & 0x02) {
+        v = double(int32_t(rk & 0xFFFFFFFCu) / 4);
+    } else {
+        const uint64_t bits = uint64_t(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, sizeof v);
+    }
+    if (rk & 0x01) v /= 100;
+    return v;
+}
+
+TXLSReader::TXLSReader(TXLSFile& AXLSFile)
+    : FXLSFile(AXLSFile),
+      FWorkbook(AXLSFile.Workbook()),
+      FLinkTable(AXLSFile.LinkTable()),
+      FCodePage(AXLSFile.CodePage()) {}
+
+TXLSReader::~TXLSReader() = default;
+
+// ---------------------------------------------------------------------------------------------
+// The read
+
+void TXLSReader::ReadFromFile(const QString& AFileName, const QString& APassword,
+                              const TReaderOptions& AOptions) {
+    FOptions = AOptions;
+    FPassword = APassword;
+    FXLSFile.Clear();
+    TCFile cfile(cfCreateFromFile, AFileName);
+    Read(cfile, APassword, AOptions);
+}
+
+void TXLSReader::ReadFromStream(QIODevice* AStream, const QString& APassword,
+                                const TReaderOptions& AOptions) {
+    if (!AStream) return;
+    FOptions = AOptions;
+    FPassword = APassword;
+    FXLSFile.Clear();
+    std::unique_ptr<TCFile> cfile = TCFile::CreateFromStream(*AStream);
+    Read(*cfile, APassword, AOptions);
+}
+
+void TXLSReader::ReadFromBytes(const QByteArray& ABytes, const QString& APassword,
+                               const TReaderOptions& AOptions) {
+    FOptions = AOptions;
+    FPassword = APassword;
+    FXLSFile.Clear();
+    std::unique_ptr<TCFile> cfile = TCFile::CreateFromBytes(ABytes);
+    Read(*cfile, APassword, AOptions);
+}
+
+void TXLSReader::Read(TCFile& cfile, const QString& APassword, const TReaderOptions& AOptions) {
+    FOptions = AOptions;
+    FPassword = APassword;
+    FCFile = &cfile;
+    RecordLoop(cfile);
+    FinalPasses();
+    FCFile = nullptr;
+}
+
+void TXLSReader::RecordLoop(TCFile& cfile) {
+    TCFileItem* item = cfile.Root()->FindItem(kWorkbookStream);
+    auto* stream = dynamic_cast<TCFileStream*>(item);
+    if (!stream)
+        throw EXLSError::CreateFmt(EXLS_STREAMNOTFOUND, QString::fromLatin1(kWorkbookStream));
+    FWorkbook.SetProcessingState(psReading);
+    FWorkbookStream = std::make_unique<TBIFFStream>(*stream);
+    FWorkbookStream->Reset();
+    FBIFFRecord = &FWorkbookStream->BIFFRecord();
+    FBIFFRecordProcessed = true;
+    FMergeBudget = kMarkedCellsBase + kMarkedCellsPerByte * int64_t(stream->Size());
+    struct TStreamRelease {
+        TXLSReader& R;
+        ~TStreamRelease() {
+            R.FBIFFRecord = nullptr;
+            R.FWorkbookStream.reset();
+        }
+    } release{*this};
+    while (Fetch()) Dispatch();
+    FWorkbook.SetProcessingState(psDataFromFile);
+}
+
+// The fetch step: a record a handler left unconsumed is handed out once more; otherwise the
+// next record is read. Once the records have ended they stay ended, so a handler that looked
+// ahead past the last record is not handed its own record again.
+bool TXLSReader::Fetch() {
+    if (FRecordsEnded) return false;
+    if (!FBIFFRecordProcessed) {
+        ++FBIFFRecordFetchCount;
+        if (FBIFFRecordFetchCount == 1) return true;
+        Plain(kMsgRecordNotProcessed);
+    }
+    const bool read = FWorkbookStream->ReadBIFFRecord();
+    FBIFFRecordProcessed = false;
+    FBIFFRecordFetchCount = 0;
+    if (OnProgress) {
+        const int32_t size = FWorkbookStream->Size();
+        OnProgress(size == 0 ? 1.0 : double(FWorkbookStream->Position()) / size);
+    }
+    if (!read) FRecordsEnded = true;
+    return read;
+}
+
+bool TXLSReader::ContinuationFetch(bool acceptDrawingGroup) {
+    FBIFFRecordProcessed = true;
+    if (!Fetch()) return false;
+    const int32_t id = FBIFFRecord->RecNum;
+    return id == rec::kContinue || (acceptDrawingGroup && id == rec::kMsoDrawingGroup);
+}
+
+bool TXLSReader::NextContinue(TByteCursor& data) {
+    if (!ContinuationFetch()) return false;
+    data = Data();
+    return true;
+}
+
+TByteCursor TXLSReader::Data() const { return TByteCursor(FBIFFRecord->Data().Bytes()); }
+
+void TXLSReader::Dispatch() {
+    const int32_t id = FBIFFRecord->RecNum;
+    const THandler handler =
+        (id >= 0 && id < 0x1000) ? TReaderDispatch::Index()[size_t(id)] : nullptr;
+    if (!handler) {
+        Consumed();
+        return;
+    }
+    try {
+        (this->*handler)();
+    } catch (const ECursorShort&) {
+        // A record too short for its fixed fields is passed over.
+        Consumed();
+    }
+}
+
+TSheet& TXLSReader::CurrentSheet() {
+    if (FCurrentSheetOf != FCurrentSheetIndex || !FCurrentSheet) {
+        FCurrentSheet = FWorkbook.Sheets().GetSheet(FCurrentSheetIndex);
+        FCurrentSheetOf = FCurrentSheetIndex;
+    }
+    return *FCurrentSheet;
+}
+
+void TXLSReader::FinalPasses() {
+    NamePass();
+    if (!FFormulas.empty()) FormulaPass();
+    FWorkbook.XFTable().UpdateDefaultIndex();
+    FLinkTable.ClearLocalDocument();
+    if (FOptions.ReadDrawings) DrawingPass();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Substreams and workbook globals
+
+void TXLSReader::HandleBOF() {
+    ++FBOFEOFCounter;
+    Consumed();
+}
+
+void TXLSReader::HandleEOF() {
+    --FBOFEOFCounter;
+    if (FBOFEOFCounter == 0) {
+        if (!FGlobalSubstreamRead)
+            FGlobalSubstreamRead = true;
+        else
+            ++FCurrentSheetIndex;
+    }
+    Consumed();
+}
+
+void TXLSReader::HandleBoundSheet() {
+    TByteCursor c = Data();
+    c.Skip(4);  // stream offset: sheets are taken in the order of their substreams
+    const uint8_t visibility = c.U8();
+    c.Skip(1);  // sheet type: every kind of sheet gets its place
+    const QString name = ReadShortXLString(c, FCodePage);
+    TSheet* sheet = FWorkbook.Sheets().Add(name);
+    FLinkTable.AddLocalSheetName(name);
+    if (visibility & 0x01) sheet->SetVisible(false);
+    Consumed();
+}
+
+void TXLSReader::HandleSST() {
+    // Reads on through the CONTINUE records and leaves the first other record to the loop.
+    ReadSST(Data(), *this, FSST);
+    for (TSSTEntry& e : FSST) {
+        if (!e.Runs.empty() && e.RichFormat.isEmpty())
+            e.RichFormat = RichFormatText(
+                e.Runs, e.Length(), [this](int f) { return FontDescription(f); }, false, false);
+    }
+}
+
+QByteArray TXLSReader::FontDescription(int font) {
+    TVirtualFontTable& fonts = FWorkbook.FontTable();
+    if (font < 0 || font >= fonts.Count()) return QByteArray::number(font);
+    const TFontData f = fonts.Font(font);
+    QByteArray d = f.NameText().toUtf8() + ',' + QByteArray::number(f.Height) + ',' +
+                   QByteArray::number(f.ColorIndex) + ',';
+    if (f.Bold) d += 'B';
+    if (f.Italic) d += 'I';
+    if (f.Underline) d += 'U';
+    if (f.StrikeOut) d += 'S';
+    return d;
+}
+
+void TXLSReader::HandleFont() {
+    TVirtualFontTable& fonts = FWorkbook.FontTable();
+    if (!FFontRecordsExist) {
+        fonts.Clear();
+        FFontRecordsExist = true;
+    }
+    const QByteArray& d = FBIFFRecord->Data().Bytes();
+    fonts.ClearBuffer();
+    DecodeFontRecord(reinterpret_cast<const uint8_t*>(d.constData()), size_t(d.size()), FCodePage,
+                     fonts.Buffer());
+    fonts.SaveChangedBufferWithDuplicates();
+    Consumed();
+}
+
+void TXLSReader::HandleXF() {
+    TVirtualXFTable& xfs = FWorkbook.XFTable();
+    if (!FXFRecordsExist) {
+        xfs.Clear();
+        FXFRecordsExist = true;
+    }
+    const QByteArray& d = FBIFFRecord->Data().Bytes();
+    TXFData& xf = xfs.ClearBuffer();
+    DecodeXFRecord(reinterpret_cast<const uint8_t*>(d.constData()), size_t(d.size()), xf);
+    if (xf.FontIndex > 3) --xf.FontIndex;  // the file's font numbering skips 4
+    const int position = FWorkbook.FormatStrings().GetIndexByIfmt(xf.FormatIndex);
+    xf.FormatIndex = uint16_t(position < 0 ? 0 : position);
+    xfs.SaveChangedBufferWithDuplicates();
+    FCacheXFIndex = -1;
+    Consumed();
+}
+
+void TXLSReader::HandleFormat() {
+    TByteCursor c = Data();
+    const uint16_t ifmt = c.U16();
+    const QString text = ReadXLString(c, FCodePage);
+    FWorkbook.FormatStrings().AddFormatAndIfmt(text, ifmt);
+    FCacheXFIndex = -1;
+    Consumed();
+}
+
+void TXLSReader::HandlePalette() {
+    TByteCursor c = Data();
+    const uint16_t count = c.U16();
+    for (int i = 0; i < count && c.Remaining() >= 4; ++i) {
+        const uint8_t r = c.U8(), g = c.U8(), b = c.U8();
+        c.Skip(1);
+        if (i < 58)
+            FWorkbook.Palette().SetColor(TXLColorIndex(i + 1), uint32_t(r) << 16 | g << 8 | b);
+    }
+    Consumed();
+}
+
+void TXLSReader::HandlePassword() {
+    TByteCursor c = Data();
+    const uint16_t hash = c.U16();
+    if (!FGlobalSubstreamRead)
+        FWorkbook.SetProtectPasswordHash(hash);
+    else
+        CurrentSheet().SetProtectPasswordHash(hash);
+    Consumed();
+}
+
+// DATEMODE: 1 when the workbook counts its dates in the 1904 system.
+void TXLSReader::HandleDateMode() {
+    TByteCursor c = Data();
+    FWorkbook.SetDate1904(c.U16() == 1);
+    Consumed();
+}
+
+void TXLSReader::HandleExternSheet() {
+    FLinkTable.AddExternSheet(Data());
+    Consumed();
+}
+
+void TXLSReader::HandleName() {
+    FLinkTable.AddName(Data(), FCodePage);
+    Consumed();
+}
+
+void TXLSReader::HandleExternName() {
+    FLinkTable.AddExternName(Data(), FCodePage);
+    Consumed();
+}
+
+void TXLSReader::HandleSupBook() {
+    FLinkTable.AddSupBook(Data(), FCodePage);
+    Consumed();
+}
+
+void TXLSReader::HandleMsoDrawingGroup() {
+    QByteArray block = FBIFFRecord->Data().Bytes();
+    while (ContinuationFetch(true)) block += FBIFFRecord->Data().Bytes();
+    if (FOptions.ReadDrawings) FMSOData.AddGroupData(block);
+}
+
+void TXLSReader::HandleFilePass() {
+    TByteCursor c = Data();
+    try {
+        if (c.U16() != 1) Plain(kMsgEncryptionNotSupported);
+        c.Skip(2);  // major version
+        if (c.U16() != 1) Plain(kMsgStrongEncryption);
+        const uint8_t* salt = c.Take(16);
+        const uint8_t* verifier = c.Take(16);
+        const uint8_t* verifierHash = c.Take(16);
+        TMD5Digest digest{};
+        if (!BIFF8VerifyPassword(FPassword, salt, verifier, verifierHash, &digest) &&
+            !BIFF8VerifyPassword(QString::fromUtf16(kBIFF8DefaultPassword), salt, verifier,
+                                 verifierHash, &digest))
+            Plain(kMsgBadPassword);
+        FWorkbookStream->SetBIFF8Encryption(digest);
+    } catch (const ECursorShort&) {
+        Plain(kMsgBadPassword);  // a header too short to hold the verifier verifies nothing
+    }
+    Consumed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cells
+
+TBaseValueType TXLSReader::BaseValueType(int xf) {
+    if (xf == FCacheXFIndex) return FCacheBaseValueType;
+    TBaseValueType t = TBaseValueType::None;
+    const int format = FWorkbook.XFTable().XF(xf).FormatIndex;
+    const TFormatStrings& formats = FWorkbook.FormatStrings();
+    if (format >= 0 && format < formats.FormatsCount()) {
+        const TNumberFormat& nf = formats.FormatAt(format);
+        t = BaseValueTypeByIfmt(nf.ifmt);
+        if (t == TBaseValueType::None && !nf.FormatString.isEmpty())
+            t = BaseValueTypeByText(nf.FormatString);
+    }
+    FCacheXFIndex = xf;
+    FCacheBaseValueType = t;
+    return t;
+}
+
+// A number cell: with a valid XF the cell takes it, and a date format turns the number into a
+// date by the workbook's date system.
+void TXLSReader::SetNumber(int row, int col, int xf, double value) {
+    TCell* cell = Cell(row, col);
+    if (xf >= FWorkbook.XFTable().Count()) {
+        cell->SetValue(CellValue::Double(value));
+        return;
+    }
+    cell->SetXFTableIndex(xf);
+    if (BaseValueType(xf) == TBaseValueType::Date)
+        cell->SetValue(CellValue::Date(DateSerialToDateTime(value, FWorkbook.Date1904())));
+    else
+        cell->SetValue(CellValue::Double(value));
+}
+
+// Gives a cell its XF; a number already in the cell becomes a date under a date format.
+void TXLSReader::ApplyFormat(TCell* cell, int xf) {
+    if (xf >= FWorkbook.XFTable().Count()) return;
+    cell->SetXFTableIndex(xf);
+    const TBaseValueType t = BaseValueType(xf);
+    if (t == TBaseValueType::Date) {
+        const CellValue v = cell->Value();
+        if (v.IsNumeric())
+            cell->SetValue(
+                CellValue::Date(DateSerialToDateTime(v.AsDouble(), FWorkbook.Date1904())));
+    }
+}
+
+void TXLSReader::SetText(int row, int col, int xf, const TCellText& text) {
+    TCell* cell = Cell(row, col);
+    cell->SetValue(text.Wide ? CellValue::WideString(text.WideText)
+                             : CellValue::AnsiString(text.AnsiText));
+    ApplyFormat(cell, xf);
+}
+
+void TXLSReader::MakeBlank(int row, int col, int xf) {
+    TVirtualXFTable& xfs = FWorkbook.XFTable();
+    if (xf >= xfs.Count() || IsPlainXF(xfs.XF(xf))) return;
+    ApplyFormat(Cell(row, col), xf);
+}
+
+void TXLSReader::HandleNumber() {
+    TByteCursor c = Data();
+    const uint16_t row = c.U16(), col = c.U16(), xf = c.U16();
+    SetNumber(row, col, xf, c.F64());
+    Consumed();
+}
+
+void TXLSReader::HandleRK() {
+    TByteCursor c = Data();
+    const uint16_t row = c.U16(), col = c.U16(), xf = c.U16();
+    SetNumber(row, col, xf, DecodeRK(c.U32()));
+    Consumed();
+}
+
+void TXLSReader::HandleMulRK() {
+    TByteCursor c = Data();
+    const uint16_t row = c.U16();
+    int col = c.U16();
+    while (c.Remaining() > 6) {
+        const uint16_t xf = c.U16();
+        SetNumber(row, col++, xf, DecodeRK(c.U32()));
+    }
+    Consumed();
+}
+
+void TXLSReader::HandleLabel() {
+    TByteCursor c = Data();
+    const uint16_t row = c.U16(), col = c.U16(), xf = c.U16();
+    const uint16_t cch = c.U16();
+    if (cch == 0) {
+        TCell* cell = Cell(row, col);
+        cell->SetValue(CellValue::UString(QString()));
+        ApplyFormat(cell, xf);
+    } else {
+        TCellText text;
+        ReadCellChars(c, cch, text);
+        SetText(row, col, xf, text);
+    }
+    Consumed();
+}
+
+void TXLSReader::HandleLabelSST() {
+    TByteCursor c = Data();
+    const uint16_t row = c.U16(), col = c.U16(), xf = c.U16();
+    const uint32_t index = c.U32();
+    if (index >= FSST.size())
+        throw std::out_of_range("List index (" + std::to_string(index) + ") out of bounds");
+    const TSSTEntry& e = FSST[index];
+    TCell* cell = Cell(row, col);
+    cell->SetValue(e.Wide ? CellValue::WideString(e.WideText) : CellValue::AnsiString(e.AnsiText));
+    ApplyFormat(cell, xf);
+    if (!e.RichFormat.isEmpty()) cell->SetRichFormat(e.RichFormat);
+    Consumed();
+}
+
+void TXLSReader::HandleBlank() {
+    if (FOptions.ReadEmptyCells) {
+        TByteCursor c = Data();
+        const uint16_t row = c.U16(), col = c.U16(), xf = c.U16();
+        MakeBlank(row, col, xf);
+    }
+    Consumed();
+}
+
+void TXLSReader::HandleMulBlank() {
+    if (FOptions.ReadEmptyCells) {
+        TByteCursor c = Data();
+        const uint16_t row = c.U16();
+        int col = c.U16();
+        while (c.Remaining() > 2) MakeBlank(row, col++, c.U16());
+    }
+    Consumed();
+}
+
+void TXLSReader::HandleBoolErr() {
+    TByteCursor c = Data();
+    const uint16_t row = c.U16(), col = c.U16(), xf = c.U16();
+    const uint16_t value = c.U16();
+    if (value == 0 || value == 1) {
+        TCell* cell = Cell(row, col);
+        cell->SetValue(CellValue::Boolean(value == 1));
+        ApplyFormat(cell, xf);
+    }
+    Consumed();
+}
+
+void TXLSReader::HandleFormula() {
+    TByteCursor c = Data();
+    const uint16_t row = c.U16(), col = c.U16(), xf = c.U16();
+    const uint8_t* result = c.Take(8);
+    const uint16_t options = c.U16();
+    c.Skip(4);
+    const uint16_t cce = c.U16();
+    const QByteArray tokens = c.Bytes(std::min<size_t>(cce, c.Remaining()));
+
+    TCell* cell = Cell(row, col);
+    if (result[6] == 0xFF && result[7] == 0xFF) {
+        switch (result[0]) {
+            case 0:  // a string: the STRING record that follows carries it
+                FRow = row;
+                FColumn = col;
+                FXFIndex = xf;
+                break;
+            case 1:
+                cell->SetValue(CellValue::Boolean(result[2] == 1));
+                break;
+            default:  // an error or an empty string: no value
+                break;
+        }
+    } else {
+        double v;
+        std::memcpy(&v, result, sizeof v);
+        cell->SetValue(CellValue::Double(v));
+    }
+    ApplyFormat(cell, xf);
+    if (FOptions.ReadFormulas) {
+        QByteArray entry;
+        entry.reserve(2 + tokens.size());
+        entry.append(char(options & 0xFF));
+        entry.append(char(options >> 8));
+        entry.append(tokens);
+        FFormulas.push_back(entry);
+        cell->SetFormula(QByteArray::number(qulonglong(FFormulas.size() - 1)));
+    }
+    Consumed();
+}
+
+void TXLSReader::HandleString() {
+    if (FRow < 0 || FColumn < 0 || FXFIndex < 0) {
+        Consumed();
+        return;
+    }
+    TByteCursor c = Data();
+    const uint16_t cch = c.U16();
+    TContinuedReader reader(c, *this);
+    const bool wide = !c.AtEnd() && (c.U8() & 0x01);
+    reader.Current() = c;
+    TCellText text;
+    const bool complete = reader.ReadChars(cch, wide, text.Wide, text.WideText, text.AnsiText);
+    TCell* cell = Cell(FRow, FColumn);
+    cell->SetValue(text.Wide ? CellValue::WideString(text.WideText)
+                             : CellValue::AnsiString(text.AnsiText));
+    ApplyFormat(cell, FXFIndex);
+    FRow = FColumn = FXFIndex = -1;
+    // A string cut short by a record other than CONTINUE leaves that record to the loop.
+    if (complete) Consumed();
+}
+
+void TXLSReader::HandleShrFmla() {
+    if (FOptions.ReadFormulas) PtgParser().AddSharedFormula(FCurrentSheetIndex, Data());
+    Consumed();
+}
+
+TPtgParser& TXLSReader::PtgParser() {
+    if (!FPtgParser)
+        FPtgParser = std::make_unique<TPtgParser>(FLinkTable, QChar(FXLSFile.ListSeparator()));
+    return *FPtgParser;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sheet layout and settings
+
+void TXLSReader::HandleMergedCells() {
+    TByteCursor c = Data();
+    c.Skip(2);  // count: rectangles are read while the data lasts
+    TSheet& sheet = CurrentSheet();
+    while (c.Remaining() >= 8) {
+        const uint16_t rowFrom = c.U16();
+        uint16_t rowTo = c.U16();
+        const uint8_t colFrom = uint8_t(c.U16() & 0xFF);
+        const uint8_t colTo = uint8_t(c.U16() & 0xFF);
+        if (rowTo >= rowFrom && colTo >= colFrom) {
+            const int64_t width = int64_t(colTo - colFrom) + 1;
+            int64_t cells = (int64_t(rowTo - rowFrom) + 1) * width;
+            if (cells > FMergeBudget) {
+                const int64_t rows = FMergeBudget / width;
+                if (rows == 0) continue;
+                rowTo = uint16_t(rowFrom + rows - 1);
+                cells = rows * width;
+            }
+            FMergeBudget -= cells;
+        }
+        TRange* range = sheet.Ranges().Add();
+        range->AddRect(rowFrom, rowTo, colFrom, colTo);
+        range->MergeCells();
+    }
+    Consumed();
+}
+
+void TXLSReader::HandleRow() {
+    if (FOptions.ReadRowFormats) {
+        TByteCursor c = Data();
+        const uint16_t index = c.U16();
+        c.Skip(4);  // first and last column
+        const uint16_t height = c.U16();
+        c.Skip(4);
+        const uint16_t flags = c.U16();
+        const uint16_t xfField = c.U16();
+        TSheet& sheet = CurrentSheet();
+        TRow* row = sheet.Rows().GetRow(index);
+        row->SetHeight(height / 20.0);
+        if (flags & 0x20) row->SetHidden(true);
+        for (int level = flags & 0x07; level > 0; --level) sheet.GroupRows(index, index);
+        row = sheet.Rows().GetRow(index);
+        if (!(flags & 0x40)) row->AutoFit();
+        if ((flags & 0x80) && xfField < FWorkbook.XFTable().Count()) row->SetXFTableIndex(xfField);
+    }
+    Consumed();
+}
+
+void TXLSReader::HandleColInfo() {
+    if (FOptions.ReadColumnFormats) {
+        TByteCursor c = Data();
+        const int first = c.U16();
+        const int last = std::min<int>(c.U16(), 255);
+        const uint16_t width = c.U16();
+        const uint16_t xf = c.U16();
+        const uint16_t flags = c.U16();
+        TSheet& sheet = CurrentSheet();
+        for (int i = first; i <= last; ++i) {
+            TColumn* col = sheet.Columns().GetColumn(i);
+            col->SetWidth(width / 256.0);
+            if (flags & 0x01) col->SetHidden(true);
+            col->SetXFTableIndex(xf);
+        }
+        for (int level = (flags >> 8) & 0x07; level > 0; --level) sheet.GroupColumns(first, last);
+    }
+    Consumed();
+}
+
+namespace {
+
+// The sections of a header or footer text: "&L", "&C" and "&R" each start one, up to the next
+// of the other two codes.
+void SplitHeaderFooter(const QString& text, QString& left, QString& centre, QString& right) {
+    struct {
+        char Code;
+        QString* Target;
+    } sections[] = {{'L', &left}, {'C', &centre}, {'R', &right}};
+    for (auto& s : sections) {
+        const QString code = QStringLiteral("&") + QLatin1Char(s.Code);
+        const qsizetype at = text.indexOf(code);
+        if (at < 0) continue;
+        const qsizetype from = at + 2;
+        qsizetype to = text.size();
+        for (auto& o : sections) {
+            if (o.Code == s.Code) continue;
+            const qsizetype next = text.indexOf(QStringLiteral("&") + QLatin1Char(o.Code), from);
+            if (next >= 0 && next < to) to = next;
+        }
+        *s.Target = text.mid(from, to - from);
+    }
+}
+
+}  // namespace
+
+void TXLSReader::HandleHeaderFooter() {
+    TByteCursor c = Data();
+    if (!c.AtEnd()) {
+        const QString text = ReadXLString(c, FCodePage);
+        TPageSetup& ps = CurrentSheet().PageSetup();
+        if (FBIFFRecord->RecNum == rec::kHeader)
+            SplitHeaderFooter(text, ps.HeaderTextLeft, ps.HeaderText, ps.HeaderTextRight);
+        else
+            SplitHeaderFooter(text, ps.FooterTextLeft, ps.FooterText, ps.FooterTextRight);
+    }
+    Consumed();
+}
+
+void TXLSReader::HandleMargin() {
+    TByteCursor c = Data();
+    const double inches = c.F64();
+    TPageSetup& ps = CurrentSheet().PageSetup();
+    switch (FBIFFRecord->RecNum) {
+        case rec::kLeftMargin:
+            ps.LeftMargin = inches;
+            break;
+        case rec::kRightMargin:
+            ps.RightMargin = inches;
+            break;
+        case rec::kTopMargin:
+            ps.TopMargin = inches;
+            break;
+        default:
+            ps.BottomMargin = inches;
+            break;
+    }
+    Consumed();
+}
+
+void TXLSReader::HandlePrintFlag() {
+    TByteCursor c = Data();
+    const bool on = c.U16() == 1;
+    TPageSetup& ps = CurrentSheet().PageSetup();
+    switch (FBIFFRecord->RecNum) {
+        case rec::kPrintHeaders:
+            ps.PrintRowColLabels = on;
+            break;
+        case rec::kPrintGridLines:
+            ps.PrintGrid = on;
+            break;
+        case rec::kHCenter:
+            ps.CenterHorizontally = on;
+            break;
+        default:
+            ps.CenterVertically = on;
+            break;
+    }
+    Consumed();
+}
+
+void TXLSReader::HandleSetup() {
+    TByteCursor c = Data();
+    TPageSetup& ps = CurrentSheet().PageSetup();
+    ps.PaperSize = uint8_t(c.U16() & 0xFF);
+    ps.Scale = c.U16();
+    ps.StartPageNum = c.U16();
+    ps.FitPagesWidth = c.U16();
+    ps.FitPagesHeight = c.U16();
+    const uint16_t flags = c.U16();
+    ps.PrintPagesOrder = flags & 0x01;
+    ps.Orientation = flags & 0x02;
+    ps.BlackAndWhite = flags & 0x08;
+    ps.Draft = flags & 0x10;
+    if (!(flags & 0x80)) ps.StartPageNum = 65535;
+    c.Skip(4);  // resolutions
+    ps.HeaderMargin = c.F64();
+    ps.FooterMargin = c.F64();
+    Consumed();
+}
+
+void TXLSReader::HandleWsBool() {
+    TByteCursor c = Data();
+    const uint16_t flags = c.U16();
+    TPageSetup& ps = CurrentSheet().PageSetup();
+    ps.RowGroupAtTop = !(flags & 0x40);
+    ps.ColumnGroupAtLeft = !(flags & 0x80);
+    ps.Zoom = !(flags & 0x100);
+    Consumed();
+}
+
+void TXLSReader::HandlePane() {
+    TByteCursor c = Data();
+    const uint16_t x = c.U16();
+    const uint16_t y = c.U16();
+    c.Skip(6);
+    TSheetWindowOptions& w = CurrentSheet().WindowOptions();
+    w.FreezePoint.Column = uint8_t(x & 0xFF);
+    w.FreezePoint.Row = y;
+    Consumed();
+}
+
+void TXLSReader::HandleScl() {
+    TByteCursor c = Data();
+    const uint16_t num = c.U16();
+    const uint16_t den = c.U16();
+    if (den != 0) CurrentSheet().WindowOptions().ZoomPercent = uint8_t(num * 100 / den);
+    Consumed();
+}
+
+void TXLSReader::HandleWindow2() {
+    TByteCursor c = Data();
+    const uint16_t flags = c.U16();
+    TSheet& sheet = CurrentSheet();
+    TSheetWindowOptions& w = sheet.WindowOptions();
+    w.DisplayGrids = flags & 0x0002;
+    w.DisplayRowColHeaders = flags & 0x0004;
+    w.DisplayZero = flags & 0x0010;
+    w.DisplayRightToLeft = flags & 0x0040;
+    w.PageBreakPreview = flags & 0x0800;
+    sheet.SetSelected(flags & 0x0200);
+    Consumed();
+}
+
+void TXLSReader::HandleFeatHeadr() {
+    TByteCursor c = Data();
+    if (c.Remaining() > 20) {
+        c.Skip(19);
+        CurrentSheet().SetProtectMode(c.U16());
+    }
+    Consumed();
+}
+
+void TXLSReader::HandleHLink() {
+    const THyperlinkData h = DecodeHyperlink(Data(), FCodePage);
+    if (!h.Target.isEmpty()) {
+        for (int r = h.RowFirst; r <= h.RowLast && FMergeBudget > 0; ++r) {
+            for (int col = h.ColFirst; col <= h.ColLast && FMergeBudget > 0; ++col) {
+                TCell* cell = Cell(r, col);
+                cell->SetHyperlink(h.Target);
+                cell = Cell(r, col);
+                cell->SetHyperlinkType(h.Kind);
+                --FMergeBudget;
+            }
+        }
+    }
+    Consumed();
+}
+
+void TXLSReader::HandleDV() {
+    TDVData dv;
+    try {
+        dv = DecodeDataValidation(Data(), FCodePage);
+    } catch (const ECursorShort&) {
+        Consumed();  // a validation cut short is passed over
+        return;
+    }
+    TCellValidation& v = CurrentSheet().CellValidations().Add();
+    v.ValidationType = dv.Type;
+    v.ErrorStyle = dv.ErrorStyle;
+    v.Operator = dv.Operator;
+    v.IMEMode = dv.ImeMode;
+    v.ExplicitList = dv.ExplicitList;
+    v.AllowBlank = dv.AllowBlank;
+    v.SuppressDropDown = dv.SuppressDropDown;
+    v.ShowInputMessage = dv.ShowInputMessage;
+    v.ShowErrorMessage = dv.ShowErrorMessage;
+    v.PromptTitle = dv.PromptTitle;
+    v.ErrorTitle = dv.ErrorTitle;
+    v.PromptText = dv.Prompt;
+    v.ErrorText = dv.Error;
+    for (const TDVRect& r : dv.Ranges)
+        v.Ranges.AddRect(r.RowFirst, r.RowLast, r.ColFirst & 0xFF, r.ColLast & 0xFF);
+    const int row = dv.Ranges.empty() ? 0 : dv.Ranges.front().RowFirst;
+    const int col = dv.Ranges.empty() ? 0 : dv.Ranges.front().ColFirst;
+    auto formula = [&](const QByteArray& tokens, QString& out) {
+        if (tokens.isEmpty()) return;
+        QString text;
+        if (PtgParser().GetFormula(FCurrentSheetIndex, row, col, 0, tokens, text) != 0) {
+            if (FOptions.RaiseErrorOnReadUnknownFormula)
+                throw EXLSError::Create(EXLS_UNKNOWNFORMULA);
+            return;
+        }
+        if (dv.ExplicitList) text.replace(QChar(u'\0'), QChar(FXLSFile.ListSeparator()));
+        out = text;
+    };
+    formula(dv.Formula1Tokens, v.Formula1);
+    formula(dv.Formula2Tokens, v.Formula2);
+    Consumed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawings
+
+void TXLSReader::HandleMsoDrawing() {
+    if (FOptions.ReadDrawings) FMSOData.AddDrawing(FCurrentSheetIndex, Data());
+    Consumed();
+}
+
+void TXLSReader::HandleObj() {
+    if (!FOptions.ReadDrawings) {
+        Consumed();
+        return;
+    }
+    FMSOData.AddObject(FCurrentSheetIndex, Data());
+    // Drawing data that goes on in a CONTINUE is handed out again as MSODRAWING.
+    if (ContinuationFetch()) FBIFFRecord->RecNum = rec::kMsoDrawing;
+}
+
+void TXLSReader::HandleTxo() {
+    if (!FOptions.ReadDrawings) {
+        Consumed();
+        return;
+    }
+    FMSOData.AddTextObject(FCurrentSheetIndex, 0, Data(), FCodePage);
+    if (!ContinuationFetch()) return;
+    FMSOData.AddTextObject(FCurrentSheetIndex, 1, Data(), FCodePage);
+    if (!ContinuationFetch()) return;
+    FMSOData.AddTextObject(FCurrentSheetIndex, 2, Data(), FCodePage);
+    if (ContinuationFetch()) FBIFFRecord->RecNum = rec::kMsoDrawing;
+}
+
+void TXLSReader::HandleNote() {
+    if (FOptions.ReadDrawings) FMSOData.AddNote(FCurrentSheetIndex, Data(), FCodePage);
+    Consumed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Final passes
+
+void TXLSReader::NamePass() {
+    TSheets& sheets = FWorkbook.Sheets();
+    for (const TXLSDefinedName& n : FLinkTable.LocalNames()) {
+        if (n.SheetIndex < 0 || n.SheetIndex >= sheets.Count()) continue;
+        TSheet* sheet = sheets.GetSheet(n.SheetIndex);
+        if (n.BuiltIn == binPrintArea) {
+            for (const TXLSNameRect& r : n.Rects)
+                sheet->PageSetup().PrintArea.AddRect(r.RowFrom, r.RowTo, r.ColFrom, r.ColTo);
+        } else if (n.BuiltIn == binPrintTitles) {
+            TPageSetup& ps = sheet->PageSetup();
+            if (n.Rects.size() >= 1) {
+                ps.PrintTitleRowFrom = n.Rects[0].RowFrom;
+                ps.PrintTitleRowTo = n.Rects[0].RowTo;
+            }
+            if (n.Rects.size() >= 2) {
+                ps.PrintTitleColumnFrom = n.Rects[1].ColFrom;
+                ps.PrintTitleColumnTo = n.Rects[1].ColTo;
+            }
+        } else if (n.BuiltIn == binNone) {
+            TRange* range = sheet->Ranges().Add();
+            for (const TXLSNameRect& r : n.Rects)
+                range->AddRect(r.RowFrom, r.RowTo, r.ColFrom, r.ColTo);
+            range->SetName(n.Name);
+        }
+    }
+}
+
+void TXLSReader::FormulaPass() {
+    TPtgParser& parser = PtgParser();
+    TSheets& sheets = FWorkbook.Sheets();
+    for (int s = 0; s < sheets.Count(); ++s) {
+        std::vector<TCell*> cells;
+        sheets.GetSheet(s)->Cells().ForEach([&](TCell* cell) {
+            if (!cell->Formula().isEmpty()) cells.push_back(cell);
+        });
+        for (TCell* cell : cells) {
+            bool ok = false;
+            const qulonglong entry = cell->Formula().toULongLong(&ok);
+            QString text;
+            int rc = 1;
+            if (ok && entry < FFormulas.size()) {
+                const QByteArray& data = FFormulas[size_t(entry)];
+                if (data.size() >= 2) {
+                    const uint16_t options = uint16_t(uint8_t(data[0]) | uint8_t(data[1]) << 8);
+                    try {
+                        rc = parser.GetFormula(s, cell->Row(), cell->Col(), options, data.mid(2),
+                                               text);
+                    } catch (const std::exception&) {
+                        rc = 1;
+                    }
+                }
+            }
+            if (rc == 0) {
+                cell->SetFormula(EncodeCp1251(text));
+            } else {
+                if (FOptions.RaiseErrorOnReadUnknownFormula)
+                    throw EXLSError::Create(EXLS_UNKNOWNFORMULA);
+                cell->SetFormula(QByteArray());
+            }
+        }
+    }
+}
+
+void TXLSReader::DrawingPass() {
+    FMSOData.DropUnconfirmed();
+    TSheets& sheets = FWorkbook.Sheets();
+    const std::vector<QByteArray>& pictures = FMSOData.Pictures();
+    for (const TMSOShape& s : FMSOData.Shapes()) {
+        if (s.Kind == TMSOShape::skOther) continue;
+        if (s.Sheet < 0 || s.Sheet >= sheets.Count()) throw EXLSError::Create(EXLS_INVALIDDRAWING);
+        TSheet* sheet = sheets.GetSheet(s.Sheet);
+        auto colPx = [sheet](int c) {
+            const TColumn* col = sheet->Columns().Find(c);
+            return col ? col->VisibleWidthPx() : TColumn().VisibleWidthPx();
+        };
+        auto rowPx = [sheet](int r) {
+            const TRow* row = sheet->Rows().Find(r);
+            return row ? row->VisibleHeightPx() : TRow().VisibleHeightPx();
+        };
+        int width = 0, height = 0;
+        AnchorSizePx(s.Anchor, colPx, rowPx, width, height);
+        if (s.Kind == TMSOShape::skPicture) {
+            if (s.PictureNumber < 1 || size_t(s.PictureNumber) > pictures.size())
+                throw EXLSError::Create(EXLS_INVALIDDRAWING);
+            sheet->Images().AddStretchFromStreamPx(
+                s.Anchor.Col1, s.Anchor.Row1,
+                AnchorColumnOffsetPx(s.Anchor.Dx1, colPx(s.Anchor.Col1)),
+                AnchorRowOffsetPx(s.Anchor.Dy1, rowPx(s.Anchor.Row1)), std::max(width, 1),
+                std::max(height, 1), pictures[size_t(s.PictureNumber - 1)]);
+        } else {
+            if (s.Row < 0 || s.Row > 65535 || s.Col < 0 || s.Col > 255)
+                throw EXLSError::Create(EXLS_INVALIDDRAWING);
+            TCellComment& comment = sheet->CellComments().CommentOf(s.Row, s.Col);
+            comment.Text = s.Text;
+            comment.Author = s.Author;
+            comment.WidthPx = width;
+            comment.HeightPx = height;
+            comment.RichFormat = RichFormatText(
+                s.Runs, int(s.Text.size()), [this](int f) { return FontDescription(f); }, true,
+                true);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Diagnostics
+
+uint8_t TXLSReader::GetFileVersion(const QString& AFileName) {
+    try {
+        TCFile cfile(cfCreateFromFile, AFileName);
+        return dynamic_cast<TCFileStream*>(cfile.Root()->FindItem(kWorkbookStream)) ? 8 : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+int TXLSReader::GetFileProtectionMethod(const QString& AFileName) {
+    TCFile cfile(cfCreateFromFile, AFileName);
+    auto* stream = dynamic_cast<TCFileStream*>(cfile.Root()->FindItem(kWorkbookStream));
+    if (!stream)
+        throw EXLSError::CreateFmt(EXLS_STREAMNOTFOUND, QString::fromLatin1(kWorkbookStream));
+    TBIFFStream biff(*stream);
+    biff.Reset();
+    for (int i = 0; i < 5 && biff.ReadBIFFRecord(); ++i) {
+        if (biff.BIFFRecord().RecNum != rec::kFilePass) continue;
+        try {
+            TByteCursor c(biff.BIFFRecord().Data().Bytes());
+            if (c.U16() != 1) return -1;
+            c.Skip(2);
+            if (c.U16() != 1) return -1;
+            const uint8_t* salt = c.Take(16);
+            const uint8_t* verifier = c.Take(16);
+            const uint8_t* hash = c.Take(16);
+            return BIFF8VerifyPassword(QString::fromUtf16(kBIFF8DefaultPassword), salt, verifier,
+                                       hash)
+                       ? 0
+                       : 10;
+        } catch (const ECursorShort&) {
+            return -1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace orv::xls

@@ -1,0 +1,217 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "xls/BiffStream.h"
+#include "xls/CFile.h"
+#include "xls/XLSCursor.h"
+#include "xls/XLSDrawing.h"
+#include "xls/XLSFile.h"
+#include "xls/XLSFormat.h"
+#include "xls/XLSFormula.h"
+#include "xls/XLSSst.h"
+#include "xls/XLSText.h"
+
+namespace orv::xls {
+
+// BIFF8 record identifiers the reader knows by name.
+namespace rec {
+constexpr uint16_t kFormula = 0x0006;
+constexpr uint16_t kEOF = 0x000A;
+constexpr uint16_t kPassword = 0x0013;
+constexpr uint16_t kHeader = 0x0014;
+constexpr uint16_t kFooter = 0x0015;
+constexpr uint16_t kExternSheet = 0x0017;
+constexpr uint16_t kName = 0x0018;
+constexpr uint16_t kNote = 0x001C;
+constexpr uint16_t kDateMode = 0x0022;
+constexpr uint16_t kExternName = 0x0023;
+constexpr uint16_t kLeftMargin = 0x0026;
+constexpr uint16_t kRightMargin = 0x0027;
+constexpr uint16_t kTopMargin = 0x0028;
+constexpr uint16_t kBottomMargin = 0x0029;
+constexpr uint16_t kPrintHeaders = 0x002A;
+constexpr uint16_t kPrintGridLines = 0x002B;
+constexpr uint16_t kFilePass = 0x002F;
+constexpr uint16_t kFont = 0x0031;
+constexpr uint16_t kContinue = 0x003C;
+constexpr uint16_t kPane = 0x0041;
+constexpr uint16_t kObj = 0x005D;
+constexpr uint16_t kColInfo = 0x007D;
+constexpr uint16_t kWsBool = 0x0081;
+constexpr uint16_t kHCenter = 0x0083;
+constexpr uint16_t kVCenter = 0x0084;
+constexpr uint16_t kBoundSheet = 0x0085;
+constexpr uint16_t kPalette = 0x0092;
+constexpr uint16_t kScl = 0x00A0;
+constexpr uint16_t kSetup = 0x00A1;
+constexpr uint16_t kMulRk = 0x00BD;
+constexpr uint16_t kMulBlank = 0x00BE;
+constexpr uint16_t kXF = 0x00E0;
+constexpr uint16_t kMergedCells = 0x00E5;
+constexpr uint16_t kMsoDrawingGroup = 0x00EB;
+constexpr uint16_t kMsoDrawing = 0x00EC;
+constexpr uint16_t kSst = 0x00FC;
+constexpr uint16_t kLabelSst = 0x00FD;
+constexpr uint16_t kSupBook = 0x01AE;
+constexpr uint16_t kTxo = 0x01B6;
+constexpr uint16_t kHLink = 0x01B8;
+constexpr uint16_t kDV = 0x01BE;
+constexpr uint16_t kBlank = 0x0201;
+constexpr uint16_t kNumber = 0x0203;
+constexpr uint16_t kLabel = 0x0204;
+constexpr uint16_t kBoolErr = 0x0205;
+constexpr uint16_t kString = 0x0207;
+constexpr uint16_t kRow = 0x0208;
+constexpr uint16_t kWindow2 = 0x023E;
+constexpr uint16_t kRK = 0x027E;
+constexpr uint16_t kFormat = 0x041E;
+constexpr uint16_t kShrFmla = 0x04BC;
+constexpr uint16_t kBOF = 0x0809;
+constexpr uint16_t kFeatHeadr = 0x0867;
+}  // namespace rec
+
+// The messages of the record protocol and of encrypted workbooks.
+extern const char* const kMsgRecordNotProcessed;
+extern const char* const kMsgEncryptionNotSupported;
+extern const char* const kMsgStrongEncryption;
+extern const char* const kMsgBadPassword;
+
+// The number an RK value stands for.
+double DecodeRK(uint32_t rk);
+
+// Reads one workbook into its facade: the container, the record loop with its handlers, and
+// the passes that need the whole workbook. Lives for one read.
+class TXLSReader : private TContinuedSource {
+public:
+    explicit TXLSReader(TXLSFile& AXLSFile);
+    ~TXLSReader() override;
+
+    void ReadFromFile(const QString& AFileName, const QString& APassword,
+                      const TReaderOptions& AOptions);
+    void ReadFromStream(QIODevice* AStream, const QString& APassword,
+                        const TReaderOptions& AOptions);
+    void ReadFromBytes(const QByteArray& ABytes, const QString& APassword,
+                       const TReaderOptions& AOptions);
+
+    // 8 for a compound file with a "Workbook" stream, else 0; never raises.
+    static uint8_t GetFileVersion(const QString& AFileName);
+    // 0: not encrypted, or encrypted with the default password; 10: another password is
+    // needed; -1: an encryption this reader does not read.
+    static int GetFileProtectionMethod(const QString& AFileName);
+
+    TProgressEvent OnProgress;
+
+    using THandler = void (TXLSReader::*)();
+
+private:
+    friend struct TReaderDispatch;
+    void Read(TCFile& cfile, const QString& APassword, const TReaderOptions& AOptions);
+    void RecordLoop(TCFile& cfile);
+    void FinalPasses();
+    bool Fetch();
+    bool ContinuationFetch(bool acceptDrawingGroup = false);
+    bool NextContinue(TByteCursor& data) override;
+    void Dispatch();
+    TByteCursor Data() const;
+    void Consumed() { FBIFFRecordProcessed = true; }
+
+    TSheet& CurrentSheet();
+    TCell* Cell(int row, int col) { return CurrentSheet().Cells().GetCell(row, col); }
+    TBaseValueType BaseValueType(int xf);
+    void SetNumber(int row, int col, int xf, double value);
+    void ApplyFormat(TCell* cell, int xf);
+    void SetText(int row, int col, int xf, const TCellText& text);
+    void MakeBlank(int row, int col, int xf);
+
+    // Substreams and globals.
+    void HandleBOF();
+    void HandleEOF();
+    void HandleBoundSheet();
+    void HandleSST();
+    void HandleFont();
+    void HandleXF();
+    void HandleFormat();
+    void HandlePalette();
+    void HandlePassword();
+    void HandleDateMode();
+    void HandleExternSheet();
+    void HandleName();
+    void HandleExternName();
+    void HandleSupBook();
+    void HandleMsoDrawingGroup();
+    void HandleFilePass();
+    // Cells.
+    void HandleNumber();
+    void HandleRK();
+    void HandleMulRK();
+    void HandleLabel();
+    void HandleLabelSST();
+    void HandleBlank();
+    void HandleMulBlank();
+    void HandleBoolErr();
+    void HandleFormula();
+    void HandleString();
+    void HandleShrFmla();
+    // Sheet layout and settings.
+    void HandleMergedCells();
+    void HandleRow();
+    void HandleColInfo();
+    void HandleHeaderFooter();
+    void HandleMargin();
+    void HandlePrintFlag();
+    void HandleSetup();
+    void HandleWsBool();
+    void HandlePane();
+    void HandleScl();
+    void HandleWindow2();
+    void HandleFeatHeadr();
+    void HandleHLink();
+    void HandleDV();
+    // Drawings.
+    void HandleMsoDrawing();
+    void HandleObj();
+    void HandleTxo();
+    void HandleNote();
+
+    void NamePass();
+    void FormulaPass();
+    void DrawingPass();
+    TPtgParser& PtgParser();
+    QByteArray FontDescription(int font);
+
+    TXLSFile& FXLSFile;
+    TWorkbook& FWorkbook;
+    TXLSLinkTable& FLinkTable;
+    TReaderOptions FOptions;
+    QString FPassword;
+    int FCodePage;
+    TCFile* FCFile = nullptr;
+    std::unique_ptr<TBIFFStream> FWorkbookStream;
+    TBIFFRecord* FBIFFRecord = nullptr;
+    bool FRecordsEnded = false;
+
+    int32_t FBOFEOFCounter = 0;
+    bool FGlobalSubstreamRead = false;
+    int32_t FCurrentSheetIndex = 0;
+    TSheet* FCurrentSheet = nullptr;
+    int32_t FCurrentSheetOf = -1;  // index FCurrentSheet was looked up for
+    bool FBIFFRecordProcessed = false;
+    uint8_t FBIFFRecordFetchCount = 0;
+    bool FFontRecordsExist = false;
+    bool FXFRecordsExist = false;
+    int32_t FRow = -1, FColumn = -1, FXFIndex = -1;
+    int32_t FCacheXFIndex = -1;
+    TBaseValueType FCacheBaseValueType = TBaseValueType::None;
+    int64_t FMergeBudget = 0;  // cells merged areas may still mark
+
+    std::vector<TSSTEntry> FSST;
+    std::unique_ptr<TPtgParser> FPtgParser;
+    std::vector<QByteArray> FFormulas;
+    TMSOData FMSOData;
+};
+
+}  // namespace orv::xls

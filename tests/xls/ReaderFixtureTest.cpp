@@ -1,0 +1,192 @@
+// The real workbooks of tests/fixtures/xls read cell by cell and compared with what Debian's
+// python3-xlrd read from the same files (tests/fixtures/xls/xlrd-cells.txt, made by
+// crosscheck_xlrd.py), plus what the facade does with files it must refuse.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStringList>
+#include <algorithm>
+#include <charconv>
+#include <map>
+
+#include "common/CodePage.h"
+#include "common/ValueText.h"
+#include "xls/CFile.h"
+#include "xls/XLSError.h"
+#include "xls/XLSFile.h"
+#include "xls/XLSReader.h"
+
+namespace orv::xls {
+namespace {
+
+const QString kDir = QStringLiteral(ORVENDA_FIXTURES_DIR "/xls/");
+
+// A number as Python's repr writes it ("3.0", "1000.5").
+QString PyRepr(double d) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, d);
+    QString s = QString::fromLatin1(buf, int(r.ptr - buf));
+    if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e'))) s += QStringLiteral(".0");
+    return s;
+}
+
+QString CellLine(const TCell& c, int codePage) {
+    const CellValue v = c.Value();
+    switch (v.Kind()) {
+        case vkEmpty:
+        case vkNull:
+            return QString();
+        case vkDate: {
+            const DateTimeParts p = DecodeDateTime(v.AsDouble());
+            QString s = QString::asprintf("date %04d-%02d-%02d", p.Year, p.Month, p.Day);
+            if (p.Hour || p.Minute || p.Second)
+                s += QString::asprintf(" %02d:%02d:%02d", p.Hour, p.Minute, p.Second);
+            return s;
+        }
+        case vkBoolean:
+            return v.AsBool() ? QStringLiteral("bool True") : QStringLiteral("bool False");
+        case vkString:
+            return QStringLiteral("text ") + DecodeCodePage(v.AsAnsi(), codePage);
+        case vkOleStr:
+        case vkUString:
+            return QStringLiteral("text ") + v.AsWide();
+        default:
+            return QStringLiteral("number ") + PyRepr(v.AsDouble());
+    }
+}
+
+// The first sheet in the cross-check's form.
+QStringList Dump(TXLSFile& f, const QString& name) {
+    TWorkbook& wb = f.Workbook();
+    QStringList names;
+    for (int i = 0; i < wb.Sheets().Count(); ++i) names << wb.Sheets().GetSheet(i)->Name();
+    QStringList out;
+    out << QStringLiteral("== %1 datemode=%2 sheets=%3")
+               .arg(name)
+               .arg(wb.Date1904() ? 1 : 0)
+               .arg(names.join(QLatin1Char('|')));
+    TSheet* sheet = wb.Sheets().GetSheet(0);
+    std::map<std::pair<int, int>, QString> cells;
+    sheet->Cells().ForEach([&](TCell* c) {
+        const QString line = CellLine(*c, f.CodePage());
+        if (!line.isEmpty()) cells[{c->Row(), c->Col()}] = line;
+    });
+    for (const auto& [rc, line] : cells)
+        out << QStringLiteral("%1,%2 %3").arg(rc.first).arg(rc.second).arg(line);
+    QStringList merged;
+    for (int i = 0; i < sheet->Ranges().RangesCount(); ++i) {
+        const TRange* r = sheet->Ranges().GetRange(i);
+        if (!r->Merged()) continue;
+        for (int k = 0; k < r->RectsCount(); ++k) {
+            const TRangeRect& x = r->GetRect(k);
+            merged << QStringLiteral("merged %1..%2,%3..%4")
+                          .arg(x.RowFrom)
+                          .arg(x.RowTo)
+                          .arg(x.ColumnFrom)
+                          .arg(x.ColumnTo);
+        }
+    }
+    merged.sort();
+    out << merged;
+    return out;
+}
+
+// The cross-check file, split by fixture.
+std::map<QString, QStringList> XlrdSections() {
+    QFile file(kDir + QStringLiteral("xlrd-cells.txt"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    std::map<QString, QStringList> sections;
+    QString current;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("== ")))
+            current = line.mid(3).section(QLatin1Char(' '), 0, 0);
+        if (!current.isEmpty() && !line.isEmpty()) sections[current] << line;
+    }
+    return sections;
+}
+
+TEST(ReaderFixture, EveryCellAgreesWithXlrd) {
+    const auto sections = XlrdSections();
+    ASSERT_EQ(sections.size(), 6u);
+    for (const auto& [name, expected] : sections) {
+        SCOPED_TRACE(name.toStdString());
+        TXLSFile f;
+        f.OpenFile(kDir + name);
+        EXPECT_TRUE(f.DataFromFile());
+        const QStringList got = Dump(f, name);
+        ASSERT_EQ(got.size(), expected.size());
+        for (int i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i]);
+    }
+}
+
+TEST(ReaderFixture, DisplayTextsFollowTheStoredFormats) {
+    TXLSFile f;
+    f.OpenFile(kDir + QStringLiteral("lo-purchase-book.xls"));
+    TCells& cells = f.Workbook().Sheets().GetSheet(0)->Cells();
+    const RegionalSettings rs = RegionalSettings::Russian();
+    EXPECT_EQ(cells.GetCell(3, 0)->ValueAsString(rs), QStringLiteral("1"));
+    EXPECT_EQ(cells.GetCell(4, 0)->ValueAsString(rs), QStringLiteral("1"));
+    EXPECT_EQ(cells.GetCell(4, 7)->ValueAsString(rs), QStringLiteral("02.03.2023"));
+    EXPECT_EQ(cells.GetCell(4, 15)->ValueAsString(rs), QStringLiteral("1\u00A0000,50"));
+    EXPECT_TRUE(cells.GetCell(3, 9)->Merged());
+    EXPECT_TRUE(cells.GetCell(3, 10)->Merged());
+    EXPECT_FALSE(cells.GetCell(3, 11)->Merged());
+}
+
+TEST(ReaderFixture, FormulaCellsKeepTheirResultsAndGetText) {
+    for (const char* name : {"lo-formula-column.xls", "gnumeric-formula-column.xls"}) {
+        SCOPED_TRACE(name);
+        TXLSFile f;
+        f.OpenFile(kDir + QString::fromLatin1(name));
+        TCell* tax = f.Workbook().Sheets().GetSheet(0)->Cells().GetCell(4, 16);
+        EXPECT_EQ(tax->Value(), CellValue::Double(166.75));
+        EXPECT_EQ(tax->Formula(), QByteArray("=ROUND(P5*20/120,2)").replace(',', ';'));
+    }
+}
+
+TEST(ReaderFixture, A1904WorkbookGivesTheDatesExcelShows) {
+    TXLSFile f;
+    f.OpenFile(kDir + QStringLiteral("lo-1904-dates.xls"));
+    EXPECT_TRUE(f.Workbook().Date1904());
+    const CellValue v = f.Workbook().Sheets().GetSheet(0)->Cells().GetCell(4, 7)->Value();
+    ASSERT_EQ(v.Kind(), vkDate);
+    EXPECT_EQ(v.AsDouble(), EncodeDate(2023, 3, 2));
+}
+
+TEST(ReaderFixture, RefusedFilesGiveTheirMessagesAndNoData) {
+    struct Case {
+        const char* File;
+        const char* Message;
+    } cases[] = {
+        {"gnumeric-excel95.xls",
+         "Stream not found: Workbook. File format is not Excel 97 or higher."},
+        {"book_sources.py",
+         "Can not open a file (probably it is already opened or does not exist)"},
+        {"no-such-file.xls",
+         "Can not open a file (probably it is already opened or does not exist)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        TXLSFile f;
+        f.OpenFile(kDir + QStringLiteral("lo-several-sheets.xls"));
+        ASSERT_TRUE(f.DataFromFile());
+        try {
+            f.OpenFile(kDir + QString::fromLatin1(c.File));
+            ADD_FAILURE() << "opened";
+        } catch (const std::exception& e) {
+            EXPECT_STREQ(e.what(), c.Message);
+        }
+        EXPECT_FALSE(f.DataFromFile());
+    }
+}
+
+TEST(ReaderFixture, VersionAndProtectionOfRealFiles) {
+    EXPECT_EQ(TXLSReader::GetFileVersion(kDir + QStringLiteral("lo-purchase-book.xls")), 8);
+    EXPECT_EQ(TXLSReader::GetFileVersion(kDir + QStringLiteral("gnumeric-excel95.xls")), 0);
+    EXPECT_EQ(TXLSReader::GetFileVersion(kDir + QStringLiteral("book_sources.py")), 0);
+    EXPECT_EQ(TXLSReader::GetFileProtectionMethod(kDir + QStringLiteral("lo-purchase-book.xls")),
+              0);
+}
+
+}  // namespace
+}  // namespace orv::xls
