@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+#include <Qt>
+
+namespace orv {
+
+// The key filter of the correction-number field: a typed character is let through when it is a
+// decimal digit, Backspace or ".", or Ctrl+V, Ctrl+C or Ctrl+X. Keys that type no character
+// (arrows, Delete, Home, Tab, Escape) are not filtered.
+bool CorrNoKeyAccepted(int key, const QString& text, Qt::KeyboardModifiers modifiers);
+
+// The correction number as an integer: an optional sign and decimal digits, nothing else.
+// False (and n untouched) for any other text, the empty one included.
+bool CorrNoToInt(const QString& text, int& n);
+
+}  // namespace orv

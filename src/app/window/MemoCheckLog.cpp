@@ -1,0 +1,63 @@
+#include "app/window/MemoCheckLog.h"
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace orv {
+
+void MemoCheckLog::Clear() {
+    FMemo.clear();
+    FHasLines = false;
+}
+
+void MemoCheckLog::Append(const QString& line) {
+    if (!FHasLines) {
+        FMemo.setPlainText(line);
+        FHasLines = true;
+        return;
+    }
+    // A new block even after an empty last line (appendPlainText would write into it); the view
+    // follows the end when it was showing the end.
+    QScrollBar* bar = FMemo.verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    QTextCursor cursor(FMemo.document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+    cursor.insertText(line);
+    if (atEnd) bar->setValue(bar->maximum());
+}
+
+void MemoCheckLog::ReplaceLast(const QString& line) {
+    if (!FHasLines) {
+        Append(line);
+        return;
+    }
+    QTextCursor cursor(FMemo.document()->lastBlock());
+    cursor.movePosition(QTextCursor::StartOfBlock);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.insertText(line);
+}
+
+void MemoCheckLog::ExtendLast(const QString& text) {
+    if (!FHasLines) {
+        Append(text);
+        return;
+    }
+    QTextCursor cursor(FMemo.document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+}
+
+int MemoCheckLog::Count() const { return FHasLines ? FMemo.document()->blockCount() : 0; }
+
+QStringList MemoCheckLog::Lines() const {
+    if (!FHasLines) return {};
+    QStringList lines;
+    for (QTextBlock b = FMemo.document()->firstBlock(); b.isValid(); b = b.next())
+        lines.append(b.text());
+    return lines;
+}
+
+}  // namespace orv

@@ -1,0 +1,35 @@
+#include "app/window/MessageBoxPrompts.h"
+
+#include <QMessageBox>
+
+namespace orv {
+
+namespace {
+
+QMessageBox::StandardButton ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                                    const QString& text, QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, caption, text, buttons, parent);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+}  // namespace
+
+void MessageBoxPrompts::Information(const QString& text) {
+    ShowBox(FParent, QMessageBox::Information, QString::fromUtf8("Внимание"), text,
+            QMessageBox::Ok);
+}
+
+bool MessageBoxPrompts::Confirm(const QString& text) {
+    return ShowBox(FParent, QMessageBox::Question, QString::fromUtf8("Подтвердите"), text,
+                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void MessageBoxPrompts::Warning(const QString& text) {
+    ShowBox(FParent, QMessageBox::Warning, QString::fromUtf8("Внимание"), text, QMessageBox::Ok);
+}
+
+void MessageBoxPrompts::Error(const QString& text) {
+    ShowBox(FParent, QMessageBox::Critical, FTitle, text, QMessageBox::Ok);
+}
+
+}  // namespace orv

@@ -1,0 +1,38 @@
+#pragma once
+#include <QSettings>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace orv {
+
+// One stored property of a window control: its value name ("eINN_Text") and how to read it as
+// text and set it from text. Set returns false when the text does not fit the property; the
+// property is then left as it is.
+struct StoredProperty {
+    QString Name;
+    std::function<QString()> Get;
+    std::function<bool(const QString&)> Set;
+};
+
+// The section the window's properties live in: the window's class name.
+inline constexpr const char* kStoredSection = "TfMain";
+
+// The per-user store named after the program file: on Windows the registry key
+// HKEY_CURRENT_USER\Software\<program>, elsewhere <user config folder>/<program>.ini.
+std::unique_ptr<QSettings> OpenUserSettings(const QString& programName);
+
+// Writes every property, in order, into the section, each value trimmed.
+void SaveProperties(QSettings& store, const std::vector<StoredProperty>& properties);
+
+// Sets every property found in the section from its trimmed value, in order. A missing value, or
+// one the property does not accept, leaves that property unchanged.
+void RestoreProperties(QSettings& store, const std::vector<StoredProperty>& properties);
+
+// Booleans as the store keeps them: "True" and "False".
+QString BoolText(bool value);
+// "True"/"False" in any letter case, or an integer (0 is false); false for anything else.
+bool ParseBoolText(const QString& text, bool& value);
+
+}  // namespace orv

@@ -1,0 +1,41 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace orv {
+
+// The window's file and folder dialogs. Each returns the chosen path, or an empty text when the
+// user cancels.
+class WindowDialogs {
+public:
+    virtual ~WindowDialogs() = default;
+    // The source workbook; the filters are those of SourceFileFilters, the last one selected.
+    virtual QString ChooseSourceFile(const QString& current) = 0;
+    // The destination folder ("Выберите каталог"); the user may create a new folder.
+    virtual QString ChooseFolder(const QString& current) = 0;
+    // The XML file to check.
+    virtual QString ChooseXmlFile() = 0;
+};
+
+// The two filters of the source-file dialog. The captions name the two readers; which one reads
+// a file depends on the path and the layout, not on the filter.
+QStringList SourceFileFilters();
+// The filter of the check command's dialog.
+QString XmlFileFilter();
+
+// WindowDialogs shown as QFileDialog over the window.
+class FileDialogs : public WindowDialogs {
+public:
+    explicit FileDialogs(QWidget* parent) : FParent(parent) {}
+
+    QString ChooseSourceFile(const QString& current) override;
+    QString ChooseFolder(const QString& current) override;
+    QString ChooseXmlFile() override;
+
+private:
+    QWidget* FParent;
+};
+
+}  // namespace orv

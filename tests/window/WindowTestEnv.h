@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+#include <QTemporaryDir>
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace orv::test {
+
+// The folder the test's QSettings store lives in (a fresh temporary folder per process); the
+// user's real settings are never touched.
+QString SettingsFolder();
+
+// The INI file the window's store writes in SettingsFolder().
+QString SettingsFile();
+
+}  // namespace orv::test
