@@ -1,0 +1,255 @@
+// The record reader on workbooks built record by record in the test.
+#include <gtest/gtest.h>
+
+#include "ReaderTestBytes.h"
+#include "common/ValueText.h"
+#include "xls/XLSCrypto.h"
+#include "xls/XLSError.h"
+#include "xls/XLSFile.h"
+#include "xls/XLSReader.h"
+
+namespace orv::xls {
+namespace {
+
+using namespace test;
+
+// XF records: 0 General, 1 a date format (built-in 14), 2 a bordered General cell.
+QByteArray XF(unsigned ifmt, unsigned borders = 0) {
+    return Rec(rec::kXF, Bytes().u16(0).u16(ifmt).u16(1).u16(0x20).u16(0).u16(borders).zeros(8));
+}
+const QByteArray kXFs = XF(0) + XF(14) + XF(0, 0x1111);
+
+QByteArray Formula(int row, int col, int xf, const QByteArray& result, const QByteArray& tokens) {
+    return Rec(rec::kFormula, Bytes()
+                                  .u16(row)
+                                  .u16(col)
+                                  .u16(xf)
+                                  .raw(result)
+                                  .u16(0)
+                                  .u32(0)
+                                  .u16(unsigned(tokens.size()))
+                                  .raw(tokens));
+}
+
+std::unique_ptr<TXLSFile> Open(const QByteArray& stream, const QString& name = "Workbook") {
+    auto f = std::make_unique<TXLSFile>();
+    f->OpenBytes(CompoundFile(stream, name));
+    return f;
+}
+
+std::string OpenError(const QByteArray& stream) {
+    TXLSFile f;
+    try {
+        f.OpenBytes(CompoundFile(stream));
+    } catch (const std::exception& e) {
+        EXPECT_FALSE(f.DataFromFile());
+        return e.what();
+    }
+    return "opened";
+}
+
+TEST(ReaderRecords, StreamNameInCapitalsIsFound) {
+    auto f = Open(OneSheetBook({}, Number(0, 0, 0, 7)), "WORKBOOK");
+    EXPECT_EQ(f->Workbook().Sheets().GetSheet(0)->Cells().GetCell(0, 0)->Value(),
+              CellValue::Double(7));
+}
+
+TEST(ReaderRecords, SubstreamsFollowSheetsAndNestedChartsDoNotMoveThem) {
+    const QByteArray stream = Bof() + BoundSheet("A") + BoundSheet("Chart") + BoundSheet("C") +
+                              Eof() +
+                              // sheet A with an embedded chart, then a cell after it
+                              Bof() + Number(0, 0, 0, 1) + Bof() + Number(9, 9, 0, 99) + Eof() +
+                              Number(1, 0, 0, 2) + Eof() +
+                              // chart sheet
+                              Bof() + Eof() +
+                              // sheet C
+                              Bof() + Number(0, 0, 0, 3) + Eof();
+    auto f = Open(stream);
+    TSheets& s = f->Workbook().Sheets();
+    ASSERT_EQ(s.Count(), 3);
+    EXPECT_EQ(s.GetSheet(0)->Cells().GetCell(1, 0)->Value(), CellValue::Double(2));
+    EXPECT_EQ(s.GetSheet(0)->Cells().GetCell(9, 9)->Value(), CellValue::Double(99));
+    EXPECT_EQ(s.GetSheet(1)->Cells().Count(), 0);
+    EXPECT_EQ(s.GetSheet(2)->Cells().GetCell(0, 0)->Value(), CellValue::Double(3));
+}
+
+TEST(ReaderRecords, DateSerialsFollowTheWorkbooksDateSystem) {
+    struct Case {
+        bool Date1904;
+        double Serial;
+        int Y, M, D;
+    } cases[] = {{false, 45000, 2023, 3, 15}, {false, 59, 1900, 2, 28}, {false, 60, 1900, 3, 1},
+                 {false, 61, 1900, 3, 1},     {false, 1, 1900, 1, 1},   {true, 0, 1904, 1, 1},
+                 {true, 43538, 2023, 3, 15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Serial);
+        const QByteArray globals =
+            (c.Date1904 ? Rec(rec::kDateMode, Bytes().u16(1)) : QByteArray()) + kXFs;
+        auto f = Open(OneSheetBook(globals, Number(0, 0, 1, c.Serial) + Number(0, 1, 0, c.Serial)));
+        TCells& cells = f->Workbook().Sheets().GetSheet(0)->Cells();
+        EXPECT_EQ(cells.GetCell(0, 0)->Value(), CellValue::Date(EncodeDate(c.Y, c.M, c.D)));
+        EXPECT_EQ(cells.GetCell(0, 1)->Value(), CellValue::Double(c.Serial));  // General: a number
+    }
+}
+
+TEST(ReaderRecords, RKValues) {
+    struct Case {
+        uint32_t RK;
+        double Value;
+    } cases[] = {{0x3FF00000, 1.0}, {0x3FF00001, 0.01}, {0x00000006, 1},
+                 {0x00000192, 100}, {0x00000193, 1.0},  {0xFFFFFFFE, -1}};
+    for (const Case& c : cases) EXPECT_EQ(DecodeRK(c.RK), c.Value) << std::hex << c.RK;
+}
+
+TEST(ReaderRecords, CellRecords) {
+    Bytes mulrk;
+    mulrk.u16(2).u16(1);
+    for (int i = 0; i < 5; ++i) mulrk.u16(0).u32(uint32_t((i + 1) * 4 + 2));
+    mulrk.u16(5);
+    const QByteArray sheet =
+        Rec(rec::kMulRk, mulrk) +
+        Rec(rec::kMulBlank, Bytes().u16(3).u16(0).u16(0).u16(0).u16(2).u16(2)) +
+        Rec(rec::kBoolErr, Bytes().u16(4).u16(0).u16(0).u16(0x0107)) +  // #DIV/0!
+        Rec(rec::kBoolErr, Bytes().u16(4).u16(1).u16(0).u16(1)) +
+        Rec(rec::kLabel, Bytes().u16(5).u16(0).u16(0).u16(0)) + Label(5, 1, 0, "Ann", false) +
+        Label(5, 2, 0, QStringLiteral("Анна"), true) +
+        Rec(rec::kMergedCells,
+            Bytes().u16(2).u16(6).u16(6).u16(0).u16(2).u16(7).u16(8).u16(0).u16(0).u16(9));
+    auto f = Open(OneSheetBook(kXFs, sheet));
+    TCells& cells = f->Workbook().Sheets().GetSheet(0)->Cells();
+    for (int col = 1; col <= 5; ++col)
+        EXPECT_EQ(cells.GetCell(2, col)->Value(), CellValue::Double(col)) << col;
+    EXPECT_FALSE(cells.GetCell(2, 6)->Stored());
+    EXPECT_FALSE(cells.GetCell(3, 0)->Stored());  // plain XF: no cell
+    EXPECT_FALSE(cells.GetCell(3, 1)->Stored());
+    EXPECT_TRUE(cells.GetCell(3, 2)->Stored());   // a bordered blank is a cell
+    EXPECT_FALSE(cells.GetCell(4, 0)->Stored());  // an error cell is no cell
+    EXPECT_EQ(cells.GetCell(4, 1)->Value(), CellValue::Boolean(true));
+    EXPECT_EQ(cells.GetCell(5, 0)->Value(), CellValue::UString(QString()));
+    EXPECT_EQ(cells.GetCell(5, 1)->Value(), CellValue::AnsiString("Ann"));
+    EXPECT_EQ(cells.GetCell(5, 2)->Value(), CellValue::WideString(QStringLiteral("Анна")));
+    EXPECT_TRUE(cells.GetCell(6, 0)->Merged());
+    EXPECT_TRUE(cells.GetCell(6, 2)->Merged());
+    EXPECT_TRUE(cells.GetCell(8, 0)->Merged());
+    EXPECT_FALSE(cells.GetCell(6, 3)->Merged());
+    EXPECT_FALSE(cells.GetCell(9, 0)->Merged());  // the trailing incomplete rectangle is dropped
+}
+
+TEST(ReaderRecords, FormulaResultsAndFormulaText) {
+    const QByteArray stringResult = QByteArray::fromHex("000000000000FFFF");
+    const QByteArray emptyResult = QByteArray::fromHex("03000000 0000FFFF");
+    const QByteArray sumA1B1 =
+        Bytes().u8(0x25).u16(0).u16(0).u16(0xC000).u16(0xC001).u8(0x19).u8(0x10).u16(
+            0);                                            // A1:B1, SUM attribute
+    const QByteArray unknown = Bytes().u8(0x18).u8(0x01);  // an extended token
+    const QByteArray sheet =
+        Formula(0, 0, 2, stringResult, sumA1B1) +
+        Rec(rec::kShrFmla, Bytes().u16(0).u16(0).u8(0).u8(0).u16(0).u16(0)) +
+        Rec(rec::kString, Bytes().u16(3).u8(0).chars8("abc")) +
+        Formula(1, 0, 1, emptyResult, sumA1B1) + Formula(2, 0, 0, Bytes().f64(5), unknown) +
+        Rec(rec::kString, Bytes().u16(1).u8(0).chars8("z"));  // no pending formula: ignored
+    auto f = Open(OneSheetBook(kXFs, sheet));
+    TCells& cells = f->Workbook().Sheets().GetSheet(0)->Cells();
+    EXPECT_EQ(cells.GetCell(0, 0)->Value(), CellValue::AnsiString("abc"));
+    EXPECT_EQ(cells.GetCell(0, 0)->XFTableIndex(), 2);
+    EXPECT_EQ(cells.GetCell(0, 0)->Formula(), QByteArray("=SUM(A1:B1)"));
+    EXPECT_TRUE(cells.GetCell(1, 0)->Value().IsEmpty());  // date-formatted empty result
+    EXPECT_EQ(cells.GetCell(2, 0)->Value(), CellValue::Double(5));
+    EXPECT_TRUE(cells.GetCell(2, 0)->Formula().isEmpty());
+
+    TXLSFile strict;
+    strict.ReaderOptions().RaiseErrorOnReadUnknownFormula = true;
+    try {
+        strict.OpenBytes(CompoundFile(OneSheetBook(kXFs, sheet)));
+        ADD_FAILURE();
+    } catch (const EXLSError& e) {
+        EXPECT_STREQ(e.what(), "Formula not recognized.");
+    }
+}
+
+TEST(ReaderRecords, BrokenReferencesFailWithTheirErrors) {
+    EXPECT_EQ(OpenError(OneSheetBook({}, Rec(rec::kLabelSst, Bytes().u16(0).u16(0).u16(0).u32(3)))),
+              "List index (3) out of bounds");
+    EXPECT_EQ(OpenError(OneSheetBook({}, Number(0, 256, 0, 1))), "Invalid row or column number.");
+    EXPECT_EQ(OpenError(OneSheetBook(Rec(rec::kExternName, Bytes().zeros(8)), {})),
+              "Invalid data. Error in link table.");
+    // Two sheet substreams for one BOUNDSHEET.
+    EXPECT_EQ(OpenError(OneSheetBook({}, {}) + Bof() + Number(0, 0, 0, 1) + Eof()),
+              "List index (1) out of bounds !");
+}
+
+// A shared-string table that is the last record of a truncated stream ends the read; the record
+// it looked ahead to is not handed back again and again.
+TEST(ReaderRecords, LookAheadPastTheLastRecordEndsTheRead) {
+    const QByteArray stream =
+        Bof() + BoundSheet("S") + Rec(rec::kSst, Bytes().u32(1).u32(1).u16(2).u8(0).chars8("ok"));
+    auto f = Open(stream);
+    EXPECT_TRUE(f->DataFromFile());
+    EXPECT_EQ(f->Workbook().Sheets().Count(), 1);
+}
+
+// ---- encrypted workbooks
+
+// Encrypts every record's data after the FILEPASS record the way the RC4 scheme does: each
+// 1024-byte block with its own key, header bytes consuming key stream but left as they are.
+QByteArray Encrypt(const QByteArray& plain, int from, const TMD5Digest& digest) {
+    QByteArray out = plain;
+    std::vector<bool> isData(size_t(plain.size()), false);
+    for (int p = 0; p + 4 <= plain.size();) {
+        const int len = uint8_t(plain[p + 2]) | uint8_t(plain[p + 3]) << 8;
+        for (int i = p + 4; i < p + 4 + len && i < plain.size(); ++i) isData[size_t(i)] = true;
+        p += 4 + len;
+    }
+    for (int block = 0; block * 1024 < plain.size(); ++block) {
+        TRC4Key key = BIFF8BlockKey(digest, uint32_t(block));
+        uint8_t stream[1024] = {};
+        RC4Crypt(key, stream, stream, 1024);
+        for (int i = 0; i < 1024 && block * 1024 + i < plain.size(); ++i) {
+            const int p = block * 1024 + i;
+            if (p >= from && isData[size_t(p)]) out[p] = char(uint8_t(out[p]) ^ stream[i]);
+        }
+    }
+    return out;
+}
+
+QByteArray EncryptedBook(const QString& password) {
+    uint8_t salt[16], verifier[16];
+    for (int i = 0; i < 16; ++i) salt[i] = uint8_t(i * 7 + 1), verifier[i] = uint8_t(200 - i);
+    const TMD5Digest digest = BIFF8DigestFromPassword(password, salt);
+    const TMD5Digest hash = MD5(verifier, 16);
+    uint8_t both[32];
+    std::memcpy(both, verifier, 16);
+    std::memcpy(both + 16, hash.data(), 16);
+    TRC4Key key = BIFF8BlockKey(digest, 0);
+    RC4Crypt(key, both, both, 32);
+    const QByteArray filePass =
+        Rec(rec::kFilePass, Bytes()
+                                .u16(1)
+                                .u16(1)
+                                .u16(1)
+                                .raw(QByteArray(reinterpret_cast<const char*>(salt), 16))
+                                .raw(QByteArray(reinterpret_cast<const char*>(both), 32)));
+    const QByteArray head = Bof() + filePass;
+    QByteArray body;
+    for (int i = 0; i < 120; ++i) body += Label(i, 0, 0, QStringLiteral("строка %1").arg(i));
+    const QByteArray plain = head + BoundSheet("S") + Eof() + Bof() + body + Eof();
+    return Encrypt(plain, int(head.size()), digest);
+}
+
+TEST(ReaderRecords, EncryptedWorkbooks) {
+    auto f = Open(EncryptedBook(QString::fromUtf16(kBIFF8DefaultPassword)));
+    TCells& cells = f->Workbook().Sheets().GetSheet(0)->Cells();
+    EXPECT_EQ(cells.GetCell(119, 0)->Value(), CellValue::WideString(QStringLiteral("строка 119")));
+
+    EXPECT_EQ(OpenError(EncryptedBook("secret")),
+              "Error: file is protected, and password is invalid!");
+    TXLSFile withPassword;
+    EXPECT_NO_THROW(withPassword.OpenBytes(CompoundFile(EncryptedBook("secret")), "secret"));
+    EXPECT_EQ(OpenError(Bof() + Rec(rec::kFilePass, Bytes().u16(0).u16(0x1234).u16(0x5678))),
+              "Error: data is protected, and this encryption type not supported.");
+    EXPECT_EQ(OpenError(Bof() + Rec(rec::kFilePass, Bytes().u16(1).u16(2).u16(2).zeros(48))),
+              "Error: strong encryption not supported.");
+}
+
+}  // namespace
+}  // namespace orv::xls
