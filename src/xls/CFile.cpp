@@ -104,6 +104,12 @@ struct DirEntry {
 
 std::string Num(uint64_t v) { return std::to_string(v); }
 
+// A copy of a cursor moved to a field's offset.
+TByteCursor At(TByteCursor c, size_t offset) {
+    c.Skip(offset);
+    return c;
+}
+
 // Reads the allocation tables and the directory of one container and builds its tree. Every
 // sector number and size from the file is checked against the file before it is used; every
 // sector may belong to one chain only, so chains cannot loop and the tables cannot outgrow the
@@ -133,17 +139,13 @@ private:
     void ReadHeader() {
         if (FBytes.size() < 512)
             Fail(FFailure, "file of " + Num(uint64_t(FBytes.size())) + " bytes has no header");
-        const TByteCursor header(reinterpret_cast<const uint8_t*>(FBytes.constData()), 512);
-        TByteCursor hdr = header;
-        if (std::memcmp(hdr.Take(8), kSignature, 8) != 0)
+        const TByteCursor hdr(reinterpret_cast<const uint8_t*>(FBytes.constData()), 512);
+        if (std::memcmp(At(hdr, 0).Take(8), kSignature, 8) != 0)
             Fail(FFailure, "no compound file signature");
-        hdr = header;
-        hdr.Skip(kHdrMajorVersion);
-        const uint16_t major = hdr.U16();
-        hdr.Skip(kHdrByteOrder - kHdrMajorVersion - 2);
-        const uint16_t byteOrder = hdr.U16();
-        const uint16_t sectorShift = hdr.U16();
-        const uint16_t miniShift = hdr.U16();
+        const uint16_t major = At(hdr, kHdrMajorVersion).U16();
+        const uint16_t byteOrder = At(hdr, kHdrByteOrder).U16();
+        const uint16_t sectorShift = At(hdr, kHdrSectorShift).U16();
+        const uint16_t miniShift = At(hdr, kHdrMiniSectorShift).U16();
         if (byteOrder != 0xFFFE) Fail(FFailure, "byte order mark " + Num(byteOrder));
         if (!((major == 3 && sectorShift == 9) || (major == 4 && sectorShift == 12)))
             Fail(FFailure, "version " + Num(major) + " with sector shift " + Num(sectorShift));
@@ -151,19 +153,15 @@ private:
         FMajorVersion = major;
         FSectorSize = 1u << sectorShift;
 
-        hdr = header;
-        hdr.Skip(kHdrFatSectors);
-        FFatSectorCount = hdr.U32();
-        FFirstDirSector = hdr.U32();
-        hdr.Skip(kHdrMiniStreamCutoff - kHdrFirstDirSector - 4);
-        const uint32_t cutoff = hdr.U32();
+        FFatSectorCount = At(hdr, kHdrFatSectors).U32();
+        FFirstDirSector = At(hdr, kHdrFirstDirSector).U32();
+        const uint32_t cutoff = At(hdr, kHdrMiniStreamCutoff).U32();
         if (cutoff != kMiniStreamCutoff) Fail(FFailure, "mini stream cutoff " + Num(cutoff));
-        hdr.Skip(kHdrFirstMiniFatSector - kHdrMiniStreamCutoff - 4);
-        FFirstMiniFatSector = hdr.U32();
-        hdr.Skip(kHdrFirstDifatSector - kHdrFirstMiniFatSector - 4);
-        FFirstDifatSector = hdr.U32();
-        FDifatSectorCount = hdr.U32();
-        for (int i = 0; i < kHeaderDifatEntries; ++i) FHeaderDifat[i] = hdr.U32();
+        FFirstMiniFatSector = At(hdr, kHdrFirstMiniFatSector).U32();
+        FFirstDifatSector = At(hdr, kHdrFirstDifatSector).U32();
+        FDifatSectorCount = At(hdr, kHdrDifatSectors).U32();
+        TByteCursor difat = At(hdr, kHdrDifat);
+        for (int i = 0; i < kHeaderDifatEntries; ++i) FHeaderDifat[i] = difat.U32();
 
         // The header takes the first sector; sectors follow it. A short last sector (a file cut
         // inside it) is padded with zeros so that every sector reads whole.
@@ -250,31 +248,21 @@ private:
         const uint32_t perSector = FSectorSize / kDirEntrySize;
         TByteCursor c = Sector(FDirSectors[index / perSector]);
         c.Skip((index % perSector) * kDirEntrySize);
-        TByteCursor e = c.Sub(kDirEntrySize);
+        const TByteCursor e = c.Sub(kDirEntrySize);
         DirEntry d;
-        TByteCursor field = e;
-        field.Skip(kDirNameLength);
-        const uint16_t nameBytes = field.U16();
-        d.Type = field.U8();
+        const uint16_t nameBytes = At(e, kDirNameLength).U16();
+        d.Type = At(e, kDirType).U8();
         // The name is at most 31 characters and a terminator; an odd or too long length is
         // read up to the first zero character instead.
         const size_t units = nameBytes <= 64 ? nameBytes / 2 : 32;
-        field = e;
-        field.Skip(kDirName);
-        const QString raw = field.Utf16(units);
+        const QString raw = At(e, kDirName).Utf16(units);
         const qsizetype zero = raw.indexOf(QChar(0));
         d.Name = zero >= 0 ? raw.left(zero) : raw;
-        field = e;
-        field.Skip(kDirLeft);
-        d.Left = field.U32();
-        field.Skip(kDirRight - kDirLeft - 4);
-        d.Right = field.U32();
-        field.Skip(kDirChild - kDirRight - 4);
-        d.Child = field.U32();
-        field.Skip(kDirStartSector - kDirChild - 4);
-        d.Start = field.U32();
-        field.Skip(kDirStreamSize - kDirStartSector - 4);
-        d.Size = field.U64();
+        d.Left = At(e, kDirLeft).U32();
+        d.Right = At(e, kDirRight).U32();
+        d.Child = At(e, kDirChild).U32();
+        d.Start = At(e, kDirStartSector).U32();
+        d.Size = At(e, kDirStreamSize).U64();
         // Version 3 files keep only the low 32 bits; the high ones may hold garbage.
         if (FMajorVersion == 3) d.Size &= 0xFFFFFFFFull;
         return d;
