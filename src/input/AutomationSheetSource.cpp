@@ -3,6 +3,7 @@
 
 #include "common/ValueText.h"
 #include "input/SheetOpen.h"
+#include "xls/XLSFile.h"
 #include "xlsx/XLSXReader.h"
 
 namespace orv {
@@ -47,16 +48,55 @@ private:
     SheetLimits FLimits;
 };
 
+// The first worksheet of an .xls workbook (the 1C layout, or an .xls whose name holds ".xlsx")
+// with the automation semantics over the native model: rows and columns from 1, value texts of
+// the cells' stored values, the model's merged flag (set on every cell of a merged area).
+// Addresses beyond the 65536 x 256 cells of the format hold nothing.
+class TXlsAutomationSheet : public SheetSource {
+public:
+    static constexpr int kRows = 65536;
+    static constexpr int kCols = 256;
+
+    TXlsAutomationSheet(std::unique_ptr<xls::TXLSFile> file, const RegionalSettings& rs)
+        : FFile(std::move(file)),
+          FSheet(FFile->Workbook().Sheets().GetSheet(0)),
+          FRegional(rs),
+          FLimits(SheetLimits::AutomationLimits(kCols)) {}
+
+    const SheetLimits& Limits() const override { return FLimits; }
+    QString DisplayText(int row, int col) override { return ValueText(row, col); }
+    QString ValueText(int row, int col) override {
+        const xls::TCell* cell = CellAt(row, col);
+        return cell ? orv::ValueText(cell->Value(), FRegional, FFile->CodePage()) : QString();
+    }
+    bool IsMerged(int row, int col) override {
+        const xls::TCell* cell = CellAt(row, col);
+        return cell && cell->Merged();
+    }
+
+private:
+    const xls::TCell* CellAt(int row, int col) {
+        if (row < 1 || row > kRows || col < 1 || col > kCols) return nullptr;
+        return FSheet->Cells().GetCell(row - 1, col - 1);
+    }
+
+    std::unique_ptr<xls::TXLSFile> FFile;
+    xls::TSheet* FSheet;
+    RegionalSettings FRegional;
+    SheetLimits FLimits;
+};
+
 }  // namespace
 
 std::unique_ptr<SheetSource> OpenAutomationSheet(const QString& path, const RegionalSettings& rs) {
     switch (SniffContainer(path)) {
         case TContainer::Zip:
             return std::make_unique<TXlsxAutomationSheet>(xlsx::ReadFirstSheetFromFile(path), rs);
-        case TContainer::CompoundFile:
-            throw std::runtime_error(
-                "the .xls reader with the automation semantics is not "
-                "available in this build");
+        case TContainer::CompoundFile: {
+            auto file = std::make_unique<xls::TXLSFile>();
+            file->OpenFile(path);
+            return std::make_unique<TXlsAutomationSheet>(std::move(file), rs);
+        }
         case TContainer::Unknown:
             break;
     }

@@ -98,6 +98,53 @@ TEST_P(AutomationBook, ColumnTable) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, AutomationBook,
                          testing::Values("xlsx/lo-book.xlsx", "xlsx/lo-book-1904.xlsx"));
 
+// The 1C layout keeps INN/KPP in one cell and is read with the automation semantics also from
+// an .xls file; so is an .xls whose name holds ".xlsx".
+class AutomationXls : public testing::TestWithParam<std::pair<const char*, PartyIdLayout>> {};
+
+TEST_P(AutomationXls, ColumnTable) {
+    Reader r;
+    r.Settings.Layout = GetParam().second;
+    ASSERT_TRUE(r.ReadFile(Fixture(GetParam().first)));
+    for (int k = 1; k <= 19; ++k) EXPECT_EQ(r.Columns(k), std::vector<int>{k}) << k;
+    EXPECT_EQ(r.Values(1), (QStringList{"1", "2", "3"}));  // "Всего" ends the book
+    EXPECT_EQ(r.Values(3), (QStringList{U("12 от 14.03.2021"), U("А-7 от 01.02.2021"),
+                                        U("15/3 от 31.12.2020")}));
+    EXPECT_EQ(r.Values(8), (QStringList{"14.03.2021", "01.02.2021", "31.12.2020"}));
+    EXPECT_EQ(r.Values(10),
+              (QStringList{"7707083893/773601001", "5408131553/540801001", "500100732259"}));
+    EXPECT_EQ(r.Values(14), (QStringList{"1234,5", "120000", "0,1"}));
+    EXPECT_EQ(r.Values(15), (QStringList{"205,75", "20000", "0,02"}));
+    EXPECT_EQ(r.Log.Lines(),
+              (QStringList{U("Пожалуйста, подождите... чтение файла"), U("Столбец 2"),
+                           U("Столбец 19"), U("Заполнение данными..."), U("Строка 7")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, AutomationXls,
+    testing::Values(std::make_pair("xlsx/lo-book-1c.xls", PartyIdLayout::Combined1C),
+                    std::make_pair("xlsx/lo-book.xlsx.xls", PartyIdLayout::SeparateColumns)));
+
+TEST(AutomationSheet, SourceOverXls) {
+    auto sheet = OpenAutomationSheet(Fixture("xlsx/lo-book-1c.xls"), RegionalSettings::Russian());
+    EXPECT_TRUE(sheet->Limits().Automation);
+    EXPECT_EQ(sheet->Limits().LastColumn, 256);
+    EXPECT_EQ(sheet->ValueText(4, 1), U("1"));
+    EXPECT_EQ(sheet->ValueText(5, 8), U("14.03.2021"));
+    EXPECT_EQ(sheet->ValueText(8, 1), U("Всего"));
+    EXPECT_EQ(sheet->ValueText(1, 257), QString());  // beyond the format: nothing, no error
+    EXPECT_EQ(sheet->ValueText(65537, 1), QString());
+    EXPECT_TRUE(sheet->IsMerged(1, 1));
+    EXPECT_TRUE(sheet->IsMerged(1, 19));
+    EXPECT_FALSE(sheet->IsMerged(1, 20));
+    EXPECT_FALSE(sheet->IsMerged(4, 10));
+    // The native back-end reads the same sheet from 0 and takes the totals row as a line.
+    auto native = OpenNativeSheet(Fixture("xlsx/lo-book-1c.xls"), RegionalSettings::Russian());
+    Reader r;
+    ASSERT_TRUE(ReadSheet(*native, r.Ctx));
+    EXPECT_EQ(r.Values(1), (QStringList{"1", "2", "3", U("Всего")}));
+}
+
 TEST(AutomationSheet, HeaderBelowRow30IsNotFound) {
     Reader r;
     EXPECT_FALSE(r.ReadFile(Fixture("xlsx/lo-header-row31.xlsx")));
