@@ -1,18 +1,285 @@
 #include <cstdio>
+#include <exception>
 
+#include "app/ConvertCommand.h"
 #include "app/cli/CliCommands.h"
+#include "common/Progress.h"
+#include "common/RegionalSettings.h"
 
 namespace orv::cli {
 
-// The conversion run is not wired to the command line yet.
-int CliConvert(const QStringList&) {
-    std::fputs("orvenda-cli: convert is not available in this build\n", stderr);
-    return 1;
+namespace {
+
+const char* kConvertUsage =
+    "usage: orvenda-cli convert [options] BOOK OUTDIR\n"
+    "  --inn INN  --kpp KPP  --name NAME  --mri CODE  --ifns CODE\n"
+    "  --correction N (0)  --last-actual  --kind purchase|additional (purchase)\n"
+    "  --layout separate|1c (separate)  --divider TEXT (\"от\")  --currency-with-name\n"
+    "  --total-tax TEXT (\"0\")  --force\n";
+
+const char* kReadUsage = "usage: orvenda-cli read [--layout separate|1c] [--divider TEXT] BOOK\n";
+
+void Print(FILE* aStream, const QString& aLine) {
+    if (aStream == stderr) std::fflush(stdout);  // keep the two streams in order on a terminal
+    const QByteArray bytes = aLine.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), aStream);
+    std::fputc('\n', aStream);
 }
 
-int CliRead(const QStringList&) {
-    std::fputs("orvenda-cli: read is not available in this build\n", stderr);
-    return 1;
+// The check log as a stream: a line is printed once it can no longer change, that is when the
+// next line is appended or the command ends; replacing or extending the last line only
+// changes what will be printed.
+class StreamCheckLog : public CheckLog {
+public:
+    explicit StreamCheckLog(FILE* aStream) : FStream(aStream) {}
+    ~StreamCheckLog() override { Flush(); }
+    StreamCheckLog(const StreamCheckLog&) = delete;
+    StreamCheckLog& operator=(const StreamCheckLog&) = delete;
+
+    void Clear() override {
+        FHasPending = false;
+        FPending.clear();
+        FCount = 0;
+    }
+    void Append(const QString& aLine) override {
+        Flush();
+        FPending = aLine;
+        FHasPending = true;
+        ++FCount;
+    }
+    void ReplaceLast(const QString& aLine) override {
+        if (!FHasPending && FCount == 0) return Append(aLine);
+        FPending = aLine;
+        FHasPending = true;
+    }
+    void ExtendLast(const QString& aText) override {
+        if (!FHasPending && FCount == 0) return Append(aText);
+        FPending += aText;
+        FHasPending = true;
+    }
+    int Count() const override { return FCount; }
+
+    void Flush() {
+        if (FHasPending) Print(FStream, FPending);
+        FHasPending = false;
+        FPending.clear();
+        std::fflush(FStream);
+    }
+
+private:
+    FILE* FStream;
+    QString FPending;
+    bool FHasPending = false;
+    int FCount = 0;
+};
+
+// Message boxes on standard error; questions are answered Yes.
+class StderrPrompts : public UserPrompts {
+public:
+    void Information(const QString& aText) override { Print(stderr, aText); }
+    void Warning(const QString& aText) override { Print(stderr, aText); }
+    bool Confirm(const QString& aText) override {
+        Print(stderr, aText + QString::fromUtf8(" Да"));
+        return true;
+    }
+};
+
+// The command line of convert and read: options with values, flags and positional arguments.
+struct Options {
+    ConversionSettings Settings;
+    bool Forced = false;
+    QStringList Positional;
+};
+
+// Parses aArgs; `aValueOptions` and `aFlags` list what the command accepts. On a usage error
+// returns false with *aProblem set; on --help sets *aHelp.
+bool ParseOptions(const QStringList& aArgs, const QStringList& aValueOptions,
+                  const QStringList& aFlags, Options* aOptions, bool* aHelp, QString* aProblem) {
+    ConversionSettings& s = aOptions->Settings;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < aArgs.size(); ++i) {
+        const QString& a = aArgs.at(i);
+        if (optionsEnded || a == QLatin1String("-") || !a.startsWith(QLatin1Char('-'))) {
+            aOptions->Positional << a;
+            continue;
+        }
+        if (a == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            *aHelp = true;
+            return true;
+        } else if (aFlags.contains(a)) {
+            if (a == QLatin1String("--last-actual")) s.LastActual = true;
+            if (a == QLatin1String("--currency-with-name")) s.CurrencyCodeWithName = true;
+            if (a == QLatin1String("--force")) aOptions->Forced = true;
+        } else if (aValueOptions.contains(a)) {
+            if (i + 1 >= aArgs.size()) {
+                *aProblem = QStringLiteral("%1 needs a value").arg(a);
+                return false;
+            }
+            const QString& v = aArgs.at(++i);
+            if (a == QLatin1String("--inn")) {
+                s.CompanyInn = v;
+            } else if (a == QLatin1String("--kpp")) {
+                s.CompanyKpp = v;
+            } else if (a == QLatin1String("--name")) {
+                s.CompanyName = v;
+            } else if (a == QLatin1String("--mri")) {
+                s.MriCode = v;
+            } else if (a == QLatin1String("--ifns")) {
+                s.IfnsCode = v;
+            } else if (a == QLatin1String("--correction")) {
+                s.CorrectionNumber = v;
+            } else if (a == QLatin1String("--divider")) {
+                s.NumberDateDivider = v;
+            } else if (a == QLatin1String("--total-tax")) {
+                s.AdditionalSheetTotalTax = v;
+            } else if (a == QLatin1String("--kind")) {
+                if (v == QLatin1String("purchase")) {
+                    s.Kind = BookKind::PurchaseBook;
+                } else if (v == QLatin1String("additional")) {
+                    s.Kind = BookKind::AdditionalSheet;
+                } else {
+                    *aProblem = QStringLiteral("unknown kind '%1'").arg(v);
+                    return false;
+                }
+            } else if (a == QLatin1String("--layout")) {
+                if (v == QLatin1String("separate")) {
+                    s.Layout = PartyIdLayout::SeparateColumns;
+                } else if (v == QLatin1String("1c")) {
+                    s.Layout = PartyIdLayout::Combined1C;
+                } else {
+                    *aProblem = QStringLiteral("unknown layout '%1'").arg(v);
+                    return false;
+                }
+            }
+        } else {
+            *aProblem = QStringLiteral("unknown option '%1'").arg(a);
+            return false;
+        }
+    }
+    return true;
+}
+
+int UsageError(const char* aCommand, const QString& aProblem, const char* aUsage) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "orvenda-cli %s: %s\n%s", aCommand, aProblem.toUtf8().constData(), aUsage);
+    return 2;
+}
+
+// A text of a book cell on one line of tab-separated output.
+QString Escaped(const QString& aText) {
+    QString out;
+    out.reserve(aText.size());
+    for (QChar c : aText) {
+        switch (c.unicode()) {
+            case '\\':
+                out += QLatin1String("\\\\");
+                break;
+            case '\t':
+                out += QLatin1String("\\t");
+                break;
+            case '\r':
+                out += QLatin1String("\\r");
+                break;
+            case '\n':
+                out += QLatin1String("\\n");
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// orvenda-cli convert: exit 0 when the file was saved, 1 when no file was written, 2 for a
+// wrong command line or a failed input check.
+int CliConvert(const QStringList& args) {
+    Options o;
+    bool help = false;
+    QString problem;
+    const QStringList values{"--inn",        "--kpp",  "--name",   "--mri",     "--ifns",
+                             "--correction", "--kind", "--layout", "--divider", "--total-tax"};
+    const QStringList flags{"--last-actual", "--currency-with-name", "--force"};
+    if (!ParseOptions(args, values, flags, &o, &help, &problem))
+        return UsageError("convert", problem, kConvertUsage);
+    if (help) {
+        std::fputs(kConvertUsage, stdout);
+        return 0;
+    }
+    if (o.Positional.size() != 2)
+        return UsageError("convert", QStringLiteral("BOOK and OUTDIR expected"), kConvertUsage);
+    o.Settings.SourcePath = o.Positional.at(0);
+    o.Settings.DestinationFolder = o.Positional.at(1);
+
+    StreamCheckLog log(stdout);
+    StderrPrompts prompts;
+    NullProgress bar;
+    ColumnTable table;
+    InitXMLFields(table);
+    const RegionalSettings regional = RegionalSettings::Russian();
+    ConvertCommand command(ConvertContext{o.Settings, table, log, prompts, bar, regional});
+    const ConvertResult r = command.Execute(o.Forced);
+    log.Flush();
+    switch (r.Outcome) {
+        case ConvertOutcome::coSaved:
+            return 0;
+        case ConvertOutcome::coRejected:
+            return 2;
+        case ConvertOutcome::coAborted:
+            Print(stderr, QStringLiteral("orvenda-cli: ") + r.ErrorText);
+            return 1;
+        default:
+            return 1;
+    }
+}
+
+// orvenda-cli read: the book lines, one per output line, the 19 column texts joined by TAB.
+// Exit 0 when at least one line was read, 1 otherwise, 2 for a wrong command line.
+int CliRead(const QStringList& args) {
+    Options o;
+    bool help = false;
+    QString problem;
+    if (!ParseOptions(args, {"--layout", "--divider"}, {}, &o, &help, &problem))
+        return UsageError("read", problem, kReadUsage);
+    if (help) {
+        std::fputs(kReadUsage, stdout);
+        return 0;
+    }
+    if (o.Positional.size() != 1)
+        return UsageError("read", QStringLiteral("one BOOK expected"), kReadUsage);
+    o.Settings.SourcePath = o.Positional.at(0);
+
+    StreamCheckLog log(stderr);
+    StderrPrompts prompts;
+    NullProgress bar;
+    ColumnTable table;
+    InitXMLFields(table);
+    const RegionalSettings regional = RegionalSettings::Russian();
+    ReadContext ctx{o.Settings, table, log, bar, prompts, regional};
+    bool found = false;
+    try {
+        found = ReadExcelFile(ctx);
+    } catch (const std::exception& e) {
+        log.Flush();
+        Print(stderr, QStringLiteral("orvenda-cli: ") + QString::fromUtf8(e.what()));
+        return 1;
+    }
+    log.Flush();
+    if (!found) return 1;
+    const int lines = int(table[0].StrValues.size());
+    for (int i = 0; i < lines; ++i) {
+        QString line;
+        for (size_t k = 0; k < table.size(); ++k) {
+            if (k > 0) line += QLatin1Char('\t');
+            line += Escaped(table[k].StrValues.at(i));
+        }
+        Print(stdout, line);
+    }
+    std::fflush(stdout);
+    return 0;
 }
 
 }  // namespace orv::cli

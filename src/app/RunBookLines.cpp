@@ -1,0 +1,95 @@
+#include "app/RunBookLines.h"
+
+#include "book/FieldChecks.h"
+#include "book/XMLSalesBook.h"
+#include "common/Trim.h"
+#include "input/EventPump.h"
+
+namespace orv {
+
+namespace {
+
+// Number and date of a cell that holds both, split at the divider.
+struct NumberDate {
+    QString Number, Date;
+};
+
+NumberDate SplitNumberDate(const QString& aCell, const QString& aDivider) {
+    return {PartBefore(aCell, aDivider, false), ExpandYear(PartAfter(aCell, aDivider))};
+}
+
+// The INN/KPP cell of a party: "/" or ";" between INN and KPP; 12 characters before it make
+// an individual.
+struct PartyIds {
+    QString JurInn, JurKpp, FizInn;
+};
+
+bool SplitParty(const QString& aCell, PartyIds* aIds) {
+    if (Trimmed(aCell).size() < 2) return false;
+    const QString separator =
+        aCell.contains(QLatin1Char('/')) ? QStringLiteral("/") : QStringLiteral(";");
+    const QString first = PartBefore(aCell, separator, true);
+    if (first.size() == 12)
+        *aIds = {QString(), QString(), first};
+    else
+        *aIds = {first, PartAfter(aCell, separator), QString()};
+    return true;
+}
+
+}  // namespace
+
+void WriteBookLines(TXMLSalesBook& aBook, const ColumnTable& aTable,
+                    const ConversionSettings& aSettings, const QString& aDivider, CheckLog& aLog,
+                    Progress& aBar) {
+    // Book column n (1..19) of line i.
+    auto cell = [&aTable](int n, int i) -> const QString& {
+        return aTable[size_t(n - 1)].StrValues.at(i);
+    };
+    const int lines = int(aTable[0].StrValues.size());
+    const int dataType = int(aSettings.Kind);
+    EventPump events(aBar);
+    auto limitReached = [&] {
+        if (aBook.ErrCount() <= kErrorLimit || aBook.FormWithErrors()) return false;
+        aLog.Append(QString::fromUtf8(
+            "Достигнуто максимально допустимое во время формирования количество ошибок: 300."));
+        return true;
+    };
+
+    for (int i = 0; i < lines; ++i) {
+        NumberDate parts[4];
+        for (int n = 3; n <= 6; ++n) parts[n - 3] = SplitNumberDate(cell(n, i), aDivider);
+        bool written = false;
+        try {
+            written = aBook.WriteInvoice(
+                cell(1, i), parts[0].Number, parts[0].Date, parts[1].Number, parts[1].Date,
+                parts[2].Number, parts[2].Date, parts[3].Number, parts[3].Date, cell(13, i),
+                cell(14, i), cell(15, i), cell(2, i), cell(8, i), cell(7, i), dataType);
+        } catch (const EConvertError& e) {
+            throw EConvertError(QString::fromUtf8("№%1: %2 (графа 6, номер исправления "
+                                                  "корректировочного счета-фактуры)")
+                                    .arg(cell(1, i), e.Message()));
+        }
+        if (!written) continue;
+        if (limitReached()) break;
+
+        PartyIds party;
+        if (SplitParty(cell(10, i), &party))
+            aBook.WriteSeller(party.JurInn, party.JurKpp, party.FizInn);
+        if (SplitParty(cell(12, i), &party))
+            aBook.WriteAgent(party.JurInn, party.JurKpp, party.FizInn);
+        if (!Trimmed(cell(16, i)).isEmpty())
+            aBook.WriteSvedReg(cell(16, i), cell(17, i), cell(18, i), cell(19, i));
+        if (limitReached()) break;
+
+        if (i % 10 == 0 || i == lines - 1) {
+            aBar.SetPosition(i + 1);
+            events.Run();
+        }
+    }
+
+    const QString total =
+        aBook.CalcTotalTax(aTable[14].StrValues, aSettings.AdditionalSheetTotalTax);
+    aBook.WriteSummary(total, aSettings.AdditionalSheetTotalTax, dataType);
+}
+
+}  // namespace orv

@@ -1,0 +1,23 @@
+#pragma once
+#include "common/CheckLog.h"
+#include "common/ConversionSettings.h"
+#include "common/Progress.h"
+#include "input/ColumnTable.h"
+
+namespace orv {
+
+class TXMLSalesBook;
+
+// The error count above which a run that is not forced stops writing lines.
+constexpr int kErrorLimit = 300;
+
+// Writes every book line of the table with the writer (number/date split, the line, its
+// seller, intermediary and traceability details), stopping once more than kErrorLimit errors
+// were counted unless output is forced; then computes and writes the totals. Progress moves
+// every 10 lines and at the last. A column-6 correction number that is not an integer raises
+// EConvertError naming the text and the book line.
+void WriteBookLines(TXMLSalesBook& aBook, const ColumnTable& aTable,
+                    const ConversionSettings& aSettings, const QString& aDivider, CheckLog& aLog,
+                    Progress& aBar);
+
+}  // namespace orv

@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include "ConvertTestKit.h"
+
+namespace orv {
+namespace {
+
+using test::BadDateLine;
+using test::BookLine;
+using test::CleanLine;
+using test::RunKit;
+
+const QString kDone = QString::fromUtf8("Выполнение завершено!");
+const QString kNotSaved =
+    QString::fromUtf8("Во время выполнения обнаружены ошибки! XML файл не сформирован.");
+const QString kForcedLine =
+    QString::fromUtf8("Формирование XML-файла в любом случае (при наличии ошибок) включено!");
+
+QString SavedLine(const QString& path) {
+    return QString::fromUtf8("XML файл сохранен под именем \"%1\".").arg(path);
+}
+
+TEST(ConvertCommand, InputChecksInOrderWithTheirPageAndControl) {
+    using P = ConvertPage;
+    using F = FocusControl;
+    struct Case {
+        const char* what;
+        std::function<void(RunKit&)> change;
+        const char* message;  // nullptr: the checks pass
+        P page;
+        F focus;
+    } cases[] = {
+        {"no INN", [](RunKit& k) { k.Settings.CompanyInn = " \t"; },
+         "Пожалуйста, укажите ИНН!\r\nОн необходим для формирования имени файла", P::cpMain,
+         F::fcInn},
+        {"no KPP", [](RunKit& k) { k.Settings.CompanyKpp = "  "; },
+         "Пожалуйста, укажите КПП!\r\nОн необходим для формирования имени файла", P::cpMain,
+         F::fcKpp},
+        {"no KPP, 12-character INN",
+         [](RunKit& k) {
+             k.Settings.CompanyInn = "770123456789";
+             k.Settings.CompanyKpp = "";
+         },
+         nullptr, P::cpMain, F::fcNone},
+        {"no KPP, INN of 11 digits and a space counts 12",
+         [](RunKit& k) {
+             k.Settings.CompanyInn = "77012345678 ";
+             k.Settings.CompanyKpp = "";
+         },
+         nullptr, P::cpMain, F::fcNone},
+        {"no source", [](RunKit& k) { k.Settings.SourcePath = " "; },
+         "Пожалуйста, укажите путь к файлу-источнику Excel!", P::cpMain, F::fcSourceBrowse},
+        {"missing source", [](RunKit& k) { k.Settings.SourcePath = "/no/such/книга.xls"; },
+         "Указанный файл-источник \"/no/such/книга.xls\" не существует!", P::cpMain,
+         F::fcSourceBrowse},
+        {"source is a folder", [](RunKit& k) { k.Settings.SourcePath = k.Dir.path(); }, nullptr,
+         P::cpMain, F::fcSourceBrowse},
+        {"no destination", [](RunKit& k) { k.Settings.DestinationFolder = ""; },
+         "Пожалуйста, укажите путь к каталогу назначения!", P::cpMain, F::fcDestinationFolder},
+        {"no divider, checked before the folder's existence",
+         [](RunKit& k) {
+             k.Settings.NumberDateDivider = "";
+             k.Settings.DestinationFolder = "/no/such/folder";
+         },
+         "Пожалуйста, укажите разделитель номер и даты СФ, документа!", P::cpSettings,
+         F::fcDivider},
+        {"divider of spaces passes", [](RunKit& k) { k.Settings.NumberDateDivider = "  "; },
+         nullptr, P::cpMain, F::fcNone},
+        {"missing destination", [](RunKit& k) { k.Settings.DestinationFolder = "/no/such/dir"; },
+         "Каталог назначения не существует!", P::cpMain, F::fcDestinationFolder},
+    };
+    for (const Case& c : cases) {
+        RunKit kit;
+        kit.SetBook({CleanLine(1)});
+        c.change(kit);
+        kit.Log.Append("line of an earlier run");
+        const ConvertResult r = ConvertCommand(kit.Context).Execute(false);
+        const bool folderCase = QString(c.what) == "source is a folder";
+        if (c.message == nullptr && !folderCase) {
+            EXPECT_NE(r.Outcome, ConvertOutcome::coRejected) << c.what;
+            EXPECT_TRUE(kit.Prompts.Infos.isEmpty()) << c.what;
+            continue;
+        }
+        const QString message =
+            folderCase ? QString::fromUtf8("Указанный файл-источник \"%1\" не существует!")
+                             .arg(kit.Dir.path())
+                       : QString::fromUtf8(c.message);
+        EXPECT_EQ(r.Outcome, ConvertOutcome::coRejected) << c.what;
+        EXPECT_EQ(kit.Prompts.Infos, QStringList{message}) << c.what;
+        EXPECT_EQ(r.Page, c.page) << c.what;
+        EXPECT_EQ(r.Focus, c.focus) << c.what;
+        EXPECT_TRUE(kit.Log.Lines().isEmpty()) << c.what;
+        EXPECT_TRUE(kit.Prompts.Questions.isEmpty()) << c.what;
+        EXPECT_EQ(kit.Opens, 0) << c.what;
+    }
+}
+
+TEST(ConvertCommand, EmptyInspectorateCodesAreConfirmed) {
+    const QString mri = QString::fromUtf8("Код МРИ не указан. Продолжить?");
+    const QString ifns = QString::fromUtf8("Код ИФНС не указан. Продолжить?");
+    struct Case {
+        QString mri, ifns;
+        bool answer;
+        QStringList questions;
+        ConvertOutcome outcome;
+        FocusControl focus;
+    } cases[] = {
+        {" ", "7701", false, {mri}, ConvertOutcome::coRejected, FocusControl::fcMri},
+        {"7700", "", false, {ifns}, ConvertOutcome::coRejected, FocusControl::fcIfns},
+        {"", "", false, {mri}, ConvertOutcome::coRejected, FocusControl::fcMri},
+        {"", "", true, {mri, ifns}, ConvertOutcome::coSaved, FocusControl::fcNone},
+        {"7700", "7701", false, {}, ConvertOutcome::coSaved, FocusControl::fcNone},
+    };
+    for (const Case& c : cases) {
+        RunKit kit;
+        kit.SetBook({CleanLine(1)});
+        kit.Settings.MriCode = c.mri;
+        kit.Settings.IfnsCode = c.ifns;
+        kit.Prompts.Answer = c.answer;
+        const ConvertResult r = ConvertCommand(kit.Context).Execute(false);
+        EXPECT_EQ(kit.Prompts.Questions, c.questions);
+        EXPECT_EQ(r.Outcome, c.outcome);
+        EXPECT_EQ(r.Focus, c.focus);
+        if (c.outcome == ConvertOutcome::coRejected) {
+            EXPECT_EQ(r.Page, ConvertPage::cpMain);
+            EXPECT_EQ(kit.Opens, 0);
+            EXPECT_TRUE(kit.OutputFiles().isEmpty());
+        }
+    }
+}
+
+TEST(ConvertCommand, CleanRunLogAndFile) {
+    RunKit kit;
+    kit.SetBook({CleanLine(1), CleanLine(2).Set(10, "7701234567/770101001")});
+    kit.Log.Append("line of an earlier run");
+    const ConvertResult r = ConvertCommand(kit.Context).Execute(false);
+    ASSERT_EQ(r.Outcome, ConvertOutcome::coSaved);
+    EXPECT_EQ(r.ErrCount, 0);
+    EXPECT_EQ(kit.Log.Lines(), QStringList({SavedLine(r.OutputPath), kDone}));
+    EXPECT_EQ(kit.Pages, std::vector<ConvertPage>{ConvertPage::cpMessages});
+    EXPECT_EQ(kit.Opens, 1);
+    EXPECT_EQ(kit.OutputFiles(), QStringList{QFileInfo(r.OutputPath).fileName()});
+    EXPECT_EQ(QFileInfo(r.OutputPath).absolutePath(), kit.Settings.DestinationFolder);
+
+    const QString xml = RunKit::ReadXml(r.OutputPath);
+    EXPECT_EQ(xml.count(QString::fromUtf8("<КнПокСтр ")), 2);
+    EXPECT_TRUE(xml.contains(QString::fromUtf8("НомСчФПрод=\"102\" ДатаСчФПрод=\"05.04.2021\"")));
+    EXPECT_TRUE(xml.contains(QString::fromUtf8("СумНДСВсКПк=\"400\"")));
+    EXPECT_TRUE(xml.contains(
+        QString::fromUtf8("ИдФайл=\"%1\"").arg(QFileInfo(r.OutputPath).completeBaseName())));
+}
+
+TEST(ConvertCommand, NoBookIsReported) {
+    RunKit kit;  // the sheet holds nothing
+    kit.Sheet.Line(0, 0, QStringList{"1", "2", "3"});
+    const ConvertResult r = ConvertCommand(kit.Context).Execute(false);
+    EXPECT_EQ(r.Outcome, ConvertOutcome::coNoBook);
+    EXPECT_EQ(kit.Log.Lines(),
+              QStringList{QString::fromUtf8("В файле \"%1\" не содержится Книга покупок, для нее "
+                                            "не определены заголовки столбцов или имеются "
+                                            "другие ошибки.")
+                              .arg(kit.Settings.SourcePath)});
+    EXPECT_TRUE(kit.OutputFiles().isEmpty());
+}
+
+// Without a sheet opener the run opens with the workbook readers; a file that is no workbook
+// gives the open message box and the "no book" line.
+TEST(ConvertCommand, UnreadableWorkbookGivesOpenMessageAndNoBookLine) {
+    RunKit kit;
+    kit.Context.OpenSheet = {};
+    const ConvertResult r = ConvertCommand(kit.Context).Execute(false);
+    EXPECT_EQ(r.Outcome, ConvertOutcome::coNoBook);
+    EXPECT_EQ(kit.Prompts.Infos,
+              QStringList{QString::fromUtf8("Невозможно открыть файл \"%1\".\r\nВозможно он "
+                                            "используется или открыт в другой программе.")
+                              .arg(kit.Settings.SourcePath)});
+    EXPECT_EQ(kit.Log.Count(), 1);
+}
+
+TEST(ConvertCommand, FileNameShape) {
+    const QUuid guid("{0f8fad5b-d9cb-469f-a165-70867728950e}");
+    const QDate march5(2021, 3, 5);
+    struct Case {
+        BookKind kind;
+        QString mri, ifns, inn, kpp;
+        const char* name;
+    } cases[] = {
+        {BookKind::PurchaseBook, "7700", "7701", "7701234567", "770101001",
+         "NO_NDS.8_7700_7701_7701234567770101001_20210305_0F8FAD5B-D9CB-469F-A165-70867728950E"
+         ".xml"},
+        {BookKind::AdditionalSheet, "", "7701", "770123456789", "",
+         "NO_NDS.81__7701_770123456789_20210305_0F8FAD5B-D9CB-469F-A165-70867728950E.xml"},
+        {BookKind::PurchaseBook, " 77", "", "7701234567 ", "770101001",
+         "NO_NDS.8_ 77__7701234567 770101001_20210305_0F8FAD5B-D9CB-469F-A165-70867728950E"
+         ".xml"},
+    };
+    for (const Case& c : cases) {
+        ConversionSettings s;
+        s.Kind = c.kind;
+        s.MriCode = c.mri;
+        s.IfnsCode = c.ifns;
+        s.CompanyInn = c.inn;
+        s.CompanyKpp = c.kpp;
+        s.DestinationFolder = "/out";
+        EXPECT_EQ(OutputFileName(s, march5, guid), c.name);
+        EXPECT_EQ(OutputFilePath(s, march5, guid), QString("/out/") + c.name);
+    }
+
+    // A real run: today's date and a fresh GUID.
+    RunKit kit;
+    kit.SetBook({CleanLine(1)});
+    const QDate before = QDate::currentDate();
+    const ConvertResult r = ConvertCommand(kit.Context).Execute(false);
+    const QDate after = QDate::currentDate();
+    ASSERT_EQ(r.Outcome, ConvertOutcome::coSaved);
+    const QRegularExpression shape(
+        "^NO_NDS\\.8_7700_7701_7701234567770101001_(\\d{8})_[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-"
+        "[0-9A-F]{4}-[0-9A-F]{12}\\.xml$");
+    const auto m = shape.match(QFileInfo(r.OutputPath).fileName());
+    ASSERT_TRUE(m.hasMatch()) << r.OutputPath.toStdString();
+    EXPECT_TRUE(m.captured(1) == before.toString("yyyyMMdd") ||
+                m.captured(1) == after.toString("yyyyMMdd"));
+    RunKit second;
+    second.SetBook({CleanLine(1)});
+    EXPECT_NE(QFileInfo(ConvertCommand(second.Context).Execute(false).OutputPath).fileName(),
+              QFileInfo(r.OutputPath).fileName());
+}
+
+TEST(ConvertCommand, ForcedOutputSavesWithErrors) {
+    RunKit kit;
+    kit.SetBook({BadDateLine(1), CleanLine(2)});
+    const ConvertResult plain = ConvertCommand(kit.Context).Execute(false);
+    EXPECT_EQ(plain.Outcome, ConvertOutcome::coNotSaved);
+    EXPECT_EQ(plain.ErrCount, 1);
+    EXPECT_EQ(kit.Log.Lines().mid(1), QStringList({kNotSaved, kDone}));
+    EXPECT_TRUE(kit.OutputFiles().isEmpty());
+
+    const ConvertResult forced = ConvertCommand(kit.Context).Execute(true);
+    ASSERT_EQ(forced.Outcome, ConvertOutcome::coSaved);
+    EXPECT_EQ(forced.ErrCount, 1);
+    ASSERT_EQ(kit.Log.Count(), 4);
+    EXPECT_EQ(kit.Log.Lines()[0], kForcedLine);
+    EXPECT_TRUE(kit.Log.Lines()[1].startsWith(QString::fromUtf8("№1: Неверный формат даты")));
+    EXPECT_EQ(kit.Log.Lines().mid(2), QStringList({SavedLine(forced.OutputPath), kDone}));
+    EXPECT_EQ(kit.OutputFiles().size(), 1);
+}
+
+TEST(ConvertCommand, LastActualWithCorrectionWritesHeaderOnly) {
+    RunKit kit;
+    kit.SetBook({CleanLine(1), BadDateLine(2)});
+    kit.Settings.CorrectionNumber = "2";
+    kit.Settings.LastActual = true;
+    const ConvertResult r = ConvertCommand(kit.Context).Execute(false);
+    ASSERT_EQ(r.Outcome, ConvertOutcome::coSaved);
+    const QString xml = RunKit::ReadXml(r.OutputPath);
+    EXPECT_TRUE(xml.contains(QString::fromUtf8("НомКорр=\"2\" ПризнСвед8=\"1\"")));
+    EXPECT_FALSE(xml.contains(QString::fromUtf8("КнигаПокуп")));
+    EXPECT_FALSE(xml.contains(QString::fromUtf8("КнПокСтр")));
+}
+
+TEST(ConvertCommand, EmptyTableGivesBookWithoutLines) {
+    RunKit kit;
+    const ConvertResult r = ConvertCommand(kit.Context).CreateSalesBook(false);
+    ASSERT_EQ(r.Outcome, ConvertOutcome::coSaved);
+    const QString xml = RunKit::ReadXml(r.OutputPath);
+    EXPECT_TRUE(xml.contains(QString::fromUtf8("<КнигаПокуп СумНДСВсКПк=\"0\"/>")));
+    EXPECT_EQ(kit.Bar.Maximum, 0);
+    EXPECT_EQ(kit.Log.Lines(), QStringList({SavedLine(r.OutputPath), kDone}));
+}
+
+// A text that must be an integer ends the run: no file, no closing line, an error text that
+// names the text (and the book line for column 6).
+TEST(ConvertCommand, NonIntegerCorrectionNumbersAbortTheRun) {
+    RunKit kit;
+    kit.FillTable({CleanLine(1)});
+    kit.Settings.CorrectionNumber = "1a";
+    ConvertResult r = ConvertCommand(kit.Context).CreateSalesBook(true);
+    EXPECT_EQ(r.Outcome, ConvertOutcome::coAborted);
+    EXPECT_TRUE(r.ErrorText.contains("\"1a\"")) << r.ErrorText.toStdString();
+    EXPECT_TRUE(kit.Log.Lines().isEmpty());
+    EXPECT_TRUE(kit.OutputFiles().isEmpty());
+
+    RunKit line;
+    line.FillTable({CleanLine(1), CleanLine(7)
+                                      .Set(5, QString::fromUtf8("55 от 01.04.2021"))
+                                      .Set(6, QString::fromUtf8("x от 02.04.2021"))});
+    r = ConvertCommand(line.Context).CreateSalesBook(true);
+    EXPECT_EQ(r.Outcome, ConvertOutcome::coAborted);
+    EXPECT_TRUE(r.ErrorText.startsWith(QString::fromUtf8("№7: "))) << r.ErrorText.toStdString();
+    EXPECT_TRUE(r.ErrorText.contains("\"x\"")) << r.ErrorText.toStdString();
+    EXPECT_FALSE(line.Log.Lines().contains(kDone));
+    EXPECT_TRUE(line.OutputFiles().isEmpty());
+}
+
+TEST(ConvertCommand, FailedSaveAbortsWithoutClosingLine) {
+    RunKit kit;
+    kit.FillTable({CleanLine(1)});
+    kit.Settings.DestinationFolder = kit.Dir.filePath("missing");
+    const ConvertResult r = ConvertCommand(kit.Context).CreateSalesBook(false);
+    EXPECT_EQ(r.Outcome, ConvertOutcome::coAborted);
+    EXPECT_FALSE(r.ErrorText.isEmpty());
+    EXPECT_TRUE(kit.Log.Lines().isEmpty());
+    EXPECT_FALSE(QDir(kit.Settings.DestinationFolder).exists());
+}
+
+// A command started from the events a run lets through is refused, not run on the same table.
+TEST(ConvertCommand, SecondRunDuringARunIsRefused) {
+    RunKit kit;
+    kit.SetBook({CleanLine(1)});
+    std::vector<ConvertOutcome> inner;
+    ConvertCommand* self = nullptr;
+    ConvertCommand command(ConvertContext{kit.Settings, kit.Table, kit.Log, kit.Prompts, kit.Bar,
+                                          kit.Regional,
+                                          [&](ConvertPage) {
+                                              EXPECT_TRUE(self->Running());
+                                              inner.push_back(self->Execute(false).Outcome);
+                                              inner.push_back(self->CreateSalesBook(false).Outcome);
+                                          },
+                                          kit.Context.OpenSheet});
+    self = &command;
+    EXPECT_EQ(command.Execute(false).Outcome, ConvertOutcome::coSaved);
+    EXPECT_EQ(inner, (std::vector<ConvertOutcome>{ConvertOutcome::coBusy, ConvertOutcome::coBusy}));
+    EXPECT_FALSE(command.Running());
+    EXPECT_EQ(kit.OutputFiles().size(), 1);
+}
+
+}  // namespace
+}  // namespace orv
