@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-5}
 book=${2:-$root/bench/data/book-65000.xlsx}
 
-build="$root/build-bench"
+build=${ORVENDA_BENCH_BUILD:-$root/build-bench}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVENDA_TESTS=OFF -DORVENDA_GUI=OFF >/dev/null
 cmake --build "$build" -j2 --target orvenda-cli >/dev/null
 cli="$build/src/app/orvenda-cli"

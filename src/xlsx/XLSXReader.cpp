@@ -191,6 +191,9 @@ public:
                 if (!ParseRange(FXml.Attribute("ref"), r))
                     FXml.Fail(EXLSX_BAD_CONTENT,
                               QStringLiteral("a merged area with a bad reference"));
+                if (FOut.MergedCount() >= FLimits.MaxMergedAreas)
+                    FXml.Fail(EXLSX_TOO_MANY_CELLS,
+                              QStringLiteral("more merged areas than the reader keeps"));
                 FOut.AddMerged(r);
             }
         }
@@ -254,14 +257,14 @@ private:
             }
         }
         Store(row, col, type, xf, hasV ? &v : nullptr, hasInline ? &inlineText : nullptr);
+        if (FOut.CellCount() > FLimits.MaxCells)
+            FXml.Fail(EXLSX_TOO_MANY_CELLS, QStringLiteral("more cells than the reader keeps"));
     }
 
     void Store(int row, int col, const char* type, size_t xf, const QByteArray* v,
                const QByteArray* inlineText) {
-        if (FOut.CellCount() >= FLimits.MaxCells)
-            FXml.Fail(EXLSX_TOO_MANY_CELLS, QStringLiteral("more cells than the reader keeps"));
-        const QByteArray t(type);
-        if (t == "inlineStr") {
+        const auto is = [type](const char* name) { return std::strcmp(type, name) == 0; };
+        if (is("inlineStr")) {
             if (inlineText)
                 AddText(row, col, TextOf(*inlineText));
             else if (v)
@@ -269,20 +272,20 @@ private:
             return;
         }
         if (!v) return;  // no value (a formula without a cached result, a styled blank)
-        if (t == "s") {
+        if (is("s")) {
             int64_t index = -1;
             if (!ParseInt(*v, index) || index < 0 || index >= int64_t(FSharedCount))
                 FXml.Fail(EXLSX_BAD_CONTENT,
                           QStringLiteral("a cell refers to a missing shared string: ") + *v);
             FOut.AddStringRef(row, col, uint32_t(index));
-        } else if (t == "str") {
+        } else if (is("str")) {
             AddText(row, col, TextOf(*v));
-        } else if (t == "b") {
+        } else if (is("b")) {
             const QByteArray b = v->trimmed();
             FOut.AddBoolean(row, col, b == "1" || b == "true");
-        } else if (t == "e") {
+        } else if (is("e")) {
             // An error value (#N/A, #DIV/0!) gives the cell no value.
-        } else if (t == "d") {
+        } else if (is("d")) {
             double days = 0;
             if (ParseIsoDateTime(*v, days))
                 FOut.AddDate(row, col, days);

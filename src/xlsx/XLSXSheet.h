@@ -73,6 +73,7 @@ public:
     void AddStringRef(int row, int col, uint32_t index);
     void AddString(int row, int col, const QString& s);
     void AddMerged(const TXLSXRange& r) { FSheet.FMerged.push_back(r); }
+    size_t MergedCount() const { return FSheet.FMerged.size(); }
     TXLSXSheet Finish();
 
 private:

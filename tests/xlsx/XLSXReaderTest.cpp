@@ -293,7 +293,8 @@ TEST(XLSXReader, CapsStopHugeParts) {
     b.SharedItems = "<si><t>first</t></si><si><t>second</t></si><si><t>third</t></si>";
     b.SheetData =
         "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c><c r=\"C1\"><v>3</v></c>"
-        "<c r=\"D1\" t=\"inlineStr\"><is><t>inline</t></is></c></row>";
+        "<c r=\"D1\" t=\"inlineStr\"><is><t>inline</t></is></c><c r=\"E1\"/></row>";
+    b.AfterData = "<mergeCells><mergeCell ref=\"A1:B1\"/><mergeCell ref=\"C1:D1\"/></mergeCells>";
     const QByteArray book = MakeBook(b);
     const struct {
         const char* Name;
@@ -351,7 +352,12 @@ TEST(XLSXReader, CapsStopHugeParts) {
             EXPECT_EQ(e.ErrorCode(), c.Code) << c.Name << ": " << e.what();
         }
     }
-    EXPECT_EQ(ReadFirstSheetFromBuffer(book).CellCount(), 4u);
+    // Exactly at the caps (the styled blank E1 holds no value and does not count).
+    TXLSXLimits exact;
+    exact.MaxCells = 4;
+    exact.MaxStrings = 4;
+    exact.MaxMergedAreas = 2;
+    EXPECT_EQ(ReadFirstSheetFromBuffer(book, exact).CellCount(), 4u);
 }
 
 // A part whose zip entry declares fewer bytes than it inflates to is refused, not read on.
