@@ -268,3 +268,85 @@ TEST(BiffEasyStream, WritesGrowTheStream) {
     EXPECT_EQ(s.Size(), 9);
     EXPECT_EQ(s.Bytes().toHex(), QByteArray("01ffff04050607") + QByteArray("xy").toHex());
 }
+
+// ---- Real encrypted workbooks ----
+
+namespace {
+
+struct FilePass {
+    uint8_t salt[16], verifier[16], verifierHash[16];
+};
+
+// The records of a fixture's "Workbook" stream; at FILEPASS the password that verifies (the
+// given one, else the default one) switches decryption on.
+struct Walk {
+    bool verified = false;
+    bool defaultPasswordUsed = false;
+    std::vector<int32_t> ids;
+    QByteArray sheetRecord, sst;
+};
+
+Walk WalkFixture(const char* name, const QString& password) {
+    Walk walk;
+    TCFile file(cfCreateFromFile, QString(ORVENDA_FIXTURES_DIR "/cfb/") + name);
+    auto* workbook = dynamic_cast<TCFileStream*>(file.Root()->FindItem("Workbook"));
+    EXPECT_NE(workbook, nullptr);
+    if (!workbook) return walk;
+    TBIFFStream biff(*workbook);
+    biff.Reset();
+    while (biff.ReadBIFFRecord()) {
+        TBIFFRecord& r = biff.BIFFRecord();
+        if (r.RecNum == 0x0085) walk.sheetRecord = r.Data().Bytes();
+        if (r.RecNum == 0x00FC) walk.sst = r.Data().Bytes();
+        if (r.RecNum != 0x002F) {
+            walk.ids.push_back(r.RecNum);
+            continue;
+        }
+        uint16_t type = 0, major = 0, minor = 0;
+        FilePass fp;
+        EXPECT_TRUE(r.Data().ReadWord(type) && r.Data().ReadWord(major) &&
+                    r.Data().ReadWord(minor) && r.Data().ReadBytes(fp.salt, 16) &&
+                    r.Data().ReadBytes(fp.verifier, 16) && r.Data().ReadBytes(fp.verifierHash, 16));
+        EXPECT_EQ(type, 1);   // RC4
+        EXPECT_EQ(minor, 1);  // the standard (not CryptoAPI) header
+        TMD5Digest digest{};
+        const QString fallback = QString::fromUtf16(kBIFF8DefaultPassword);
+        if (BIFF8VerifyPassword(password, fp.salt, fp.verifier, fp.verifierHash, &digest)) {
+            walk.verified = true;
+        } else if (BIFF8VerifyPassword(fallback, fp.salt, fp.verifier, fp.verifierHash, &digest)) {
+            walk.verified = walk.defaultPasswordUsed = true;
+        } else {
+            return walk;
+        }
+        biff.SetBIFF8Encryption(digest);
+    }
+    return walk;
+}
+
+}  // namespace
+
+// LibreOffice's RC4-encrypted copies of lo-purchase-book.xls decrypt to the same records.
+TEST(BiffRealFiles, EncryptedWorkbooksDecryptToThePlainRecords) {
+    const Walk plain = WalkFixture("lo-purchase-book.xls", "");
+    ASSERT_EQ(plain.ids.size(), 120u);
+    const QByteArray romashka(reinterpret_cast<const char*>(u"Ромашка"), 14);
+    ASSERT_TRUE(plain.sst.contains(romashka));
+
+    const Walk byDefault = WalkFixture("lo-encrypted-default.xls", "");
+    EXPECT_TRUE(byDefault.defaultPasswordUsed);
+    const Walk byPassword = WalkFixture("lo-encrypted-password.xls", QString::fromUtf8("пароль"));
+    EXPECT_TRUE(byPassword.verified);
+    EXPECT_FALSE(byPassword.defaultPasswordUsed);
+    for (const Walk* w : {&byDefault, &byPassword}) {
+        EXPECT_EQ(w->ids, plain.ids);
+        EXPECT_TRUE(w->sst.contains(romashka));
+        // The stream offset at the start of BOUNDSHEET is stored unencrypted by writers and so
+        // comes out scrambled; the reader does not use it. The rest is plain.
+        EXPECT_TRUE(w->sheetRecord.endsWith("purchase-book"));
+        EXPECT_EQ(w->sheetRecord.mid(4), plain.sheetRecord.mid(4));
+    }
+
+    const Walk wrong = WalkFixture("lo-encrypted-password.xls", "");
+    EXPECT_FALSE(wrong.verified);
+    EXPECT_EQ(wrong.ids.size(), 1u);  // BOF, then FILEPASS refused
+}
