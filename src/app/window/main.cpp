@@ -1,12 +1,21 @@
 #include <QApplication>
-#include <QMainWindow>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
-// Start-up: the application and its one window.
+#include "app/window/TfMain.h"
+
+// Start-up: the application, its title and its one window. The settings store is named after
+// the program file (QCoreApplication::applicationName defaults to it).
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Orvenda (ver. " ORVENDA_VERSION ")"));
-    w.resize(632, 471);
-    w.show();
+    // Buttons of the message boxes and dialogs in Russian, the language of the window.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
+
+    orv::TfMain window;
+    window.show();
     return app.exec();
 }

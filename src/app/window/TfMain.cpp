@@ -1,0 +1,592 @@
+#include "app/window/TfMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "app/CheckCommand.h"
+#include "app/window/BarProgress.h"
+#include "app/window/ConvertIcon.h"
+#include "app/window/CorrectionNumber.h"
+#include "app/window/LinkLabel.h"
+#include "common/Trim.h"
+
+namespace orv {
+
+QString ApplicationTitle() { return QString::fromUtf8("Формирование книги покупок в XML"); }
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The tool button of the convert action. The window hears of every mouse release before the
+// button turns it into a click, and again after the click has run.
+class ConvertButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    std::function<void(QMouseEvent*)> BeforeRelease;
+    std::function<void()> AfterRelease;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (BeforeRelease) BeforeRelease(event);
+        QToolButton::mouseReleaseEvent(event);
+        if (AfterRelease) AfterRelease();
+    }
+};
+
+QLineEdit* NewEdit(QWidget* parent, const char* name, int maxLength) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    if (maxLength > 0) e->setMaxLength(maxLength);
+    return e;
+}
+
+QToolButton* NewBrowseButton(QWidget* parent, const char* name, const char* hint) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(QStringLiteral("..."));
+    b->setToolTip(U(hint));
+    b->setFocusPolicy(Qt::StrongFocus);
+    return b;
+}
+
+// A label over its field.
+QVBoxLayout* Labelled(const char* caption, QWidget* field) {
+    auto* box = new QVBoxLayout;
+    box->setSpacing(2);
+    box->addWidget(new QLabel(U(caption)));
+    box->addWidget(field);
+    return box;
+}
+
+QFont WindowFont() {
+    if (QFontDatabase::hasFamily(QStringLiteral("Tahoma")))
+        return QFont(QStringLiteral("Tahoma"), 8);
+    QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    f.setPointSize(8);
+    return f;
+}
+
+}  // namespace
+
+TfMain::TfMain(QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("fMain"));
+    setWindowTitle(ApplicationTitle());
+    setWindowIcon(ConvertIcon());
+    setFont(WindowFont());
+    setFixedSize(632, 471);
+    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+
+    FOwnPrompts = std::make_unique<MessageBoxPrompts>(this, ApplicationTitle());
+    FOwnDialogs = std::make_unique<FileDialogs>(this);
+    FPrompts = FOwnPrompts.get();
+    FDialogs = FOwnDialogs.get();
+
+    BuildPages();
+    BuildCommandStrip();
+    FLog = std::make_unique<MemoCheckLog>(*mLog);
+    FProgress = std::make_unique<BarProgress>(*pbProgress);
+    FormCreate();
+}
+
+TfMain::~TfMain() = default;
+
+void TfMain::BuildPages() {
+    pcMain = new QTabWidget(this);
+    pcMain->setObjectName(QStringLiteral("pcMain"));
+    setCentralWidget(pcMain);
+
+    // Main page.
+    tsMain = new QWidget;
+    tsMain->setObjectName(QStringLiteral("tsMain"));
+    cbDataType = new QComboBox(tsMain);
+    cbDataType->setObjectName(QStringLiteral("cbDataType"));
+    cbDataType->addItems({U(" Книга покупок"), U(" Доп.лист книги покупок")});
+    cbDataType->setCurrentIndex(0);
+
+    auto* gbFormat = new QGroupBox(U(" Формат данных: "), tsMain);
+    rb1C = new QRadioButton(U(" 1С: ИНН/КПП"), gbFormat);
+    rb1C->setObjectName(QStringLiteral("rb1C"));
+    rb1C->setToolTip(U("ИНН/КПП указаны в одном столбце через слэш"));
+    rbCust = new QRadioButton(U(" Общий"), gbFormat);
+    rbCust->setObjectName(QStringLiteral("rbCust"));
+    rbCust->setToolTip(U("ИНН и КПП в разных столбцах"));
+    rbCust->setChecked(true);
+    auto* formatBox = new QHBoxLayout(gbFormat);
+    formatBox->addWidget(rb1C);
+    formatBox->addWidget(rbCust);
+
+    eExcel = NewEdit(tsMain, "eExcel", 0);
+    btn1 = NewBrowseButton(tsMain, "btn1", "Выбрать файл-источник");
+    edtXML2 = NewEdit(tsMain, "edtXML2", 0);
+    btnXML2 = NewBrowseButton(tsMain, "btnXML2", "Выбрать каталог");
+
+    auto* gbCompany = new QGroupBox(U(" Данные предоставляющей отчетность компании "), tsMain);
+    eName = NewEdit(gbCompany, "eName", 0);
+    eINN = NewEdit(gbCompany, "eINN", 12);
+    eKPP = NewEdit(gbCompany, "eKPP", 9);
+    auto* companyBox = new QVBoxLayout(gbCompany);
+    companyBox->addLayout(Labelled("Название организации:", eName));
+    auto* innKpp = new QHBoxLayout;
+    innKpp->addLayout(Labelled("ИНН:", eINN));
+    innKpp->addLayout(Labelled("КПП:", eKPP));
+    companyBox->addLayout(innKpp);
+    companyBox->addStretch();
+
+    auto* gbExtra = new QGroupBox(U(" Дополнительно "), tsMain);
+    eCorrNo = NewEdit(gbExtra, "eCorrNo", 3);
+    eCorrNo->setText(QStringLiteral("0"));
+    eCorrNo->setFixedWidth(48);
+    cbLastActual = new QCheckBox(U(" Ранее переданные сведения актуальны"), gbExtra);
+    cbLastActual->setObjectName(QStringLiteral("cbLastActual"));
+    cbLastActual->setChecked(false);
+    cbLastActual->setEnabled(false);
+    eMRI = NewEdit(gbExtra, "eMRI", 4);
+    eMRI->setFixedWidth(48);
+    eIFNS = NewEdit(gbExtra, "eIFNS", 4);
+    eIFNS->setFixedWidth(48);
+    auto* extraGrid = new QGridLayout(gbExtra);
+    extraGrid->addWidget(new QLabel(U("Номер корректировки:")), 0, 0);
+    extraGrid->addWidget(eCorrNo, 0, 1, Qt::AlignLeft);
+    extraGrid->addWidget(cbLastActual, 1, 0, 1, 2);
+    extraGrid->addWidget(new QLabel(U("Код МРИ:")), 2, 0);
+    extraGrid->addWidget(eMRI, 2, 1, Qt::AlignLeft);
+    extraGrid->addWidget(new QLabel(U("Код ИФНС:")), 3, 0);
+    extraGrid->addWidget(eIFNS, 3, 1, Qt::AlignLeft);
+    extraGrid->setColumnStretch(1, 1);
+
+    auto* mainBox = new QVBoxLayout(tsMain);
+    auto* top = new QHBoxLayout;
+    auto* kindBox = Labelled("Конвертируемые данные:", cbDataType);
+    kindBox->addStretch();
+    top->addLayout(kindBox, 1);
+    top->addWidget(gbFormat, 1);
+    mainBox->addLayout(top);
+    auto* sourceRow = new QHBoxLayout;
+    sourceRow->addWidget(eExcel);
+    sourceRow->addWidget(btn1);
+    mainBox->addWidget(new QLabel(U("Файл-источник в формате MS Excel:")));
+    mainBox->addLayout(sourceRow);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(edtXML2);
+    folderRow->addWidget(btnXML2);
+    mainBox->addWidget(new QLabel(U("Каталог назначения файла в формате XML:")));
+    mainBox->addLayout(folderRow);
+    auto* groups = new QHBoxLayout;
+    groups->addWidget(gbCompany, 3);
+    groups->addWidget(gbExtra, 2);
+    mainBox->addLayout(groups);
+    mainBox->addStretch();
+
+    // Message page.
+    tsMessages = new QWidget;
+    tsMessages->setObjectName(QStringLiteral("tsMessages"));
+    mLog = new QPlainTextEdit(tsMessages);
+    mLog->setObjectName(QStringLiteral("mLog"));
+    mLog->setReadOnly(true);
+    mLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* logBox = new QVBoxLayout(tsMessages);
+    logBox->setContentsMargins(0, 0, 0, 0);
+    logBox->addWidget(mLog);
+
+    // Additional-sheet page.
+    tsAdditional = new QWidget;
+    tsAdditional->setObjectName(QStringLiteral("tsAdditional"));
+    e1 = NewEdit(tsAdditional, "e1", 12);
+    e1->setText(QStringLiteral("0"));
+    auto* addBox = new QVBoxLayout(tsAdditional);
+    addBox->addLayout(Labelled("Итоговая сумма налога по книге покупок", e1));
+    addBox->addStretch();
+
+    // Settings page.
+    tsSettings = new QWidget;
+    tsSettings->setObjectName(QStringLiteral("tsSettings"));
+    eNumDateSFDivider = NewEdit(tsSettings, "eNumDateSFDivider", 30);
+    eNumDateSFDivider->setText(U("от"));
+    cbCurrCode = new QCheckBox(U(" Поле код валюты содержит не только код"), tsSettings);
+    cbCurrCode->setObjectName(QStringLiteral("cbCurrCode"));
+    cbCurrCode->setToolTip(
+        U("Установите этот флаг, если в графе Наименование и код валюты помимо кода валюты "
+          "есть, например, наименование"));
+    auto* settingsBox = new QVBoxLayout(tsSettings);
+    settingsBox->addLayout(
+        Labelled("Разделитель номера и даты счет-фактуры, документа (для общего формата):",
+                 eNumDateSFDivider));
+    settingsBox->addWidget(cbCurrCode);
+    settingsBox->addStretch();
+
+    pcMain->addTab(tsMain, U(" Формирование книги покупок в XML "));
+    pcMain->addTab(tsMessages, U(" Сообщения проверки "));
+    pcMain->addTab(tsAdditional, U(" Доп.лист "));
+    pcMain->addTab(tsSettings, U(" Настройки "));
+
+    eCorrNo->installEventFilter(this);
+    connect(eCorrNo, &QLineEdit::textChanged, this, [this] { eCorrNoChange(); });
+    connect(cbDataType, &QComboBox::activated, this, [this] { cbDataTypeChange(); });
+    connect(btn1, &QToolButton::clicked, this, [this] { btn1Click(); });
+    connect(btnXML2, &QToolButton::clicked, this, [this] { btnXML2Click(); });
+}
+
+void TfMain::BuildCommandStrip() {
+    aConvertFromExcel = new QAction(ConvertIcon(), U("Сформировать XML  "), this);
+    aConvertFromExcel->setObjectName(QStringLiteral("aConvertFromExcel"));
+    aConvertFromExcel->setToolTip(U("Сформировать из файла Excel"));
+    connect(aConvertFromExcel, &QAction::triggered, this, [this] { aConvertFromExcelExecute(); });
+
+    aCheckXMLValid = new QAction(U("Проверить XML"), this);
+    aCheckXMLValid->setObjectName(QStringLiteral("aCheckXMLValid"));
+    aCheckXMLValid->setToolTip(U("Проверка XML-файла на соответствие XML-схеме"));
+    aCheckXMLValid->setShortcut(QKeySequence(Qt::Key_F2));
+    aCheckXMLValid->setShortcutContext(Qt::WindowShortcut);
+    addAction(aCheckXMLValid);
+    connect(aCheckXMLValid, &QAction::triggered, this, [this] { aCheckXMLValidExecute(); });
+
+    auto* tbCommands = new QToolBar(this);
+    tbCommands->setObjectName(QStringLiteral("tbCommands"));
+    tbCommands->setMovable(false);
+    tbCommands->setFloatable(false);
+    tbCommands->setContextMenuPolicy(Qt::PreventContextMenu);
+    tbCommands->setIconSize(QSize(24, 24));
+    auto* button = new ConvertButton(tbCommands);
+    button->setObjectName(QStringLiteral("btnConvertFromExcel"));
+    button->setDefaultAction(aConvertFromExcel);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setIconSize(QSize(24, 24));
+    button->BeforeRelease = [this](QMouseEvent* e) {
+        btnConvertFromExcelMouseUp(e->button(), e->modifiers(), e->buttons());
+    };
+    button->AfterRelease = [this] { FIsShiftDown = false; };
+    btnConvertFromExcel = button;
+    tbCommands->addWidget(button);
+    auto* spacer = new QWidget(tbCommands);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    tbCommands->addWidget(spacer);
+    lblValidate = new LinkLabel(U("Валидация XML"), QColor(14, 58, 88), tbCommands);
+    lblValidate->setObjectName(QStringLiteral("lblValidate"));
+    lblValidate->setToolTip(U("Провести валидацию имеющегося XML"));
+    lblValidate->setContentsMargins(0, 0, 8, 0);
+    tbCommands->addWidget(lblValidate);
+    connect(lblValidate, &LinkLabel::clicked, this, [this] {
+        if (aCheckXMLValid->isEnabled()) aCheckXMLValidExecute();
+    });
+    addToolBar(Qt::BottomToolBarArea, tbCommands);
+
+    pbProgress = new QProgressBar(this);
+    pbProgress->setObjectName(QStringLiteral("pbProgress"));
+    pbProgress->setTextVisible(false);
+    pbProgress->setRange(0, 100);
+    pbProgress->setValue(0);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(pbProgress, 1);
+}
+
+ConversionSettings TfMain::Settings() const {
+    ConversionSettings s;
+    s.CompanyName = eName->text();
+    s.CompanyInn = eINN->text();
+    s.CompanyKpp = eKPP->text();
+    s.MriCode = eMRI->text();
+    s.IfnsCode = eIFNS->text();
+    s.CorrectionNumber = eCorrNo->text();
+    s.LastActual = cbLastActual->isChecked();
+    s.SourcePath = eExcel->text();
+    s.DestinationFolder = edtXML2->text();
+    s.Kind = cbDataType->currentIndex() == 1 ? BookKind::AdditionalSheet : BookKind::PurchaseBook;
+    s.Layout = rb1C->isChecked() ? PartyIdLayout::Combined1C : PartyIdLayout::SeparateColumns;
+    s.NumberDateDivider = eNumDateSFDivider->text();
+    s.CurrencyCodeWithName = cbCurrCode->isChecked();
+    s.AdditionalSheetTotalTax = e1->text();
+    return s;
+}
+
+WindowPage TfMain::CurrentPage() const { return WindowPage(pcMain->currentIndex()); }
+
+void TfMain::SetPrompts(WindowPrompts* prompts) {
+    FPrompts = prompts ? prompts : FOwnPrompts.get();
+}
+
+void TfMain::SetDialogs(WindowDialogs* dialogs) {
+    FDialogs = dialogs ? dialogs : FOwnDialogs.get();
+}
+
+void TfMain::ShowPage(WindowPage page) { pcMain->setCurrentIndex(int(page)); }
+
+std::vector<StoredProperty> TfMain::StoredProperties() {
+    auto text = [](const char* name, QLineEdit* e) {
+        return StoredProperty{QString::fromLatin1(name), [e] { return e->text(); },
+                              [e](const QString& v) {
+                                  e->setText(v);
+                                  return true;
+                              }};
+    };
+    auto flag = [](const char* name, std::function<bool()> get, std::function<void(bool)> set) {
+        return StoredProperty{QString::fromLatin1(name), [get] { return BoolText(get()); },
+                              [set](const QString& v) {
+                                  bool b = false;
+                                  if (!ParseBoolText(v, b)) return false;
+                                  set(b);
+                                  return true;
+                              }};
+    };
+    QCheckBox* last = cbLastActual;
+    QCheckBox* curr = cbCurrCode;
+    QRadioButton* r1 = rb1C;
+    QRadioButton* r2 = rbCust;
+    QComboBox* kind = cbDataType;
+    QWidget* window = this;
+    return {
+        text("eINN_Text", eINN),
+        text("eKPP_Text", eKPP),
+        text("eMRI_Text", eMRI),
+        text("eName_Text", eName),
+        text("eIFNS_Text", eIFNS),
+        flag(
+            "cbLastActual_Checked", [last] { return last->isChecked(); },
+            [last](bool b) { last->setChecked(b); }),
+        flag(
+            "cbLastActual_Enabled", [last, window] { return last->isEnabledTo(window); },
+            [last](bool b) { last->setEnabled(b); }),
+        text("eExcel_Text", eExcel),
+        text("eCorrNo_Text", eCorrNo),
+        text("edtXML2_Text", edtXML2),
+        text("eNumDateSFDivider_Text", eNumDateSFDivider),
+        flag(
+            "cbCurrCode_Checked", [curr] { return curr->isChecked(); },
+            [curr](bool b) { curr->setChecked(b); }),
+        StoredProperty{QStringLiteral("cbDataType_ItemIndex"),
+                       [kind] { return QString::number(kind->currentIndex()); },
+                       [kind](const QString& v) {
+                           bool ok = false;
+                           const int i = v.toInt(&ok);
+                           if (!ok || i < 0 || i >= kind->count()) return false;
+                           kind->setCurrentIndex(i);
+                           return true;
+                       }},
+        flag(
+            "rb1C_Checked", [r1] { return r1->isChecked(); }, [r1](bool b) { r1->setChecked(b); }),
+        flag(
+            "rbCust_Checked", [r2] { return r2->isChecked(); },
+            [r2](bool b) { r2->setChecked(b); }),
+    };
+}
+
+void TfMain::FormCreate() {
+    InitXMLFields(FColumns);
+    FIsShiftDown = false;
+}
+
+void TfMain::FormShow() {
+    try {
+        if (std::unique_ptr<QSettings> store =
+                OpenUserSettings(QCoreApplication::applicationName()))
+            RestoreProperties(*store, StoredProperties());
+    } catch (...) {
+        // A store that cannot be read leaves the controls as they are.
+    }
+    if (eNumDateSFDivider->text().isEmpty()) eNumDateSFDivider->setText(QStringLiteral(" "));
+    eName->setFocus();
+    eCorrNoChange();
+    setWindowTitle(ApplicationTitle() + QStringLiteral(" (ver. " ORVENDA_VERSION ")"));
+    ShowPage(WindowPage::pgMain);
+}
+
+void TfMain::FormClose() {
+    try {
+        if (std::unique_ptr<QSettings> store =
+                OpenUserSettings(QCoreApplication::applicationName()))
+            SaveProperties(*store, StoredProperties());
+    } catch (...) {
+        // Settings that cannot be saved are lost; closing goes on.
+    }
+}
+
+bool TfMain::eCorrNoKeyPress(int key, const QString& text, Qt::KeyboardModifiers modifiers) {
+    return CorrNoKeyAccepted(key, text, modifiers);
+}
+
+void TfMain::eCorrNoChange() {
+    int n = 0;
+    // A text that is not an integer (empty while the user retypes it) changes nothing; the
+    // convert command refuses it if it is still there.
+    if (!CorrNoToInt(eCorrNo->text(), n)) return;
+    cbLastActual->setEnabled(n > 0);
+    if (n == 0) cbLastActual->setChecked(false);
+}
+
+void TfMain::eCorrNoExit() {
+    if (Trimmed(eCorrNo->text()).isEmpty()) eCorrNo->setText(QStringLiteral("0"));
+}
+
+void TfMain::cbDataTypeChange() {
+    pcMain->setTabVisible(int(WindowPage::pgAdditional), cbDataType->currentIndex() == 1);
+}
+
+void TfMain::btn1Click() {
+    const QString path = FDialogs->ChooseSourceFile(eExcel->text());
+    if (!path.isEmpty()) eExcel->setText(path);
+}
+
+void TfMain::btnXML2Click() {
+    const QString path = FDialogs->ChooseFolder(edtXML2->text());
+    if (!path.isEmpty()) edtXML2->setText(path);
+}
+
+void TfMain::btnConvertFromExcelMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                                        Qt::MouseButtons buttons) {
+    // Only the left button clicks; what it finds held is what the click it ends asks for.
+    if (button != Qt::LeftButton) return;
+    FIsShiftDown =
+        (modifiers & ~Qt::KeypadModifier) == Qt::ShiftModifier && buttons == Qt::NoButton;
+}
+
+void TfMain::aConvertFromExcelExecute() {
+    // The click that started this run said whether it is forced; nothing carries over.
+    const bool forced = FIsShiftDown;
+    FIsShiftDown = false;
+    RunCommand([this, forced] {
+        const ConversionSettings settings = Settings();
+        const RegionalSettings regional = RegionalSettings::Russian();
+        ConvertContext context{settings,
+                               FColumns,
+                               *FLog,
+                               *FPrompts,
+                               *FProgress,
+                               regional,
+                               [this](ConvertPage page) {
+                                   ShowPage(page == ConvertPage::cpMessages ? WindowPage::pgMessages
+                                            : page == ConvertPage::cpSettings
+                                                ? WindowPage::pgSettings
+                                                : WindowPage::pgMain);
+                               },
+                               FOpenSheet};
+        ConvertCommand command(context);
+        const ConvertResult result = command.Execute(forced);
+        if (result.Outcome == ConvertOutcome::coRejected) {
+            context.ShowPage(result.Page);
+            FocusControlOf(result.Focus);
+        } else if (result.Outcome == ConvertOutcome::coAborted) {
+            FPrompts->Error(result.ErrorText);
+        }
+    });
+}
+
+void TfMain::aCheckXMLValidExecute() {
+    RunCommand([this] {
+        const QString path = FDialogs->ChooseXmlFile();
+        if (path.isEmpty()) return;
+        ShowPage(WindowPage::pgMessages);
+        CheckXmlValid(*FLog, Settings().Kind, path);
+    });
+}
+
+void TfMain::FocusControlOf(FocusControl control) {
+    QWidget* target = nullptr;
+    switch (control) {
+        case FocusControl::fcInn:
+            target = eINN;
+            break;
+        case FocusControl::fcKpp:
+            target = eKPP;
+            break;
+        case FocusControl::fcSourceBrowse:
+            target = btn1;
+            break;
+        case FocusControl::fcDestinationFolder:
+            target = edtXML2;
+            break;
+        case FocusControl::fcDivider:
+            target = eNumDateSFDivider;
+            break;
+        case FocusControl::fcMri:
+            target = eMRI;
+            break;
+        case FocusControl::fcIfns:
+            target = eIFNS;
+            break;
+        case FocusControl::fcNone:
+            break;
+    }
+    if (target && target->isEnabled()) target->setFocus(Qt::OtherFocusReason);
+}
+
+void TfMain::SetCommandsEnabled(bool enabled) {
+    aConvertFromExcel->setEnabled(enabled);
+    aCheckXMLValid->setEnabled(enabled);
+    lblValidate->setEnabled(enabled);
+}
+
+template <class F>
+void TfMain::RunCommand(F&& command) {
+    if (FCommandRunning) return;
+    struct Guard {
+        TfMain* w;
+        ~Guard() {
+            w->FCommandRunning = false;
+            w->SetCommandsEnabled(true);
+        }
+    };
+    FCommandRunning = true;
+    SetCommandsEnabled(false);
+    Guard guard{this};
+    try {
+        command();
+    } catch (const std::exception& e) {
+        FPrompts->Error(QString::fromUtf8(e.what()));
+    } catch (...) {
+        FPrompts->Error(U("Неизвестная ошибка"));
+    }
+}
+
+void TfMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (FShown || event->spontaneous()) return;
+    FShown = true;
+    FormShow();
+}
+
+void TfMain::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}
+
+bool TfMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == eCorrNo) {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (!eCorrNoKeyPress(key->key(), key->text(), key->modifiers())) return true;
+        } else if (event->type() == QEvent::FocusOut) {
+            // Leaving the field for another control; not the window losing activation.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                eCorrNoExit();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace orv

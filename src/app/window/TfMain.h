@@ -1,0 +1,130 @@
+#pragma once
+#include <QMainWindow>
+#include <memory>
+
+#include "app/ConvertCommand.h"
+#include "app/window/MemoCheckLog.h"
+#include "app/window/MessageBoxPrompts.h"
+#include "app/window/StoredSettings.h"
+#include "app/window/WindowDialogs.h"
+#include "common/ConversionSettings.h"
+#include "input/ColumnTable.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QToolButton;
+
+namespace orv {
+
+class BarProgress;
+class LinkLabel;
+
+// The application title; the window caption adds the version to it.
+QString ApplicationTitle();
+
+// The pages of the window, in tab order.
+enum class WindowPage { pgMain = 0, pgMessages = 1, pgAdditional = 2, pgSettings = 3 };
+
+// The main window: the inputs of a conversion, the convert and check commands, the CheckLog and
+// the progress bar. Its inputs are kept in the per-user store between runs.
+class TfMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfMain(QWidget* parent = nullptr);
+    ~TfMain() override;
+
+    // The inputs as typed.
+    ConversionSettings Settings() const;
+    MemoCheckLog& Log() { return *FLog; }
+    WindowPage CurrentPage() const;
+
+    // Replace the message boxes and the file dialogs (tests answer them). Not owned.
+    void SetPrompts(WindowPrompts* prompts);
+    void SetDialogs(WindowDialogs* dialogs);
+    // Replace the workbook readers of the convert command (tests read in-memory sheets).
+    void SetSheetOpener(SheetOpener open) { FOpenSheet = std::move(open); }
+
+    // Handlers of the window and its controls.
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    bool eCorrNoKeyPress(int key, const QString& text, Qt::KeyboardModifiers modifiers);
+    void eCorrNoChange();
+    void eCorrNoExit();
+    void cbDataTypeChange();
+    void btn1Click();
+    void btnXML2Click();
+    void aConvertFromExcelExecute();
+    void btnConvertFromExcelMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                                    Qt::MouseButtons buttons);
+    void aCheckXMLValidExecute();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildPages();
+    void BuildCommandStrip();
+    std::vector<StoredProperty> StoredProperties();
+    void ShowPage(WindowPage page);
+    void FocusControlOf(FocusControl control);
+    // Disables the convert and check commands while one of them runs.
+    void SetCommandsEnabled(bool enabled);
+    // Runs a command with the commands disabled; anything it throws ends it in the error box.
+    template <class F>
+    void RunCommand(F&& command);
+
+    std::unique_ptr<MessageBoxPrompts> FOwnPrompts;
+    std::unique_ptr<FileDialogs> FOwnDialogs;
+    WindowPrompts* FPrompts = nullptr;
+    WindowDialogs* FDialogs = nullptr;
+
+    SheetOpener FOpenSheet;
+    ColumnTable FColumns;
+    bool FIsShiftDown = false;  // forced output for the run the current click starts
+    bool FShown = false;
+    bool FCommandRunning = false;
+
+    QTabWidget* pcMain = nullptr;
+    QWidget* tsMain = nullptr;
+    QWidget* tsMessages = nullptr;
+    QWidget* tsAdditional = nullptr;
+    QWidget* tsSettings = nullptr;
+    QComboBox* cbDataType = nullptr;
+    QRadioButton* rb1C = nullptr;
+    QRadioButton* rbCust = nullptr;
+    QLineEdit* eExcel = nullptr;
+    QToolButton* btn1 = nullptr;
+    QLineEdit* edtXML2 = nullptr;
+    QToolButton* btnXML2 = nullptr;
+    QLineEdit* eName = nullptr;
+    QLineEdit* eINN = nullptr;
+    QLineEdit* eKPP = nullptr;
+    QLineEdit* eCorrNo = nullptr;
+    QCheckBox* cbLastActual = nullptr;
+    QLineEdit* eMRI = nullptr;
+    QLineEdit* eIFNS = nullptr;
+    QPlainTextEdit* mLog = nullptr;
+    QLineEdit* e1 = nullptr;
+    QLineEdit* eNumDateSFDivider = nullptr;
+    QCheckBox* cbCurrCode = nullptr;
+    QAction* aConvertFromExcel = nullptr;
+    QAction* aCheckXMLValid = nullptr;
+    QToolButton* btnConvertFromExcel = nullptr;
+    LinkLabel* lblValidate = nullptr;
+    QProgressBar* pbProgress = nullptr;
+
+    std::unique_ptr<MemoCheckLog> FLog;
+    std::unique_ptr<BarProgress> FProgress;
+};
+
+}  // namespace orv
