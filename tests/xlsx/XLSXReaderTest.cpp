@@ -205,12 +205,15 @@ TEST(XLSXReader, BadPackagesFailCleanly) {
          EXLSX_BAD_XML},
         {"entity expansion",
          [](test::TParts& p) {
-             p["xl/sharedStrings.xml"] =
-                 "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY a \"aaaaaaaaaa\">"
-                 "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-                 "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
-                 "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
-                 "<sst><si><t>&d;&d;&d;&d;&d;&d;&d;&d;&d;</t></si></sst>";
+             // Nine levels of ten: expanded, this would be 10^10 characters.
+             std::string dtd = "<!ENTITY e0 \"aaaaaaaaaa\">";
+             for (int i = 1; i <= 9; ++i) {
+                 dtd += "<!ENTITY e" + std::to_string(i) + " \"";
+                 for (int k = 0; k < 10; ++k) dtd += "&e" + std::to_string(i - 1) + ";";
+                 dtd += "\">";
+             }
+             p["xl/sharedStrings.xml"] = "<?xml version=\"1.0\"?><!DOCTYPE sst [" + dtd +
+                                         "]><sst><si><t>&e9;</t></si></sst>";
          },
          EXLSX_BAD_XML},
         {"external entity",
