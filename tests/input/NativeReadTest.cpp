@@ -1,0 +1,118 @@
+// What ReadExcelFile puts into the column table from the real .xls fixtures, read through the
+// native sheet source.
+#include <gtest/gtest.h>
+
+#include "GridSheet.h"
+#include "common/RegionalSettings.h"
+#include "input/ReadExcelFile.h"
+#include "input/SheetOpen.h"
+
+namespace orv {
+namespace {
+
+const QString kDir = QStringLiteral(ORVENDA_FIXTURES_DIR "/xls/");
+
+struct NativeRead {
+    ConversionSettings Settings;
+    ColumnTable Table;
+    MemoryCheckLog Log;
+    test::RecordingProgress Bar;
+    test::RecordingPrompts Prompts;
+    RegionalSettings Regional = RegionalSettings::Russian();
+    ReadContext Ctx{Settings, Table, Log, Bar, Prompts, Regional};
+
+    bool Read(const QString& file) {
+        InitXMLFields(Table);
+        Settings.SourcePath = kDir + file;
+        Settings.Layout = PartyIdLayout::SeparateColumns;
+        return ReadExcelFile(Ctx);
+    }
+    QString At(int column, int line) const {
+        return Table[size_t(column - 1)].StrValues.value(line);
+    }
+    int Lines() const { return int(Table[0].StrValues.size()); }
+};
+
+QString SellerName(int k) {
+    return QStringLiteral(
+               "Общество с ограниченной ответственностью «Торговый дом Северное сияние № %1» "
+               "(филиал в г. Санкт-Петербург, ул. Большая Морская, д. %2, литера А, помещение "
+               "%3Н) Grüße, Ærø, 中文, €uro продолжение наименования продолжение наименования "
+               "продолжение наименования")
+        .arg(k)
+        .arg(10 + k)
+        .arg(100 + k);
+}
+
+TEST(NativeRead, PurchaseBooksOfBothWritersGiveTheSameTable) {
+    struct Case {
+        const char* File;
+        int Lines;
+    } cases[] = {{"lo-purchase-book.xls", 40}, {"gnumeric-purchase-book.xls", 40},
+                 {"lo-formula-column.xls", 5}, {"gnumeric-formula-column.xls", 5},
+                 {"lo-several-sheets.xls", 3}, {"lo-1904-dates.xls", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        NativeRead r;
+        ASSERT_TRUE(r.Read(QString::fromLatin1(c.File)));
+        EXPECT_TRUE(r.Prompts.Infos.isEmpty());
+        EXPECT_EQ(r.Log.Count(), 0);
+        ASSERT_EQ(r.Lines(), c.Lines);
+        for (int line = 0; line < c.Lines; ++line) {
+            const int k = line + 1;
+            EXPECT_EQ(r.At(1, line), QString::number(k));
+            EXPECT_EQ(r.At(2, line), QStringLiteral("01"));
+            EXPECT_EQ(r.At(3, line), QStringLiteral("%1 от %2.03.2023")
+                                         .arg(100 + k)
+                                         .arg(k % 28 + 1, 2, 10, QLatin1Char('0')));
+            EXPECT_EQ(r.At(4, line), QString());
+            EXPECT_EQ(r.At(8, line),
+                      QStringLiteral("%1.03.2023").arg(k % 28 + 1, 2, 10, QLatin1Char('0')));
+            EXPECT_EQ(r.At(9, line), SellerName(k));
+            // Column 10 spans two sheet columns under a merged header: INN and KPP joined.
+            EXPECT_EQ(r.At(10, line),
+                      QStringLiteral("77070838%1;7736010%1").arg(k % 100, 2, 10, QLatin1Char('0')));
+            EXPECT_EQ(r.At(14, line), QStringLiteral("643"));
+            EXPECT_EQ(r.At(15, line), QString::number(k) + QStringLiteral("000,5"));
+            const double tax = qRound((1000.0 * k + 0.5) * 20 / 120 * 100) / 100.0;
+            EXPECT_EQ(r.At(16, line),
+                      QString::number(tax, 'g', 15).replace(QLatin1Char('.'), QLatin1Char(',')));
+            EXPECT_EQ(r.At(19, line), QString::number(3 * k));
+        }
+    }
+}
+
+TEST(NativeRead, WorkbooksItCannotOpenGiveTheMessageBox) {
+    for (const char* file : {"gnumeric-excel95.xls", "book_sources.py"}) {
+        SCOPED_TRACE(file);
+        NativeRead r;
+        EXPECT_FALSE(r.Read(QString::fromLatin1(file)));
+        ASSERT_EQ(r.Prompts.Infos.size(), 1);
+        EXPECT_EQ(r.Prompts.Infos[0],
+                  QStringLiteral("Невозможно открыть файл \"%1\".\r\nВозможно он используется или "
+                                 "открыт в другой программе.")
+                      .arg(kDir + QString::fromLatin1(file)));
+        EXPECT_EQ(r.Log.Count(), 0);
+    }
+}
+
+TEST(NativeRead, SheetSourceOutsideTheSheet) {
+    auto sheet =
+        OpenNativeSheet(kDir + QStringLiteral("lo-purchase-book.xls"), RegionalSettings::Russian());
+    EXPECT_EQ(sheet->DisplayText(4, 7), QStringLiteral("02.03.2023"));
+    EXPECT_EQ(sheet->ValueText(4, 15), QStringLiteral("1000,5"));
+    EXPECT_EQ(sheet->DisplayText(4, 15), QStringLiteral("1\u00A0000,50"));
+    EXPECT_TRUE(sheet->IsMerged(3, 10));
+    EXPECT_EQ(sheet->DisplayText(5000, 200), QString());
+    EXPECT_FALSE(sheet->IsMerged(5000, 200));
+    EXPECT_EQ(sheet->ValueText(70000, 3), QString());
+    try {
+        sheet->DisplayText(3, 256);
+        ADD_FAILURE();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Invalid row or column number.");
+    }
+}
+
+}  // namespace
+}  // namespace orv
