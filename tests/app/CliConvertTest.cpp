@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+// What one run of orvenda-cli gave.
+struct CliRun {
+    int Exit = -1;
+    QString Out, Err;
+    QStringList OutLines() const { return Out.split('\n', Qt::SkipEmptyParts); }
+};
+
+CliRun RunCli(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(ORVENDA_CLI_PATH), args);
+    CliRun r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.Out = QString::fromUtf8(p.readAllStandardOutput());
+    r.Err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QByteArray XmlEscaped(const QString& text) {
+    QByteArray out;
+    for (QChar c : text) {
+        switch (c.unicode()) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '\t':
+                out += "&#9;";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
+            default:
+                out += QString(c).toUtf8();
+        }
+    }
+    return out;
+}
+
+// A minimal .xlsx package: one sheet whose rows hold inline strings from column A.
+bool WriteXlsx(const QString& path, const std::vector<QStringList>& rows) {
+    QByteArray sheet =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<sheetData>";
+    for (size_t r = 0; r < rows.size(); ++r) {
+        sheet += "<row r=\"" + QByteArray::number(qulonglong(r + 1)) + "\">";
+        for (int c = 0; c < rows[r].size(); ++c) {
+            if (rows[r][c].isEmpty()) continue;
+            QByteArray ref;
+            for (int n = c + 1; n > 0; n = (n - 1) / 26) ref.prepend(char('A' + (n - 1) % 26));
+            sheet += "<c r=\"" + ref + QByteArray::number(qulonglong(r + 1)) +
+                     "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + XmlEscaped(rows[r][c]) +
+                     "</t></is></c>";
+        }
+        sheet += "</row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    const std::pair<const char*, QByteArray> parts[] = {
+        {"[Content_Types].xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" "
+         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+         "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
+         "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+         "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/"
+         "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>"},
+        {"_rels/.rels",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+         "relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+         "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+         "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+         "relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml", sheet},
+    };
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!zip) return false;
+    for (const auto& part : parts) {
+        zip_source_t* src =
+            zip_source_buffer(zip, part.second.constData(), zip_uint64_t(part.second.size()), 0);
+        if (!src || zip_file_add(zip, part.first, src, ZIP_FL_OVERWRITE) < 0) {
+            if (src) zip_source_free(src);
+            zip_discard(zip);
+            return false;
+        }
+    }
+    return zip_close(zip) == 0;  // the buffers above are still alive here
+}
+
+QStringList HeaderRow() {
+    QStringList h;
+    for (int n = 1; n <= 19; ++n) h << QString::number(n);
+    return h;
+}
+
+// A book line: number, operation code, invoice, sum and tax; column 3 given.
+QStringList BookRow(int no, const QString& invoice) {
+    QStringList r(19, QString());
+    r[0] = QString::number(no);
+    r[1] = "01";
+    r[2] = invoice;
+    r[13] = "1200,00";
+    r[14] = "200,00";
+    return r;
+}
+
+struct CliKit {
+    QTemporaryDir Dir;
+    QString Book, Out;
+    CliKit(const std::vector<QStringList>& lines) {
+        Book = Dir.filePath("book.xlsx");
+        Out = Dir.filePath("out");
+        QDir(Dir.path()).mkdir("out");
+        std::vector<QStringList> rows{QStringList{QString::fromUtf8("Книга покупок")}, HeaderRow()};
+        rows.insert(rows.end(), lines.begin(), lines.end());
+        EXPECT_TRUE(WriteXlsx(Book, rows));
+    }
+    QStringList Files() const { return QDir(Out).entryList(QDir::Files | QDir::Hidden); }
+    QStringList Convert(QStringList extra) const {
+        return QStringList{"convert", "--inn", "7701234567", "--kpp", "770101001"} + extra +
+               QStringList{Book, Out};
+    }
+};
+
+TEST(CliConvert, UsageErrorsExitWith2) {
+    const QStringList cases[] = {
+        {"convert"},
+        {"convert", "book.xlsx"},
+        {"convert", "a", "b", "c"},
+        {"convert", "--bogus", "a", "b"},
+        {"convert", "--kind", "sales", "a", "b"},
+        {"convert", "--layout", "2c", "a", "b"},
+        {"convert", "a", "b", "--inn"},
+        {"read"},
+        {"read", "a", "b"},
+        {"read", "--force", "a"},
+        {"frobnicate"},
+    };
+    for (const QStringList& args : cases) {
+        const CliRun r = RunCli(args);
+        EXPECT_EQ(r.Exit, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.Err.contains("usage:")) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.Out.isEmpty()) << args.join(' ').toStdString();
+    }
+    EXPECT_EQ(RunCli({"--version"}).Out.trimmed(), ORVENDA_VERSION);
+    const CliRun help = RunCli({"convert", "--help"});
+    EXPECT_EQ(help.Exit, 0);
+    EXPECT_TRUE(help.Out.contains("--total-tax"));
+}
+
+TEST(CliConvert, FailedInputCheckExitsWith2) {
+    CliKit kit({BookRow(1, QString::fromUtf8("1 от 05.04.2021"))});
+    const CliRun r = RunCli({"convert", "--kpp", "770101001", kit.Book, kit.Out});
+    EXPECT_EQ(r.Exit, 2);
+    EXPECT_TRUE(r.Err.contains(QString::fromUtf8("Пожалуйста, укажите ИНН!")));
+    EXPECT_TRUE(r.Out.isEmpty());
+    EXPECT_TRUE(kit.Files().isEmpty());
+}
+
+TEST(CliConvert, CleanBookIsSavedAndEveryFinalLinePrintedOnce) {
+    CliKit kit({BookRow(1, QString::fromUtf8("11 от 05.04.2021")),
+                BookRow(2, QString::fromUtf8("12 от 06.04.2021"))});
+    const CliRun r = RunCli(kit.Convert({"--mri", "7700"}));
+    EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    ASSERT_EQ(kit.Files().size(), 1);
+    const QString path = QDir(kit.Out).filePath(kit.Files().first());
+    EXPECT_TRUE(kit.Files().first().startsWith("NO_NDS.8_7700__7701234567770101001_"));
+    EXPECT_EQ(
+        r.OutLines(),
+        QStringList({QString::fromUtf8("Пожалуйста, подождите... чтение файла"),
+                     QString::fromUtf8("Столбец 19"), QString::fromUtf8("Заполнение данными..."),
+                     QString::fromUtf8("Строка 4"),
+                     QString::fromUtf8("XML файл сохранен под именем \"%1\".").arg(path),
+                     QString::fromUtf8("Выполнение завершено!")}));
+    EXPECT_EQ(r.Err.trimmed(), QString::fromUtf8("Код ИФНС не указан. Продолжить? Да"));
+}
+
+TEST(CliConvert, DataErrorsWriteNothingUnlessForced) {
+    CliKit kit({BookRow(1, QString::fromUtf8("11 от 31.02.2021"))});
+    const CliRun plain = RunCli(kit.Convert({"--mri", "1", "--ifns", "2"}));
+    EXPECT_EQ(plain.Exit, 1);
+    EXPECT_TRUE(kit.Files().isEmpty());
+    EXPECT_TRUE(plain.Out.contains(
+        QString::fromUtf8("Во время выполнения обнаружены ошибки! XML файл не сформирован.")));
+
+    const CliRun forced = RunCli(kit.Convert({"--mri", "1", "--ifns", "2", "--force"}));
+    EXPECT_EQ(forced.Exit, 0);
+    EXPECT_EQ(kit.Files().size(), 1);
+
+    const CliRun aborted = RunCli(kit.Convert({"--mri", "1", "--ifns", "2", "--correction", "x"}));
+    EXPECT_EQ(aborted.Exit, 1);
+    EXPECT_TRUE(aborted.Err.contains("\"x\""));
+    EXPECT_EQ(kit.Files().size(), 1);
+}
+
+TEST(CliConvert, UnreadableWorkbookExitsWith1) {
+    QTemporaryDir dir;
+    const QString book = dir.filePath("book.xls");
+    QFile f(book);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("this is not a workbook");
+    f.close();
+    const QString openMessage = QString::fromUtf8(
+                                    "Невозможно открыть файл \"%1\".\r\nВозможно он используется "
+                                    "или открыт в другой программе.")
+                                    .arg(book);
+    const CliRun convert =
+        RunCli({"convert", "--inn", "770123456789", "--mri", "1", "--ifns", "2", book, dir.path()});
+    EXPECT_EQ(convert.Exit, 1);
+    EXPECT_TRUE(convert.Err.contains(openMessage));
+    EXPECT_EQ(convert.OutLines(),
+              QStringList{QString::fromUtf8("В файле \"%1\" не содержится Книга покупок, для нее "
+                                            "не определены заголовки столбцов или имеются "
+                                            "другие ошибки.")
+                              .arg(book)});
+
+    const CliRun read = RunCli({"read", book});
+    EXPECT_EQ(read.Exit, 1);
+    EXPECT_TRUE(read.Out.isEmpty());
+    EXPECT_TRUE(read.Err.contains(openMessage));
+}
+
+TEST(CliRead, PrintsOneEscapedLinePerBookLine) {
+    QStringList first = BookRow(1, "a\tb");
+    first[6] = "x\ny";
+    first[8] = QString::fromUtf8("C:\\Папка\\");
+    first[9] = "r\rs";
+    CliKit kit({first, BookRow(2, "")});
+    const CliRun r = RunCli({"read", kit.Book});
+    EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    QStringList expected1(19, QString());
+    expected1[0] = "1";
+    expected1[1] = "01";
+    expected1[2] = "a\\tb";
+    expected1[6] = "x\\ny";
+    expected1[8] = QString::fromUtf8("C:\\\\Папка\\\\");
+    expected1[9] = "r\\rs";
+    expected1[13] = "1200,00";
+    expected1[14] = "200,00";
+    QStringList expected2 = BookRow(2, "");
+    EXPECT_EQ(r.Out, expected1.join('\t') + '\n' + expected2.join('\t') + '\n');
+    EXPECT_TRUE(r.Err.contains(QString::fromUtf8("Строка 4")));
+    EXPECT_FALSE(r.Err.contains(QString::fromUtf8("Строка 3")));  // replaced lines print once
+}
+
+TEST(CliRead, BookWithoutLinesExitsWith1) {
+    CliKit kit({});
+    const CliRun r = RunCli({"read", "--layout", "1c", kit.Book});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_TRUE(r.Out.isEmpty());
+}
+
+}  // namespace
