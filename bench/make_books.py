@@ -2,7 +2,8 @@
 """Writes realistic purchase books for benchmarks and examples.
 
 A book has a few title rows, a row of column titles, the numbered header row "1".."19" (book
-column 10, the seller's INN and KPP, spans two sheet columns under one merged header), and N book
+column 10, the seller's INN and KPP, spans two sheet columns under one merged header; in the 1C layout it is one "INN/KPP" cell, and book columns 3
+and 7 span two sheet columns instead, the number and the typed date, as 1C exports them), and N book
 lines with Russian seller names, valid INN/KPP, invoice numbers with dates, payment documents,
 typed dates and amounts. openpyxl writes the first .xlsx; LibreOffice (headless) then saves the
 .xls and .xlsx that are measured, so the files are the ones a real spreadsheet application writes.
@@ -72,18 +73,19 @@ def write_book(path, n, seed=1, layout="separate"):
     ws["A2"] = "Покупатель: ООО «Орвенда-Тест»"
     ws["A3"] = "Период: 1 квартал 2021 г."
     separate = layout == "separate"
-    # Sheet columns of the book columns: column 10 spans two sheet columns in the separate layout.
+    # Sheet columns of the book columns; some book columns span two sheet columns.
+    wide = {10} if separate else {3, 7}
     cols = {}
     c = 1
     for k in range(1, 20):
         cols[k] = c
-        c += 2 if (k == 10 and separate) else 1
+        c += 2 if k in wide else 1
     for k in range(1, 20):
         ws.cell(row=5, column=cols[k], value=TITLES[k - 1])
         ws.cell(row=6, column=cols[k], value=k)
-    if separate:
+    for k in wide:
         for r in (5, 6):
-            ws.merge_cells(start_row=r, start_column=cols[10], end_row=r, end_column=cols[10] + 1)
+            ws.merge_cells(start_row=r, start_column=cols[k], end_row=r, end_column=cols[k] + 1)
     base = datetime.date(2021, 1, 1)
     sellers = []
     for _ in range(max(10, min(n, 500))):
@@ -100,11 +102,14 @@ def write_book(path, n, seed=1, layout="separate"):
         paid = day + datetime.timedelta(days=rng.randint(0, 10))
         amount = round(rng.uniform(100, 500000), 2)
         vat = round(amount * 20 / 120, 2)
+        invoice = rng.randint(1, 99999)
+        payment = rng.randint(1, 9999) if rng.random() < 0.3 else None
         row = {
             1: i,
             2: rng.choice(["01", "01", "01", "02", "06", "13"]),
-            3: "%d от %s" % (rng.randint(1, 99999), day.strftime("%d.%m.%Y")),
-            7: "%d от %s" % (rng.randint(1, 9999), paid.strftime("%d.%m.%Y")) if rng.random() < 0.3 else None,
+            3: "%d от %s" % (invoice, day.strftime("%d.%m.%Y")) if separate else invoice,
+            7: None if payment is None else
+               ("%d от %s" % (payment, paid.strftime("%d.%m.%Y")) if separate else payment),
             8: day,
             9: name,
             11: None,
@@ -119,6 +124,10 @@ def write_book(path, n, seed=1, layout="separate"):
                     cell.number_format = "DD.MM.YYYY"
                 elif k in (14, 15):
                     cell.number_format = "#,##0.00"
+        if not separate:
+            ws.cell(row=r, column=cols[3] + 1, value=day).number_format = "DD.MM.YYYY"
+            if payment is not None:
+                ws.cell(row=r, column=cols[7] + 1, value=paid).number_format = "DD.MM.YYYY"
         if separate:
             ws.cell(row=r, column=cols[10], value=inn)
             if kp:
