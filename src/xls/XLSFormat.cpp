@@ -78,11 +78,6 @@ void RoundFixed(TDecimal d, int decimals, std::string& intPart, std::string& dec
     intPart = nz == std::string::npos ? std::string() : intPart.substr(nz);
 }
 
-bool IsZeroDigits(const std::string& a, const std::string& b) {
-    return a.find_first_not_of('0') == std::string::npos &&
-           b.find_first_not_of('0') == std::string::npos;
-}
-
 QString TwoDigits(int v) { return QString::number(v).rightJustified(2, QChar('0')); }
 
 bool StartsWithCI(const QString& f, qsizetype at, const char* what) {
@@ -381,7 +376,7 @@ QString FormatNumber(const QString& f, double x, const RegionalSettings& rs) {
     while (shown > lastZero + 1 && decDigits[std::size_t(shown - 1)] == '0') --shown;
 
     QString out;
-    if (x < 0 && !(IsZeroDigits(intDigits, decDigits) && expAt < 0)) out += QChar('-');
+    if (x < 0) out += QChar('-');
     const int intLen = int(intDigits.size());
     auto putIntDigit = [&](int pos, QChar digit) {
         out += digit;

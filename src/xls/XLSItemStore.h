@@ -8,7 +8,8 @@ namespace orv::xls {
 // Storage of the items of one collection (cells, rows or columns): items live in fixed chunks,
 // so their addresses never change; the stored ones are found by key through an open-addressing
 // hash table of item numbers. The slot right after the stored items holds the collection's
-// temporary item, so storing it costs no copy and no allocation.
+// temporary item, so storing it costs no copy and no allocation. A hash slot keeps the key
+// beside the item number, so a probe does not touch the item.
 // Item needs: uint32_t Key() const, bool Stored() const (false for a removed item).
 template <class Item>
 class TItemStore {
@@ -17,10 +18,9 @@ public:
     Item* Find(uint32_t key) const {
         if (FSlots.empty()) return nullptr;
         for (uint32_t i = Home(key);; i = (i + 1) & FMask) {
-            const uint32_t s = FSlots[i];
+            const uint64_t s = FSlots[i];
             if (s == 0) return nullptr;
-            Item* it = At(s - 1);
-            if (it->Key() == key) return it;
+            if (uint32_t(s >> 32) == key) return At(uint32_t(s) - 1);
         }
     }
 
@@ -45,14 +45,14 @@ public:
     void Remove(const Item* item) {
         const uint32_t key = item->Key();
         uint32_t i = Home(key);
-        while (FSlots[i] != 0 && At(FSlots[i] - 1) != item) i = (i + 1) & FMask;
+        while (FSlots[i] != 0 && At(uint32_t(FSlots[i]) - 1) != item) i = (i + 1) & FMask;
         if (FSlots[i] == 0) return;
         // Backward-shift deletion keeps every probe chain unbroken.
         uint32_t j = i;
         for (;;) {
             j = (j + 1) & FMask;
             if (FSlots[j] == 0) break;
-            const uint32_t h = Home(At(FSlots[j] - 1)->Key());
+            const uint32_t h = Home(uint32_t(FSlots[j] >> 32));
             const bool between = i <= j ? (i < h && h <= j) : (i < h || h <= j);
             if (between) continue;
             FSlots[i] = FSlots[j];
@@ -91,12 +91,17 @@ private:
     static constexpr uint32_t kChunk = 1u << kChunkBits;
 
     Item* At(uint32_t n) const { return &FChunks[n >> kChunkBits][n & (kChunk - 1)]; }
-    uint32_t Home(uint32_t key) const { return (key * 0x9E3779B1u) >> (32 - FBits); }
+    // The high half of a key (a cell's row) is scattered, the low half (its column) added, so
+    // the cells of one row sit side by side and a row-by-row walk stays in the cache.
+    uint32_t Home(uint32_t key) const {
+        return ((((key >> 16) * 0x9E3779B1u) >> (32 - FBits)) + (key & 0xFFFF)) & FMask;
+    }
 
     void Insert(uint32_t n) {
-        uint32_t i = Home(At(n)->Key());
+        const uint32_t key = At(n)->Key();
+        uint32_t i = Home(key);
         while (FSlots[i] != 0) i = (i + 1) & FMask;
-        FSlots[i] = n + 1;
+        FSlots[i] = uint64_t(key) << 32 | (n + 1);
     }
 
     // Keeps the table at most 3/4 full (items in removed slots are not rehashed).
@@ -113,7 +118,7 @@ private:
     std::vector<std::unique_ptr<Item[]>> FChunks;
     uint32_t FUsed = 0;            // slots taken by stored and removed items
     uint32_t FRemoved = 0;         // removed items among them
-    std::vector<uint32_t> FSlots;  // item number + 1; 0 = empty
+    std::vector<uint64_t> FSlots;  // key << 32 | item number + 1; 0 = empty
     uint32_t FBits = 0;
     uint32_t FMask = 0;
     mutable std::vector<Item*> FOrder;

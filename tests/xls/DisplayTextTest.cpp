@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"scientific", CellValue::Double(1234.5), 11, "0.00E+00", "1,23E+03"},
         DisplayCase{"scientific_small", CellValue::Double(0.000123), 11, "0.00E+00", "1,23E-04"},
         DisplayCase{"scientific_rounds_up", CellValue::Double(9.999), 11, "0.00E+00", "1,00E+01"},
-        DisplayCase{"rounded_to_zero_has_no_sign", CellValue::Double(-0.001), 2, "0.00", "0,00"},
+        DisplayCase{"rounded_to_zero_keeps_sign", CellValue::Double(-0.001), 2, "0.00", "-0,00"},
         DisplayCase{"time_of_day", CellValue::Date(kMarch14 + 0.5 + 1.0 / 1440), 164,
                     "dd.mm.yyyy hh:mm", "14.03.2021 12:01"},
         DisplayCase{"twelve_hour_clock", CellValue::Date(0.75), 18, "h:mm AM/PM", "6:00 PM"},
