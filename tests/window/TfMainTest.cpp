@@ -1,0 +1,606 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "WindowFakes.h"
+#include "WindowTestEnv.h"
+#include "app/window/LinkLabel.h"
+#include "app/window/TfMain.h"
+
+namespace orv::test {
+namespace {
+
+const QString kTitle = QString::fromUtf8("Формирование книги покупок в XML");
+const QString kDone = QString::fromUtf8("Выполнение завершено!");
+const QString kForced =
+    QString::fromUtf8("Формирование XML-файла в любом случае (при наличии ошибок) включено!");
+
+template <class T>
+T* Child(const TfMain& w, const char* name) {
+    T* c = w.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+QLineEdit* Edit(const TfMain& w, const char* name) { return Child<QLineEdit>(w, name); }
+QCheckBox* Check(const TfMain& w, const char* name) { return Child<QCheckBox>(w, name); }
+
+// Every test starts with an empty store; a window comes with fake boxes and dialogs.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { QFile::remove(SettingsFile()); }
+
+    std::unique_ptr<TfMain> NewWindow(bool show = true) {
+        auto w = std::make_unique<TfMain>();
+        w->SetPrompts(&Prompts);
+        w->SetDialogs(&Dialogs);
+        if (show) {
+            w->show();
+            QApplication::setActiveWindow(w.get());
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        }
+        return w;
+    }
+
+    // Inputs that pass every check: an existing source file and destination folder.
+    void FillValidInputs(TfMain& w) {
+        QFile source(Dir.filePath("book.xls"));
+        ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+        source.write("read through the test's opener");
+        source.close();
+        QDir(Dir.path()).mkdir("out");
+        Edit(w, "eINN")->setText("7701234567");
+        Edit(w, "eKPP")->setText("770101001");
+        Edit(w, "eMRI")->setText("7700");
+        Edit(w, "eIFNS")->setText("7701");
+        Edit(w, "eExcel")->setText(Dir.filePath("book.xls"));
+        Edit(w, "edtXML2")->setText(Dir.filePath("out"));
+    }
+    QStringList OutputFiles() const { return QDir(Dir.filePath("out")).entryList(QDir::Files); }
+
+    static void ClickConvert(TfMain& w, Qt::MouseButton button = Qt::LeftButton,
+                             Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::mouseClick(Child<QToolButton>(w, "btnConvertFromExcel"), button, mods);
+    }
+
+    QTemporaryDir Dir;
+    FakePrompts Prompts;
+    FakeDialogs Dialogs;
+};
+
+TEST_F(WindowTest, FirstStartShowsTheDefaults) {
+    auto w = NewWindow(false);
+    EXPECT_EQ(w->windowTitle(), kTitle);
+    w->show();
+    EXPECT_EQ(w->windowTitle(), kTitle + " (ver. " ORVENDA_VERSION ")");
+    EXPECT_EQ(w->size(), QSize(632, 471));
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+    EXPECT_EQ(w->CurrentPage(), WindowPage::pgMain);
+    EXPECT_EQ(w->focusWidget(), Edit(*w, "eName"));
+
+    const ConversionSettings s = w->Settings();
+    const ConversionSettings defaults;
+    for (const QString* text : {&s.CompanyName, &s.CompanyInn, &s.CompanyKpp, &s.MriCode,
+                                &s.IfnsCode, &s.SourcePath, &s.DestinationFolder})
+        EXPECT_TRUE(text->isEmpty());
+    EXPECT_EQ(s.CorrectionNumber, "0");
+    EXPECT_FALSE(s.LastActual);
+    EXPECT_FALSE(Check(*w, "cbLastActual")->isEnabled());
+    EXPECT_EQ(s.Kind, BookKind::PurchaseBook);
+    EXPECT_EQ(s.Layout, PartyIdLayout::SeparateColumns);
+    EXPECT_EQ(s.NumberDateDivider, defaults.NumberDateDivider);
+    EXPECT_FALSE(s.CurrencyCodeWithName);
+    EXPECT_EQ(s.AdditionalSheetTotalTax, "0");
+
+    auto* pages = Child<QTabWidget>(*w, "pcMain");
+    const QStringList captions = {" Формирование книги покупок в XML ", " Сообщения проверки ",
+                                  " Доп.лист ", " Настройки "};
+    ASSERT_EQ(pages->count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(pages->tabText(i), captions[i]);
+        EXPECT_TRUE(pages->isTabVisible(i)) << i;
+    }
+    auto* kind = Child<QComboBox>(*w, "cbDataType");
+    EXPECT_EQ(kind->itemText(0), QString::fromUtf8(" Книга покупок"));
+    EXPECT_EQ(kind->itemText(1), QString::fromUtf8(" Доп.лист книги покупок"));
+}
+
+TEST_F(WindowTest, EditsStopAtTheirLimits) {
+    auto w = NewWindow();
+    const struct {
+        const char* name;
+        int limit;
+    } limits[] = {{"eINN", 12}, {"eKPP", 9},  {"eCorrNo", 3},
+                  {"eMRI", 4},  {"eIFNS", 4}, {"eNumDateSFDivider", 30},
+                  {"e1", 12}};
+    for (const auto& l : limits) {
+        QLineEdit* e = Edit(*w, l.name);
+        e->clear();
+        QTest::keyClicks(e, QString(l.limit + 5, QLatin1Char('7')));
+        EXPECT_EQ(e->text().size(), l.limit) << l.name;
+    }
+    QLineEdit* name = Edit(*w, "eName");
+    QTest::keyClicks(name, QString(300, QLatin1Char('a')));
+    EXPECT_EQ(name->text().size(), 300);
+}
+
+TEST_F(WindowTest, EveryStoredPropertyRoundTripsUnderItsValueName) {
+    {
+        auto w = NewWindow();
+        Edit(*w, "eINN")->setText("7701234567");
+        Edit(*w, "eKPP")->setText("770101001");
+        Edit(*w, "eMRI")->setText("7700");
+        Edit(*w, "eName")->setText(QString::fromUtf8("  ООО \"Ромашка\", филиал\t"));
+        Edit(*w, "eIFNS")->setText("7701");
+        Edit(*w, "eCorrNo")->setText("2");
+        Check(*w, "cbLastActual")->setChecked(true);
+        Edit(*w, "eExcel")->setText("/data/book.xls");
+        Edit(*w, "edtXML2")->setText("/data/out");
+        Edit(*w, "eNumDateSFDivider")->setText(QString::fromUtf8("№"));
+        Check(*w, "cbCurrCode")->setChecked(true);
+        Child<QComboBox>(*w, "cbDataType")->setCurrentIndex(1);
+        Child<QRadioButton>(*w, "rb1C")->setChecked(true);
+        Edit(*w, "e1")->setText("12345");
+        w->close();
+    }
+    QSettings file(SettingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(file.childGroups(), QStringList{"TfMain"});
+    file.beginGroup("TfMain");
+    QStringList names = {"eINN_Text",
+                         "eKPP_Text",
+                         "eMRI_Text",
+                         "eName_Text",
+                         "eIFNS_Text",
+                         "cbLastActual_Checked",
+                         "cbLastActual_Enabled",
+                         "eExcel_Text",
+                         "eCorrNo_Text",
+                         "edtXML2_Text",
+                         "eNumDateSFDivider_Text",
+                         "cbCurrCode_Checked",
+                         "cbDataType_ItemIndex",
+                         "rb1C_Checked",
+                         "rbCust_Checked"};
+    QStringList keys = file.childKeys();
+    names.sort();
+    keys.sort();
+    EXPECT_EQ(keys, names);  // the total tax e1 is not among them
+    EXPECT_EQ(file.value("eName_Text").toString(), QString::fromUtf8("ООО \"Ромашка\", филиал"));
+    EXPECT_EQ(file.value("cbLastActual_Checked").toString(), "True");
+    EXPECT_EQ(file.value("cbLastActual_Enabled").toString(), "True");
+    EXPECT_EQ(file.value("rbCust_Checked").toString(), "False");
+    EXPECT_EQ(file.value("cbDataType_ItemIndex").toString(), "1");
+    file.endGroup();
+
+    auto w = NewWindow();
+    const ConversionSettings s = w->Settings();
+    EXPECT_EQ(s.CompanyInn, "7701234567");
+    EXPECT_EQ(s.CompanyKpp, "770101001");
+    EXPECT_EQ(s.MriCode, "7700");
+    EXPECT_EQ(s.CompanyName, QString::fromUtf8("ООО \"Ромашка\", филиал"));
+    EXPECT_EQ(s.IfnsCode, "7701");
+    EXPECT_EQ(s.CorrectionNumber, "2");
+    EXPECT_TRUE(s.LastActual);
+    EXPECT_TRUE(Check(*w, "cbLastActual")->isEnabled());
+    EXPECT_EQ(s.SourcePath, "/data/book.xls");
+    EXPECT_EQ(s.DestinationFolder, "/data/out");
+    EXPECT_EQ(s.NumberDateDivider, QString::fromUtf8("№"));
+    EXPECT_TRUE(s.CurrencyCodeWithName);
+    EXPECT_EQ(s.Kind, BookKind::AdditionalSheet);
+    EXPECT_EQ(s.Layout, PartyIdLayout::Combined1C);
+    EXPECT_FALSE(Child<QRadioButton>(*w, "rbCust")->isChecked());
+    EXPECT_EQ(s.AdditionalSheetTotalTax, "0");
+}
+
+TEST_F(WindowTest, SpacesOnlyDividerIsStoredEmptyAndComesBackAsOneSpace) {
+    {
+        auto w = NewWindow();
+        Edit(*w, "eNumDateSFDivider")->setText("   ");
+        w->close();
+    }
+    QSettings file(SettingsFile(), QSettings::IniFormat);
+    EXPECT_TRUE(file.contains("TfMain/eNumDateSFDivider_Text"));
+    EXPECT_EQ(file.value("TfMain/eNumDateSFDivider_Text").toString(), "");
+    auto w = NewWindow();
+    EXPECT_EQ(w->Settings().NumberDateDivider, " ");
+}
+
+TEST_F(WindowTest, BrokenStoreValuesLeaveTheDefaults) {
+    {
+        QFile f(SettingsFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            "[TfMain]\ncbDataType_ItemIndex=7\ncbCurrCode_Checked=maybe\neINN_Text=123\n"
+            "eCorrNo_Text=x\n");
+    }
+    auto w = NewWindow();
+    EXPECT_EQ(w->Settings().Kind, BookKind::PurchaseBook);
+    EXPECT_FALSE(w->Settings().CurrencyCodeWithName);
+    EXPECT_EQ(w->Settings().CompanyInn, "123");
+    // A stored correction number that is no integer: no box, and the caption is complete.
+    EXPECT_EQ(w->Settings().CorrectionNumber, "x");
+    EXPECT_TRUE(Prompts.Shown.isEmpty());
+    EXPECT_TRUE(w->windowTitle().endsWith(" (ver. " ORVENDA_VERSION ")"));
+}
+
+TEST_F(WindowTest, StoredCorrectionNumberSetsTheLastActualBox) {
+    const struct {
+        const char* corrNo;
+        bool enabled, checked;
+    } cases[] = {{"0", false, false}, {"2", true, true}};
+    for (const auto& c : cases) {
+        QSettings store(SettingsFile(), QSettings::IniFormat);
+        store.setValue("TfMain/eCorrNo_Text", c.corrNo);
+        store.setValue("TfMain/cbLastActual_Checked", "True");
+        store.setValue("TfMain/cbLastActual_Enabled", "True");
+        store.sync();
+        auto w = NewWindow();
+        EXPECT_EQ(Check(*w, "cbLastActual")->isEnabled(), c.enabled) << c.corrNo;
+        EXPECT_EQ(Check(*w, "cbLastActual")->isChecked(), c.checked) << c.corrNo;
+    }
+}
+
+TEST_F(WindowTest, CorrectionNumberRulesWithoutErrorBoxes) {
+    auto w = NewWindow();
+    QLineEdit* corr = Edit(*w, "eCorrNo");
+    QCheckBox* last = Check(*w, "cbLastActual");
+    corr->setFocus();
+    corr->selectAll();
+    QTest::keyClicks(corr, "5");
+    EXPECT_TRUE(last->isEnabled());
+    last->setChecked(true);
+
+    // Deleting the last digit: not an integer, so the box keeps its state and nothing pops up.
+    QTest::keyClick(corr, Qt::Key_Backspace);
+    EXPECT_EQ(corr->text(), "");
+    EXPECT_TRUE(last->isEnabled());
+    EXPECT_TRUE(last->isChecked());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QTest::keyClicks(corr, ".");
+    EXPECT_TRUE(last->isChecked());
+    EXPECT_TRUE(Prompts.Shown.isEmpty());
+
+    // Leaving the field: a blank text becomes "0", which disables and clears the box.
+    corr->setText(" ");
+    Edit(*w, "eMRI")->setFocus();
+    EXPECT_EQ(corr->text(), "0");
+    EXPECT_FALSE(last->isEnabled());
+    EXPECT_FALSE(last->isChecked());
+
+    // A non-blank text is left as it is.
+    corr->setText("3.");
+    corr->setFocus();
+    Edit(*w, "eMRI")->setFocus();
+    EXPECT_EQ(corr->text(), "3.");
+}
+
+TEST_F(WindowTest, CorrectionNumberKeyFilterAndPaste) {
+    auto w = NewWindow();
+    QLineEdit* corr = Edit(*w, "eCorrNo");
+    corr->setFocus();
+    corr->clear();
+    QTest::keyClicks(corr, "a1-,2 x");
+    QKeyEvent cyrillic(QEvent::KeyPress, 0x0431, Qt::NoModifier, QString::fromUtf8("б"));
+    QApplication::sendEvent(corr, &cyrillic);
+    EXPECT_EQ(corr->text(), "12");
+    QTest::keyClicks(corr, ".");
+    EXPECT_EQ(corr->text(), "12.");
+    QTest::keyClick(corr, Qt::Key_Backspace);
+    QTest::keyClick(corr, Qt::Key_Home);
+    QTest::keyClick(corr, Qt::Key_Delete);
+    EXPECT_EQ(corr->text(), "2");
+
+    corr->clear();
+    QGuiApplication::clipboard()->setText("x7");
+    QTest::keyClick(corr, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(corr->text(), "x7");  // pasting is accepted, whatever the clipboard holds
+}
+
+TEST_F(WindowTest, AdditionalSheetTabFollowsTheUsersBookKind) {
+    {
+        QSettings store(SettingsFile(), QSettings::IniFormat);
+        store.setValue("TfMain/cbDataType_ItemIndex", "0");
+    }
+    auto w = NewWindow();
+    auto* pages = Child<QTabWidget>(*w, "pcMain");
+    auto* kind = Child<QComboBox>(*w, "cbDataType");
+    EXPECT_TRUE(pages->isTabVisible(int(WindowPage::pgAdditional)));  // shown at start
+
+    kind->setFocus();
+    QTest::keyClick(kind, Qt::Key_Down);  // the user picks item 1
+    EXPECT_EQ(kind->currentIndex(), 1);
+    EXPECT_TRUE(pages->isTabVisible(int(WindowPage::pgAdditional)));
+    QTest::keyClick(kind, Qt::Key_Up);
+    EXPECT_EQ(kind->currentIndex(), 0);
+    EXPECT_FALSE(pages->isTabVisible(int(WindowPage::pgAdditional)));
+
+    kind->setCurrentIndex(1);  // not a user change: the rule does not run
+    EXPECT_FALSE(pages->isTabVisible(int(WindowPage::pgAdditional)));
+    QTest::keyClick(kind, Qt::Key_Up);
+    QTest::keyClick(kind, Qt::Key_Down);
+    EXPECT_TRUE(pages->isTabVisible(int(WindowPage::pgAdditional)));
+}
+
+TEST_F(WindowTest, BrowseButtonsFillTheirFields) {
+    auto w = NewWindow();
+    Dialogs.SourceFile = "/data/Книга.xlsx";
+    Dialogs.Folder = "/data/out";
+    QTest::mouseClick(Child<QToolButton>(*w, "btn1"), Qt::LeftButton);
+    QTest::mouseClick(Child<QToolButton>(*w, "btnXML2"), Qt::LeftButton);
+    EXPECT_EQ(w->Settings().SourcePath, "/data/Книга.xlsx");
+    EXPECT_EQ(w->Settings().DestinationFolder, "/data/out");
+    Dialogs.SourceFile.clear();  // cancelled: the field keeps its path
+    QTest::mouseClick(Child<QToolButton>(*w, "btn1"), Qt::LeftButton);
+    EXPECT_EQ(w->Settings().SourcePath, "/data/Книга.xlsx");
+    EXPECT_EQ(SourceFileFilters().size(), 2);
+}
+
+TEST_F(WindowTest, EachInputCheckLandsOnItsPageAndControl) {
+    const QString missing = Dir.filePath("нет такого.xls");
+    const struct {
+        const char* field;
+        QString value;
+        const char* message;
+        WindowPage page;
+        const char* focus;
+    } cases[] = {
+        {"eINN", " ", "Пожалуйста, укажите ИНН!\r\nОн необходим для формирования имени файла",
+         WindowPage::pgMain, "eINN"},
+        {"eKPP", "", "Пожалуйста, укажите КПП!\r\nОн необходим для формирования имени файла",
+         WindowPage::pgMain, "eKPP"},
+        {"eExcel", "  ", "Пожалуйста, укажите путь к файлу-источнику Excel!", WindowPage::pgMain,
+         "btn1"},
+        {"eExcel", missing, "", WindowPage::pgMain, "btn1"},
+        {"edtXML2", "", "Пожалуйста, укажите путь к каталогу назначения!", WindowPage::pgMain,
+         "edtXML2"},
+        {"eNumDateSFDivider", "", "Пожалуйста, укажите разделитель номер и даты СФ, документа!",
+         WindowPage::pgSettings, "eNumDateSFDivider"},
+        {"edtXML2", Dir.filePath("нет"), "Каталог назначения не существует!", WindowPage::pgMain,
+         "edtXML2"},
+    };
+    for (const auto& c : cases) {
+        Prompts.Shown.clear();
+        auto w = NewWindow();
+        FillValidInputs(*w);
+        w->SetSheetOpener(OpenBook({CleanLine(1)}));
+        Edit(*w, c.field)->setText(c.value);
+        Child<QTabWidget>(*w, "pcMain")->setCurrentIndex(c.page == WindowPage::pgMain ? 1 : 0);
+        w->Log().Append("earlier");
+        ClickConvert(*w);
+        const QString message =
+            *c.message
+                ? QString::fromUtf8(c.message)
+                : QString::fromUtf8("Указанный файл-источник \"%1\" не существует!").arg(missing);
+        EXPECT_EQ(Prompts.Shown, QStringList{"Information: " + message}) << c.field;
+        EXPECT_EQ(w->CurrentPage(), c.page) << c.field;
+        EXPECT_EQ(w->focusWidget(), Child<QWidget>(*w, c.focus)) << c.field;
+        EXPECT_EQ(w->Log().Count(), 0) << c.field;  // the log was cleared, nothing written
+        EXPECT_TRUE(OutputFiles().isEmpty());
+    }
+}
+
+TEST_F(WindowTest, AnsweringNoToAnEmptyCodeFocusesIt) {
+    const struct {
+        const char* field;
+        const char* question;
+    } cases[] = {{"eMRI", "Код МРИ не указан. Продолжить?"},
+                 {"eIFNS", "Код ИФНС не указан. Продолжить?"}};
+    for (const auto& c : cases) {
+        Prompts.Shown.clear();
+        Prompts.Answers = {false};
+        auto w = NewWindow();
+        FillValidInputs(*w);
+        w->SetSheetOpener(OpenBook({CleanLine(1)}));
+        Edit(*w, c.field)->setText(" ");
+        Child<QTabWidget>(*w, "pcMain")->setCurrentIndex(3);
+        ClickConvert(*w);
+        EXPECT_EQ(Prompts.Shown, QStringList{"Confirm: " + QString::fromUtf8(c.question)});
+        EXPECT_EQ(w->CurrentPage(), WindowPage::pgMain);
+        EXPECT_EQ(w->focusWidget(), Edit(*w, c.field));
+        EXPECT_TRUE(OutputFiles().isEmpty());
+    }
+}
+
+TEST_F(WindowTest, CleanRunOfARealWorkbookThroughTheWindow) {
+    const QString book = QStringLiteral(ORVENDA_FIXTURES_DIR "/xlsx/lo-book.xlsx");
+    ASSERT_TRUE(QFile::exists(book));
+    auto w = NewWindow();
+    FillValidInputs(*w);
+    Edit(*w, "eExcel")->setText(book);
+    ClickConvert(*w);
+    EXPECT_TRUE(Prompts.Shown.isEmpty()) << Prompts.Shown.join("\n").toStdString();
+    ASSERT_EQ(OutputFiles().size(), 1) << w->Log().Lines().join("\n").toStdString();
+    const QString path = QDir(Dir.filePath("out")).filePath(OutputFiles().first());
+    // The .xlsx reader reports its progress; then the run's closing lines.
+    EXPECT_EQ(
+        w->Log().Lines(),
+        (QStringList{QString::fromUtf8("Пожалуйста, подождите... чтение файла"),
+                     QString::fromUtf8("Столбец 2"), QString::fromUtf8("Столбец 19"),
+                     QString::fromUtf8("Заполнение данными..."), QString::fromUtf8("Строка 7"),
+                     QString::fromUtf8("XML файл сохранен под именем \"%1\".").arg(path), kDone}));
+    EXPECT_EQ(w->CurrentPage(), WindowPage::pgMessages);
+    EXPECT_TRUE(OutputFiles().first().startsWith("NO_NDS.8_7700_7701_7701234567770101001_"));
+    // The run left the commands usable, and the file it wrote passes the check.
+    EXPECT_TRUE(Child<QAction>(*w, "aConvertFromExcel")->isEnabled());
+    Dialogs.XmlFile = path;
+    QTest::keyClick(w.get(), Qt::Key_F2);
+    EXPECT_EQ(w->Log().Lines(),
+              (QStringList{QString::fromUtf8("Файл XML: '%1'.").arg(path),
+                           QString::fromUtf8("Проверка завершена: ошибок нет!")}));
+}
+
+TEST_F(WindowTest, ForcedOnlyByShiftAloneAtTheClickThatStartsTheRun) {
+    auto w = NewWindow();
+    FillValidInputs(*w);
+    w->SetSheetOpener(OpenBook({CleanLine(1), BadDateLine(2)}));
+    const QString refused =
+        QString::fromUtf8("Во время выполнения обнаружены ошибки! XML файл не сформирован.");
+
+    ClickConvert(*w, Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_TRUE(w->Log().Lines().contains(kForced));
+    EXPECT_EQ(OutputFiles().size(), 1);
+
+    ClickConvert(*w);  // a plain click right after a Shift-click is not forced
+    EXPECT_FALSE(w->Log().Lines().contains(kForced));
+    EXPECT_TRUE(w->Log().Lines().contains(refused));
+    EXPECT_EQ(OutputFiles().size(), 1);
+
+    // A right-button release with Shift starts nothing and arms nothing.
+    w->Log().Clear();
+    w->Log().Append("untouched");
+    ClickConvert(*w, Qt::RightButton, Qt::ShiftModifier);
+    EXPECT_EQ(w->Log().Lines(), QStringList{"untouched"});
+    ClickConvert(*w);
+    EXPECT_FALSE(w->Log().Lines().contains(kForced));
+
+    for (Qt::KeyboardModifiers mods :
+         {Qt::ShiftModifier | Qt::ControlModifier, Qt::ShiftModifier | Qt::AltModifier}) {
+        ClickConvert(*w, Qt::LeftButton, mods);
+        EXPECT_FALSE(w->Log().Lines().contains(kForced));
+    }
+    EXPECT_EQ(OutputFiles().size(), 1);
+
+    // Triggering the action without a click (keyboard) is never forced.
+    Child<QAction>(*w, "aConvertFromExcel")->trigger();
+    EXPECT_TRUE(w->Log().Lines().contains(refused));
+}
+
+TEST_F(WindowTest, CommandsAreDisabledWhileOneRuns) {
+    auto w = NewWindow();
+    FillValidInputs(*w);
+    w->SetSheetOpener(OpenBook({CleanLine(1)}));
+    Edit(*w, "eMRI")->clear();  // the run asks a question: the test looks around meanwhile
+    auto* convert = Child<QAction>(*w, "aConvertFromExcel");
+    auto* check = Child<QAction>(*w, "aCheckXMLValid");
+    auto* link = Child<LinkLabel>(*w, "lblValidate");
+    std::vector<bool> seen;
+    auto look = [&] {
+        seen = {convert->isEnabled(), check->isEnabled(), link->isEnabled()};
+        w->aConvertFromExcelExecute();  // a second start from within the run does nothing
+        w->aCheckXMLValidExecute();
+    };
+    Prompts.OnShow = look;
+    Dialogs.OnShow = look;
+
+    ClickConvert(*w);
+    EXPECT_EQ(seen, (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(Prompts.Shown.size(), 1);  // one question, no second run
+    EXPECT_EQ(Dialogs.Calls, 0);
+    EXPECT_EQ(w->Log().Lines().value(w->Log().Count() - 1), kDone)
+        << Prompts.Shown.join("\n").toStdString() << w->Log().Lines().join("\n").toStdString();
+    EXPECT_TRUE(convert->isEnabled() && check->isEnabled() && link->isEnabled());
+
+    // The check command: disabled while its dialog is open, enabled after a cancel.
+    seen.clear();
+    QTest::keyClick(w.get(), Qt::Key_F2);
+    EXPECT_EQ(Dialogs.Calls, 1);
+    EXPECT_EQ(seen, (std::vector<bool>{false, false, false}));
+    EXPECT_TRUE(convert->isEnabled() && check->isEnabled() && link->isEnabled());
+
+    // An aborted run (correction number that is not an integer) ends in the error box and
+    // leaves the commands enabled.
+    Prompts.OnShow = nullptr;
+    Prompts.Shown.clear();
+    Edit(*w, "eMRI")->setText("7700");
+    Edit(*w, "eCorrNo")->setText(".");
+    const QStringList before = OutputFiles();
+    ClickConvert(*w);
+    ASSERT_EQ(Prompts.Shown.size(), 1);
+    EXPECT_TRUE(Prompts.Shown[0].startsWith("Error: ")) << Prompts.Shown[0].toStdString();
+    EXPECT_TRUE(Prompts.Shown[0].contains("'.'") || Prompts.Shown[0].contains("\".\""))
+        << Prompts.Shown[0].toStdString();
+    EXPECT_FALSE(w->Log().Lines().contains(kDone));
+    EXPECT_EQ(OutputFiles(), before);
+    EXPECT_TRUE(convert->isEnabled() && check->isEnabled() && link->isEnabled());
+}
+
+TEST_F(WindowTest, CheckCommandFromTheLinkAndF2) {
+    auto w = NewWindow();
+    w->Log().Append("earlier run");
+    Dialogs.XmlFile.clear();  // cancelled: nothing happens
+    QTest::mouseClick(Child<LinkLabel>(*w, "lblValidate"), Qt::LeftButton);
+    EXPECT_EQ(Dialogs.Calls, 1);
+    EXPECT_EQ(w->Log().Lines(), QStringList{"earlier run"});
+    EXPECT_EQ(w->CurrentPage(), WindowPage::pgMain);
+
+    QFile broken(Dir.filePath("broken.xml"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("<?xml version=\"1.0\"?><Файл><Документ></Файл>");
+    broken.close();
+    Dialogs.XmlFile = broken.fileName();
+    QTest::keyClick(w.get(), Qt::Key_F2);
+    EXPECT_EQ(Dialogs.Calls, 2);
+    EXPECT_EQ(w->CurrentPage(), WindowPage::pgMessages);
+    const QStringList lines = w->Log().Lines();
+    ASSERT_EQ(lines.size(), 2) << lines.join("\n").toStdString();
+    EXPECT_EQ(lines[0], QString::fromUtf8("Файл XML: '%1'.").arg(broken.fileName()));
+    EXPECT_TRUE(lines[1].startsWith(
+        QString::fromUtf8("Во время проверки были обнаружены следующие ошибки: ")));
+}
+
+TEST_F(WindowTest, LinkLabelUnderlinedWhileHovered) {
+    auto w = NewWindow();
+    auto* link = Child<LinkLabel>(*w, "lblValidate");
+    EXPECT_FALSE(link->font().underline());
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(link, &enter);
+    EXPECT_TRUE(link->font().underline());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(link, &leave);
+    EXPECT_FALSE(link->font().underline());
+    EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(14, 58, 88));
+}
+
+// The real message boxes: caption, icon and buttons, answered by a timer.
+TEST(MessageBoxPrompts, CaptionsIconsAndAnswers) {
+    MessageBoxPrompts prompts(nullptr, QString::fromUtf8("Формирование книги покупок в XML"));
+    struct Seen {
+        QString caption, text;
+        int icon = -1;
+        QMessageBox::StandardButtons buttons;
+    } seen;
+    auto answer = [&seen](QMessageBox::StandardButton press) {
+        QTimer::singleShot(0, [&seen, press] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            seen = {box->windowTitle(), box->text(), int(box->icon()), box->standardButtons()};
+            box->button(press)->click();
+        });
+    };
+    answer(QMessageBox::Ok);
+    prompts.Information("info");
+    EXPECT_EQ(seen.caption, QString::fromUtf8("Внимание"));
+    EXPECT_EQ(seen.text, "info");
+    EXPECT_EQ(seen.icon, int(QMessageBox::Information));
+    EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+
+    answer(QMessageBox::No);
+    EXPECT_FALSE(prompts.Confirm("q"));
+    EXPECT_EQ(seen.caption, QString::fromUtf8("Подтвердите"));
+    EXPECT_EQ(seen.icon, int(QMessageBox::Question));
+    EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+    answer(QMessageBox::Yes);
+    EXPECT_TRUE(prompts.Confirm("q"));
+
+    answer(QMessageBox::Ok);
+    prompts.Error("boom");
+    EXPECT_EQ(seen.caption, QString::fromUtf8("Формирование книги покупок в XML"));
+    EXPECT_EQ(seen.icon, int(QMessageBox::Critical));
+}
+
+}  // namespace
+}  // namespace orv::test
