@@ -151,10 +151,7 @@ bool TBIFFStream::ReadBIFFRecord() {
     data.SetSize(size);
     data.SetPosition(0);
     if (size == 0) return true;
-    QByteArray bytes(size, '\0');
-    if (!CopyOut(reinterpret_cast<uint8_t*>(bytes.data()), size, FBIFF8Encryption)) return false;
-    data.Assign(bytes);
-    return true;
+    return CopyOut(data.Buffer(), size, FBIFF8Encryption);
 }
 
 void TBIFFStream::SetBIFF8Encryption(const TMD5Digest& Digest) {

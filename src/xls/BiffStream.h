@@ -36,6 +36,8 @@ public:
     int64_t Position() const { return FPosition; }
     void SetPosition(int64_t APosition) { FPosition = APosition < 0 ? 0 : APosition; }
     const QByteArray& Bytes() const { return FData; }
+    // The content for filling in place (after SetSize).
+    uint8_t* Buffer() { return reinterpret_cast<uint8_t*>(FData.data()); }
     // Replaces the content and rewinds.
     void Assign(const QByteArray& bytes);
     void Clear();

@@ -311,8 +311,8 @@ private:
             uint32_t m = e.Start;
             offsets.reserve(size_t(count));
             while (offsets.size() < count) {
-                if (m >= FMiniFat.size() || uint64_t(m + 1) * kMiniSectorSize > FMiniStreamSize ||
-                    FMiniUsed[m])
+                if (m >= FMiniFat.size() ||
+                    uint64_t(m + 1) * kMiniSectorSize > FMiniStreamCapacity || FMiniUsed[m])
                     Fail(ECFILE_OPEN_STREAM, what + " mini chain broken at " + Num(m));
                 FMiniUsed[m] = true;
                 const uint64_t at = uint64_t(m) * kMiniSectorSize;
@@ -341,7 +341,9 @@ private:
         const uint64_t count = (size + FSectorSize - 1) / FSectorSize;
         if (count > FSectorCount || !Chain(FRootEntry.Start, count, true, FMiniStreamSectors))
             Fail(ECFILE_OPEN_STREAM, "mini stream chain broken");
-        FMiniStreamSize = size;
+        // Mini sectors may use all of the mini stream's sectors, also past a root size that
+        // does not end on a whole mini sector.
+        FMiniStreamCapacity = uint64_t(FMiniStreamSectors.size()) * FSectorSize;
         std::vector<uint32_t> miniFatSectors;
         if (!Chain(FFirstMiniFatSector, 0, false, miniFatSectors))
             Fail(ECFILE_OPEN_STREAM, "mini FAT chain broken");
@@ -406,7 +408,7 @@ private:
     DirEntry FRootEntry;
 
     bool FMiniLoaded = false;
-    uint64_t FMiniStreamSize = 0;
+    uint64_t FMiniStreamCapacity = 0;
     std::vector<uint32_t> FMiniStreamSectors;
     std::vector<uint32_t> FMiniFat;
     std::vector<bool> FMiniUsed;

@@ -199,6 +199,17 @@ TEST_F(CFileFixture, ShortLastSectorIsPadded) {
     EXPECT_EQ(ReadAll(*StreamAt(file->Root(), "A")), Pattern(5000, 1));
 }
 
+// Writers may record the mini stream's size up to the end of the last small stream rather than
+// of its last mini sector.
+TEST_F(CFileFixture, MiniStreamSizeWithinTheLastMiniSector) {
+    CfbWriter w;
+    w.AddStream(CfbWriter::kRoot, "A", Pattern(100, 1));
+    QByteArray bytes = w.Build();
+    CfbWriter::Put32(bytes, w.DirEntryOffset(0) + 120, 100);
+    auto file = OpenFile(bytes);
+    EXPECT_EQ(ReadAll(*StreamAt(file->Root(), "A")), Pattern(100, 1));
+}
+
 TEST(CFileStream, CopiesAStreamIntoMemory) {
     Sample s(3);
     QBuffer buffer;
