@@ -4,7 +4,9 @@
 #include <QTime>
 #include <QUrl>
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <string>
 
 #include "common/ValueText.h"
 #include "xlsx/XLSXNumberFormat.h"
@@ -94,25 +96,36 @@ bool ParseRange(const QByteArray& ref, TXLSXRange& r) {
     return true;
 }
 
-bool ParseInt(const QByteArray& text, int64_t& v) {
-    const QByteArray t = text.trimmed();
-    const auto res = std::from_chars(t.constData(), t.constData() + t.size(), v);
-    return res.ec == std::errc() && res.ptr == t.constData() + t.size() && !t.isEmpty();
+const char* SkipBlanks(const char* p, const char* end) {
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
+    return p;
+}
+const char* SkipBlanksBack(const char* b, const char* end) {
+    while (end > b && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r' || end[-1] == '\n'))
+        --end;
+    return end;
 }
 
-bool ParseDouble(const QByteArray& text, double& v) {
-    const QByteArray t = text.trimmed();
-    const char* b = t.constData();
-    const char* e = b + t.size();
+// A whole decimal number, blanks around it allowed.
+bool ParseInt(const char* b, const char* e, int64_t& v) {
+    b = SkipBlanks(b, e);
+    e = SkipBlanksBack(b, e);
+    const auto res = std::from_chars(b, e, v);
+    return b != e && res.ec == std::errc() && res.ptr == e;
+}
+
+bool ParseDouble(const char* b, const char* e, double& v) {
+    b = SkipBlanks(b, e);
+    e = SkipBlanksBack(b, e);
     if (b < e && *b == '+') ++b;
     const auto res = std::from_chars(b, e, v);
-    return res.ec == std::errc() && res.ptr == e && b != e && std::isfinite(v);
+    return b != e && res.ec == std::errc() && res.ptr == e && std::isfinite(v);
 }
 
 // An ISO 8601 date, date-time or time ("2021-03-14", "2021-03-14T10:30:00Z", "10:30:00") as
 // days since 1899-12-30.
-bool ParseIsoDateTime(const QByteArray& text, double& days) {
-    QString s = QString::fromLatin1(text.trimmed());
+bool ParseIsoDateTime(const std::string& text, double& days) {
+    QString s = QString::fromLatin1(text.data(), qsizetype(text.size())).trimmed();
     if (s.endsWith(QLatin1Char('Z'))) s.chop(1);
     QString datePart = s, timePart;
     const qsizetype t = s.indexOf(QLatin1Char('T'));
@@ -137,168 +150,263 @@ bool ParseIsoDateTime(const QByteArray& text, double& days) {
     return !datePart.isEmpty() || !timePart.isEmpty();
 }
 
-QString TextOf(const QByteArray& utf8) {
-    QString s = QString::fromUtf8(utf8);
+QString TextOf(const char* utf8, size_t size) {
+    QString s = QString::fromUtf8(utf8, qsizetype(size));
     return s.contains(QLatin1String("_x")) ? DecodeEscapes(s) : s;
 }
+QString TextOf(const std::string& utf8) { return TextOf(utf8.data(), utf8.size()); }
 
-// Counts what the strings of a sheet cost and fails beyond the caps.
+// Counts what the strings of a part cost and fails beyond the caps.
 class TStringBudget {
 public:
-    TStringBudget(const TXLSXLimits& limits, const TXmlReader& xml, int64_t charsHeld = 0)
-        : FLimits(limits), FXml(xml), FChars(charsHeld) {}
+    TStringBudget(const TXLSXLimits& limits, const QString& part, int64_t charsHeld = 0)
+        : FLimits(limits), FPart(part), FChars(charsHeld) {}
     void Take(size_t alreadyHeld, qsizetype chars) {
         FChars += chars;
         if (alreadyHeld + 1 > FLimits.MaxStrings || FChars > FLimits.MaxStringChars)
-            FXml.Fail(EXLSX_PART_TOO_LARGE, QStringLiteral("more strings than the reader keeps"));
+            throw EXLSXError(EXLSX_PART_TOO_LARGE, FPart,
+                             QStringLiteral("more strings than the reader keeps"));
     }
 
 private:
     const TXLSXLimits& FLimits;
-    const TXmlReader& FXml;
+    QString FPart;
     int64_t FChars;
 };
 
-class TSheetReader {
+// Collects the text of string items: plain (<t>) and rich (<r><t>) text; phonetic runs
+// (<rPh>) are not part of it.
+class TStringItemText {
 public:
-    TSheetReader(TXmlReader& xml, const TXfDateTable& xfDates, bool date1904,
-                 TXLSXSheetBuilder& out, const TXLSXLimits& limits, int64_t sharedChars)
-        : FXml(xml),
+    void Start(const char* name) {
+        if (std::strcmp(name, "rPh") == 0)
+            ++FPhonetic;
+        else if (std::strcmp(name, "t") == 0 && FPhonetic == 0)
+            FInText = true;
+    }
+    void End(const char* name) {
+        if (std::strcmp(name, "rPh") == 0 && FPhonetic > 0)
+            --FPhonetic;
+        else if (std::strcmp(name, "t") == 0)
+            FInText = false;
+    }
+    void Characters(const char* data, int length) {
+        if (FInText) FText.append(data, size_t(length));
+    }
+    void Reset() {
+        FText.clear();
+        FInText = false;
+        FPhonetic = 0;
+    }
+    const std::string& Text() const { return FText; }
+
+private:
+    std::string FText;
+    bool FInText = false;
+    int FPhonetic = 0;
+};
+
+class TSharedStringsHandler : public TXmlSaxHandler {
+public:
+    TSharedStringsHandler(const TXLSXLimits& limits, const QString& part) : FBudget(limits, part) {}
+    void StartElement(const char* name, const TAttribute*, int) override {
+        if (std::strcmp(name, "si") == 0) {
+            FInItem = true;
+            FItem.Reset();
+        } else if (FInItem) {
+            FItem.Start(name);
+        }
+    }
+    void EndElement(const char* name) override {
+        if (!FInItem) return;
+        if (std::strcmp(name, "si") == 0) {
+            FInItem = false;
+            QString s = TextOf(FItem.Text());
+            FBudget.Take(Strings.size(), s.size());
+            Strings.push_back(std::move(s));
+        } else {
+            FItem.End(name);
+        }
+    }
+    void Characters(const char* data, int length) override {
+        if (FInItem) FItem.Characters(data, length);
+    }
+    std::vector<QString> Strings;
+
+private:
+    TStringBudget FBudget;
+    TStringItemText FItem;
+    bool FInItem = false;
+};
+
+// The cells and merged areas of a worksheet, as the parser reports them.
+class TSheetHandler : public TXmlSaxHandler {
+public:
+    TSheetHandler(const QString& part, const TXfDateTable& xfDates, bool date1904,
+                  TXLSXSheetBuilder& out, const TXLSXLimits& limits, int64_t sharedChars)
+        : FPart(part),
           FXfDates(xfDates),
           FDate1904(date1904),
           FOut(out),
           FSharedCount(out.StringCount()),
           FLimits(limits),
-          FBudget(limits, xml, sharedChars) {}
+          FBudget(limits, part, sharedChars) {}
 
-    void Run() {
-        int sheetDataDepth = -1;
-        while (FXml.Read()) {
-            if (FXml.Kind() == TXmlReader::nkEndElement) {
-                if (FXml.Depth() == sheetDataDepth) sheetDataDepth = -1;
-                continue;
-            }
-            if (FXml.Kind() != TXmlReader::nkElement) continue;
-            if (sheetDataDepth >= 0) {
-                if (FXml.NameIs("row"))
-                    BeginRow();
-                else if (FXml.NameIs("c"))
-                    ReadCell();
-            } else if (FXml.NameIs("sheetData")) {
-                if (!FXml.IsEmptyElement()) sheetDataDepth = FXml.Depth();
-            } else if (FXml.NameIs("mergeCell")) {
-                TXLSXRange r;
-                if (!ParseRange(FXml.Attribute("ref"), r))
-                    FXml.Fail(EXLSX_BAD_CONTENT,
-                              QStringLiteral("a merged area with a bad reference"));
-                if (FOut.MergedCount() >= FLimits.MaxMergedAreas)
-                    FXml.Fail(EXLSX_TOO_MANY_CELLS,
-                              QStringLiteral("more merged areas than the reader keeps"));
-                FOut.AddMerged(r);
-            }
+    void StartElement(const char* name, const TAttribute* attrs, int count) override {
+        if (FInCell) {
+            if (FInInline)
+                FInline.Start(name);
+            else if (std::strcmp(name, "v") == 0)
+                FInValue = FHasValue = true;
+            else if (std::strcmp(name, "is") == 0)
+                FInInline = FHasInline = true;
+        } else if (FInSheetData) {
+            if (std::strcmp(name, "c") == 0)
+                BeginCell(attrs, count);
+            else if (std::strcmp(name, "row") == 0)
+                BeginRow(attrs, count);
+        } else if (std::strcmp(name, "sheetData") == 0) {
+            FInSheetData = true;
+        } else if (std::strcmp(name, "mergeCell") == 0) {
+            AddMerged(attrs, count);
         }
     }
 
+    void EndElement(const char* name) override {
+        if (FInCell) {
+            if (std::strcmp(name, "c") == 0)
+                EndCell();
+            else if (FInInline && std::strcmp(name, "is") == 0)
+                FInInline = false;
+            else if (FInInline)
+                FInline.End(name);
+            else if (std::strcmp(name, "v") == 0)
+                FInValue = false;
+        } else if (std::strcmp(name, "sheetData") == 0) {
+            FInSheetData = false;
+        }
+    }
+
+    void Characters(const char* data, int length) override {
+        if (FInValue)
+            FValue.append(data, size_t(length));
+        else if (FInInline)
+            FInline.Characters(data, length);
+    }
+
 private:
-    void BeginRow() {
-        const QByteArray r = FXml.Attribute("r");
+    [[noreturn]] void Fail(TXLSXErrorCode code, const QString& detail) const {
+        throw EXLSXError(code, FPart, detail);
+    }
+    static QString Quoted(const TAttribute& a) { return QString::fromUtf8(a.Value, a.Length); }
+
+    void BeginRow(const TAttribute* attrs, int count) {
         int64_t row = FRow + 1;  // a row without a number follows the previous one
-        if (!r.isNull() && (!ParseInt(r, row) || row < 1 || row > TXLSXSheet::kMaxRows))
-            FXml.Fail(EXLSX_BAD_CONTENT, QStringLiteral("a row with a bad number: ") + r);
+        for (int i = 0; i < count; ++i) {
+            if (!attrs[i].NameIs("r")) continue;
+            if (!ParseInt(attrs[i].Value, attrs[i].Value + attrs[i].Length, row) || row < 1)
+                Fail(EXLSX_BAD_CONTENT,
+                     QStringLiteral("a row with a bad number: ") + Quoted(attrs[i]));
+        }
         if (row > TXLSXSheet::kMaxRows)
-            FXml.Fail(EXLSX_BAD_CONTENT, QStringLiteral("more rows than a sheet holds"));
+            Fail(EXLSX_BAD_CONTENT, QStringLiteral("more rows than a sheet holds"));
         FRow = int(row);
         FNextCol = 1;
     }
 
-    void ReadCell() {
-        const char* type = "n";
-        QByteArray typeAttr;
-        int row = FRow < 1 ? 1 : FRow;
-        int col = FNextCol;
-        size_t xf = 0;
-        while (FXml.MoveToNextAttribute()) {
-            const char* name = FXml.LocalName();
-            if (name[0] == 'r' && name[1] == 0) {
-                const char* v = FXml.Value();
-                if (!ParseCellRef(v, v + std::strlen(v), row, col))
-                    FXml.Fail(EXLSX_BAD_CONTENT, QStringLiteral("a cell with a bad reference: ") +
-                                                     QString::fromUtf8(v));
-            } else if (name[0] == 't' && name[1] == 0) {
-                typeAttr = FXml.Value();
-                type = typeAttr.constData();
-            } else if (name[0] == 's' && name[1] == 0) {
-                int64_t s = 0;
-                if (ParseInt(FXml.Value(), s) && s >= 0) xf = size_t(s);
+    void BeginCell(const TAttribute* attrs, int count) {
+        FCellRow = FRow < 1 ? 1 : FRow;
+        FCellCol = FNextCol;
+        FType = ctNumber;
+        FXf = 0;
+        for (int i = 0; i < count; ++i) {
+            const TAttribute& a = attrs[i];
+            if (a.NameIs("r")) {
+                if (!ParseCellRef(a.Value, a.Value + a.Length, FCellRow, FCellCol))
+                    Fail(EXLSX_BAD_CONTENT,
+                         QStringLiteral("a cell with a bad reference: ") + Quoted(a));
+            } else if (a.NameIs("t")) {
+                FType = a.ValueIs("s")           ? ctShared
+                        : a.ValueIs("str")       ? ctFormulaText
+                        : a.ValueIs("inlineStr") ? ctInline
+                        : a.ValueIs("b")         ? ctBoolean
+                        : a.ValueIs("e")         ? ctError
+                        : a.ValueIs("d")         ? ctDate
+                                                 : ctNumber;
+            } else if (a.NameIs("s")) {
+                int64_t xf = 0;
+                if (ParseInt(a.Value, a.Value + a.Length, xf) && xf >= 0) FXf = size_t(xf);
             }
         }
-        FXml.MoveToElement();
-        if (col > TXLSXSheet::kMaxCols)
-            FXml.Fail(EXLSX_BAD_CONTENT, QStringLiteral("more columns than a sheet holds"));
-        FRow = row;
-        FNextCol = col + 1;
-
-        QByteArray v, inlineText;
-        bool hasV = false, hasInline = false;
-        if (!FXml.IsEmptyElement()) {
-            const int depth = FXml.Depth();
-            while (FXml.Read()) {
-                if (FXml.Kind() == TXmlReader::nkEndElement && FXml.Depth() == depth) break;
-                if (FXml.Kind() != TXmlReader::nkElement) continue;
-                if (FXml.NameIs("v")) {
-                    v = FXml.ReadElementText();
-                    hasV = true;
-                } else if (FXml.NameIs("is")) {
-                    inlineText = FXml.ReadElementText("t", "rPh");
-                    hasInline = true;
-                } else if (FXml.NameIs("f")) {
-                    FXml.ReadElementText();  // the formula itself; its cached value is in <v>
-                }
-            }
-        }
-        Store(row, col, type, xf, hasV ? &v : nullptr, hasInline ? &inlineText : nullptr);
-        if (FOut.CellCount() > FLimits.MaxCells)
-            FXml.Fail(EXLSX_TOO_MANY_CELLS, QStringLiteral("more cells than the reader keeps"));
+        if (FCellCol > TXLSXSheet::kMaxCols)
+            Fail(EXLSX_BAD_CONTENT, QStringLiteral("more columns than a sheet holds"));
+        FRow = FCellRow;
+        FNextCol = FCellCol + 1;
+        FInCell = true;
+        FHasValue = FHasInline = FInValue = FInInline = false;
+        FValue.clear();
+        FInline.Reset();
     }
 
-    void Store(int row, int col, const char* type, size_t xf, const QByteArray* v,
-               const QByteArray* inlineText) {
-        const auto is = [type](const char* name) { return std::strcmp(type, name) == 0; };
-        if (is("inlineStr")) {
-            if (inlineText)
-                AddText(row, col, TextOf(*inlineText));
-            else if (v)
-                AddText(row, col, TextOf(*v));
+    void EndCell() {
+        FInCell = false;
+        Store(FCellRow, FCellCol);
+        if (FOut.CellCount() > FLimits.MaxCells)
+            Fail(EXLSX_TOO_MANY_CELLS, QStringLiteral("more cells than the reader keeps"));
+    }
+
+    void Store(int row, int col) {
+        if (FType == ctInline) {
+            if (FHasInline)
+                AddText(row, col, TextOf(FInline.Text()));
+            else if (FHasValue)
+                AddText(row, col, TextOf(FValue));
             return;
         }
-        if (!v) return;  // no value (a formula without a cached result, a styled blank)
-        if (is("s")) {
-            int64_t index = -1;
-            if (!ParseInt(*v, index) || index < 0 || index >= int64_t(FSharedCount))
-                FXml.Fail(EXLSX_BAD_CONTENT,
-                          QStringLiteral("a cell refers to a missing shared string: ") + *v);
-            FOut.AddStringRef(row, col, uint32_t(index));
-        } else if (is("str")) {
-            AddText(row, col, TextOf(*v));
-        } else if (is("b")) {
-            const QByteArray b = v->trimmed();
-            FOut.AddBoolean(row, col, b == "1" || b == "true");
-        } else if (is("e")) {
-            // An error value (#N/A, #DIV/0!) gives the cell no value.
-        } else if (is("d")) {
-            double days = 0;
-            if (ParseIsoDateTime(*v, days))
-                FOut.AddDate(row, col, days);
-            else
-                AddText(row, col, TextOf(*v));
-        } else {
-            double x = 0;
-            if (!ParseDouble(*v, x))
-                AddText(row, col, TextOf(*v));  // not a number after all: keep what it says
-            else if (xf < FXfDates.size() && FXfDates[xf])
-                FOut.AddDate(row, col, DateFromSerial(x, FDate1904));
-            else
-                FOut.AddNumber(row, col, x);
+        if (!FHasValue) return;  // no value (a formula without a cached result, a styled blank)
+        const char* b = FValue.data();
+        const char* e = b + FValue.size();
+        switch (FType) {
+            case ctShared: {
+                int64_t index = -1;
+                if (!ParseInt(b, e, index) || index < 0 || index >= int64_t(FSharedCount))
+                    Fail(EXLSX_BAD_CONTENT,
+                         QStringLiteral("a cell refers to a missing shared string: ") +
+                             QString::fromUtf8(b, qsizetype(FValue.size())));
+                FOut.AddStringRef(row, col, uint32_t(index));
+                break;
+            }
+            case ctFormulaText:
+                AddText(row, col, TextOf(FValue));
+                break;
+            case ctBoolean: {
+                b = SkipBlanks(b, e);
+                e = SkipBlanksBack(b, e);
+                const std::string v(b, e);
+                FOut.AddBoolean(row, col, v == "1" || v == "true");
+                break;
+            }
+            case ctError:  // an error value (#N/A, #DIV/0!) gives the cell no value
+                break;
+            case ctDate: {
+                double days = 0;
+                if (ParseIsoDateTime(FValue, days))
+                    FOut.AddDate(row, col, days);
+                else
+                    AddText(row, col, TextOf(FValue));
+                break;
+            }
+            case ctNumber:
+            case ctInline: {
+                double x = 0;
+                if (!ParseDouble(b, e, x))
+                    AddText(row, col, TextOf(FValue));  // not a number after all: keep the text
+                else if (FXf < FXfDates.size() && FXfDates[FXf])
+                    FOut.AddDate(row, col, DateFromSerial(x, FDate1904));
+                else
+                    FOut.AddNumber(row, col, x);
+                break;
+            }
         }
     }
 
@@ -308,15 +416,43 @@ private:
         FOut.AddString(row, col, s);
     }
 
-    TXmlReader& FXml;
+    void AddMerged(const TAttribute* attrs, int count) {
+        for (int i = 0; i < count; ++i) {
+            if (!attrs[i].NameIs("ref")) continue;
+            TXLSXRange r;
+            if (!ParseRange(QByteArray(attrs[i].Value, attrs[i].Length), r))
+                Fail(EXLSX_BAD_CONTENT, QStringLiteral("a merged area with a bad reference"));
+            if (FOut.MergedCount() >= FLimits.MaxMergedAreas)
+                Fail(EXLSX_TOO_MANY_CELLS,
+                     QStringLiteral("more merged areas than the reader keeps"));
+            FOut.AddMerged(r);
+            return;
+        }
+        Fail(EXLSX_BAD_CONTENT, QStringLiteral("a merged area without a reference"));
+    }
+
+    enum TCellType { ctNumber, ctShared, ctFormulaText, ctInline, ctBoolean, ctError, ctDate };
+
+    const QString FPart;
     const TXfDateTable& FXfDates;
     const bool FDate1904;
     TXLSXSheetBuilder& FOut;
     const uint32_t FSharedCount;  // strings of the shared table; inline ones come after
     const TXLSXLimits& FLimits;
     TStringBudget FBudget;
+    bool FInSheetData = false;
     int FRow = 0;
     int FNextCol = 1;
+    // The cell being read.
+    bool FInCell = false;
+    int FCellRow = 0;
+    int FCellCol = 0;
+    TCellType FType = ctNumber;
+    size_t FXf = 0;
+    bool FHasValue = false, FInValue = false;
+    bool FHasInline = false, FInInline = false;
+    std::string FValue;
+    TStringItemText FInline;
 };
 
 }  // namespace
@@ -423,18 +559,10 @@ TXLSXWorkbookInfo ReadWorkbookInfo(const TXLSXPackage& package, const TXLSXLimit
 
 std::vector<QString> ReadSharedStrings(const TXLSXPackage& package, const QString& part,
                                        const TXLSXLimits& limits) {
-    std::vector<QString> strings;
     auto stream = package.OpenPart(part, limits.MaxLargePart);
-    TXmlReader xml(*stream);
-    TStringBudget budget(limits, xml);
-    while (xml.Read()) {
-        if (xml.Kind() != TXmlReader::nkElement || !xml.NameIs("si")) continue;
-        // Plain (<t>) and rich (<r><t>) text; phonetic runs (<rPh>) are not part of it.
-        QString s = TextOf(xml.ReadElementText("t", "rPh"));
-        budget.Take(strings.size(), s.size());
-        strings.push_back(std::move(s));
-    }
-    return strings;
+    TSharedStringsHandler handler(limits, part);
+    ParseSax(*stream, handler);
+    return std::move(handler.Strings);
 }
 
 TXfDateTable ReadStyles(const TXLSXPackage& package, const QString& part,
@@ -492,8 +620,9 @@ TXLSXSheet ReadFirstSheet(const TXLSXPackage& package, const TXLSXLimits& limits
     for (const QString& s : shared) sharedChars += s.size();
     TXLSXSheetBuilder builder(info.Date1904, std::move(shared));
     auto stream = package.OpenPart(info.FirstSheetPart, limits.MaxLargePart);
-    TXmlReader xml(*stream);
-    TSheetReader(xml, xfDates, info.Date1904, builder, limits, sharedChars).Run();
+    TSheetHandler handler(info.FirstSheetPart, xfDates, info.Date1904, builder, limits,
+                          sharedChars);
+    ParseSax(*stream, handler);
     return builder.Finish();
 }
 

@@ -1,7 +1,11 @@
 #include "xlsx/XLSXXml.h"
 
+#include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlreader.h>
+
+#include <exception>
+#include <vector>
 
 namespace orv::xlsx {
 
@@ -113,29 +117,134 @@ QByteArray TXmlReader::Attribute(const char* localName) {
     return result;
 }
 
-QByteArray TXmlReader::ReadElementText(const char* textName, const char* skipName) {
-    QByteArray text;
-    if (IsEmptyElement()) return text;
-    const int depth = Depth();
-    int skipDepth = -1;                     // depth of the skipped element we are in, or -1
-    int textDepth = textName ? -1 : depth;  // depth of the text element we are in, or -1
-    while (Read()) {
-        if (FKind == nkEndElement) {
-            const int d = Depth();
-            if (d == depth) return text;
-            if (d == skipDepth) skipDepth = -1;
-            if (textName && d == textDepth) textDepth = -1;
-        } else if (FKind == nkElement) {
-            if (IsEmptyElement()) continue;
-            if (skipDepth < 0 && skipName && NameIs(skipName))
-                skipDepth = Depth();
-            else if (textName && textDepth < 0 && NameIs(textName))
-                textDepth = Depth();
-        } else if (FKind == nkText && skipDepth < 0 && textDepth >= 0) {
-            text += Value();
-        }
+namespace {
+
+// The state of one SAX parse; libxml2 hands it to every callback.
+struct TSaxState {
+    TSaxState(TXmlSaxHandler& handler, TXLSXPartStream& stream)
+        : Handler(handler), Stream(stream) {}
+    TXmlSaxHandler& Handler;
+    TXLSXPartStream& Stream;
+    xmlParserCtxtPtr Context = nullptr;
+    std::exception_ptr Pending;  // an error raised in a callback, rethrown after the parse
+    QString ParserMessage;
+    bool ParserFatal = false;
+    std::vector<TXmlSaxHandler::TAttribute> Attributes;
+
+    void Stop(std::exception_ptr e) {
+        if (!Pending) Pending = e;
+        xmlStopParser(Context);
     }
-    Fail(EXLSX_BAD_XML, QStringLiteral("the document ends inside an element"));
+};
+
+TSaxState& StateOf(void* ctx) {
+    auto* context = static_cast<xmlParserCtxtPtr>(ctx);
+    return *static_cast<TSaxState*>(context->_private);
+}
+
+void SaxStartElement(void* ctx, const xmlChar* localName, const xmlChar*, const xmlChar*, int,
+                     const xmlChar**, int count, int, const xmlChar** attributes) {
+    TSaxState& st = StateOf(ctx);
+    if (st.Pending) return;
+    try {
+        st.Attributes.resize(size_t(count));
+        for (int i = 0; i < count; ++i) {
+            const xmlChar** a = attributes + 5 * i;  // localname, prefix, URI, value, end
+            st.Attributes[size_t(i)] = {reinterpret_cast<const char*>(a[0]),
+                                        reinterpret_cast<const char*>(a[3]), int(a[4] - a[3])};
+        }
+        st.Handler.StartElement(reinterpret_cast<const char*>(localName), st.Attributes.data(),
+                                count);
+    } catch (...) {
+        st.Stop(std::current_exception());
+    }
+}
+
+void SaxEndElement(void* ctx, const xmlChar* localName, const xmlChar*, const xmlChar*) {
+    TSaxState& st = StateOf(ctx);
+    if (st.Pending) return;
+    try {
+        st.Handler.EndElement(reinterpret_cast<const char*>(localName));
+    } catch (...) {
+        st.Stop(std::current_exception());
+    }
+}
+
+void SaxCharacters(void* ctx, const xmlChar* data, int length) {
+    TSaxState& st = StateOf(ctx);
+    if (st.Pending) return;
+    try {
+        st.Handler.Characters(reinterpret_cast<const char*>(data), length);
+    } catch (...) {
+        st.Stop(std::current_exception());
+    }
+}
+
+// A document type declaration ends the parse: no part of a package has one, and without it no
+// entity can be declared.
+void SaxInternalSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    TSaxState& st = StateOf(ctx);
+    st.Stop(std::make_exception_ptr(
+        EXLSXError(EXLSX_BAD_XML, st.Stream.Name(),
+                   QStringLiteral("a document type declaration is not allowed"))));
+}
+
+void SaxError(void* ctx, xmlErrorPtr error) {
+    auto* context = static_cast<xmlParserCtxtPtr>(ctx);
+    if (!context || !error || error->level < XML_ERR_ERROR) return;
+    TSaxState& st = *static_cast<TSaxState*>(context->_private);
+    if (st.ParserFatal) return;
+    st.ParserFatal = error->level == XML_ERR_FATAL;
+    st.ParserMessage = QStringLiteral("line %1: %2")
+                           .arg(error->line)
+                           .arg(QString::fromUtf8(error->message ? error->message : "").trimmed());
+}
+
+}  // namespace
+
+void ParseSax(TXLSXPartStream& stream, TXmlSaxHandler& handler) {
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = &SaxStartElement;
+    sax.endElementNs = &SaxEndElement;
+    sax.characters = &SaxCharacters;
+    sax.cdataBlock = &SaxCharacters;
+    sax.internalSubset = &SaxInternalSubset;
+    sax.serror = &SaxError;
+
+    TSaxState st(handler, stream);
+    struct TContextOwner {
+        xmlParserCtxtPtr Ptr;
+        ~TContextOwner() {
+            if (Ptr) {
+                xmlFreeDoc(Ptr->myDoc);
+                xmlFreeParserCtxt(Ptr);
+            }
+        }
+    } owner{xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr)};
+    if (!owner.Ptr)
+        throw EXLSXError(EXLSX_BAD_XML, stream.Name(), QStringLiteral("cannot create the parser"));
+    st.Context = owner.Ptr;
+    owner.Ptr->_private = &st;
+    xmlCtxtUseOptions(owner.Ptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+
+    std::vector<char> buffer(size_t(1) << 16);
+    bool failed = false;
+    for (;;) {
+        const int n = stream.Read(buffer.data(), int(buffer.size()));
+        if (n < 0) throw stream.Failure();
+        const int ret = xmlParseChunk(owner.Ptr, buffer.data(), n, n == 0);
+        if (st.Pending) std::rethrow_exception(st.Pending);
+        if (ret != 0 || !owner.Ptr->wellFormed) {
+            failed = true;
+            break;
+        }
+        if (n == 0) break;
+    }
+    if (failed)
+        throw EXLSXError(
+            EXLSX_BAD_XML, stream.Name(),
+            st.ParserMessage.isEmpty() ? QStringLiteral("malformed XML") : st.ParserMessage);
 }
 
 }  // namespace orv::xlsx

@@ -37,11 +37,6 @@ public:
     // Value of the element's attribute with this local name; null when it has none.
     QByteArray Attribute(const char* localName);
 
-    // Text content of the current element (text, CDATA and whitespace of its descendants), the
-    // reader left on its end. With textName, only text inside elements of that name counts;
-    // elements named skipName are left out with their content.
-    QByteArray ReadElementText(const char* textName = nullptr, const char* skipName = nullptr);
-
     [[noreturn]] void Fail(TXLSXErrorCode code, const QString& detail) const;
     const QString& PartName() const { return FStream.Name(); }
 
@@ -57,5 +52,28 @@ private:
     bool FParserFatal = false;
     friend void CollectXmlError(void*, void*);
 };
+
+// Callbacks of a streaming (SAX) parse: faster than the pull parser, used for the large parts.
+// A callback may throw EXLSXError; the parse stops and the error reaches the caller of Parse.
+class TXmlSaxHandler {
+public:
+    // An attribute: its local name (NUL-terminated) and its value (Length bytes, UTF-8).
+    struct TAttribute {
+        const char* Name;
+        const char* Value;
+        int Length;
+        bool NameIs(const char* n) const { return std::strcmp(Name, n) == 0; }
+        bool ValueIs(const char* v) const {
+            return int(std::strlen(v)) == Length && std::memcmp(Value, v, size_t(Length)) == 0;
+        }
+    };
+    virtual ~TXmlSaxHandler() = default;
+    virtual void StartElement(const char* localName, const TAttribute* attributes, int count) = 0;
+    virtual void EndElement(const char* localName) = 0;
+    virtual void Characters(const char* data, int length) = 0;
+};
+
+// Parses a whole part with the same safety as TXmlReader (no network, no DTD, no entities).
+void ParseSax(TXLSXPartStream& stream, TXmlSaxHandler& handler);
 
 }  // namespace orv::xlsx

@@ -216,6 +216,12 @@ TEST(XLSXReader, BadPackagesFailCleanly) {
                                          "]><sst><si><t>&e9;</t></si></sst>";
          },
          EXLSX_BAD_XML},
+        {"document type in the workbook",
+         [](test::TParts& p) {
+             p["xl/workbook.xml"] = std::string("<?xml version=\"1.0\"?><!DOCTYPE workbook>") +
+                                    "<workbook " + test::kNs + "><sheets/></workbook>";
+         },
+         EXLSX_BAD_XML},
         {"external entity",
          [](test::TParts& p) {
              p["xl/sharedStrings.xml"] =
