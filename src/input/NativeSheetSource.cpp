@@ -36,12 +36,13 @@ public:
     }
 
 private:
-    // The cell at the address; a row the sheet cannot hold has no cell, and a column beyond the
-    // last one raises the model's row/column error, which the table reader relies on.
+    // The stored cell at the address, or null: a cell the sheet does not hold shows empty texts
+    // and is not merged, so no temporary cell (with the formats of its row and column) is made.
+    // A column beyond the last one raises the model's row/column error.
     const xls::TCell* CellAt(int row, int col) {
-        if (col > 255) return FSheet->Cells().GetCell(0, col);
+        if (col > 255) return FSheet->Cells().FindCell(0, col);
         if (row < 0 || row > 65535 || col < 0) return nullptr;
-        return FSheet->Cells().GetCell(row, col);
+        return FSheet->Cells().FindCell(row, col);
     }
 
     std::unique_ptr<xls::TXLSFile> FFile;

@@ -514,6 +514,11 @@ TCell* TCells::GetCell(int aRow, int aCol) {
     return c;
 }
 
+TCell* TCells::FindCell(int aRow, int aCol) const {
+    if (aCol < 0 || aCol > 255 || aRow < 0 || aRow > 65535) throw EXLSError::Create(EXLS_BADROWCOL);
+    return FStore.Find(uint32_t(aRow) << 16 | uint32_t(aCol));
+}
+
 TCell* TCells::GetCellByA1Ref(const QString& aRef) {
     int row = 0, col = 0;
     if (!ParseA1(aRef, row, col)) throw EXLSError::Create(EXLS_BADROWCOL);

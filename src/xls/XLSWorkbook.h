@@ -276,6 +276,9 @@ public:
     // The stored cell at the address, else a fresh temporary one (valid until the next missed
     // lookup or until stored). A column above 255 raises EXLS_BADROWCOL.
     TCell* GetCell(int aRow, int aCol);
+    // The stored cell at the address, or null; no temporary cell is made. A column above 255
+    // raises EXLS_BADROWCOL, as GetCell does.
+    TCell* FindCell(int aRow, int aCol) const;
     // "A1", "$B$3", "aa10"; a reference that does not parse raises EXLS_BADROWCOL.
     TCell* GetCellByA1Ref(const QString& aRef);
     int Count() const override { return FStore.Count(); }
