@@ -1,5 +1,6 @@
 #include "common/ValueText.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -66,9 +67,13 @@ QString GeneralNumberText(double x, QChar sep) {
     if (std::isnan(x)) return QStringLiteral("NAN");
     if (std::isinf(x)) return x < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     if (x == 0) return QStringLiteral("0");
+    // Whole numbers of up to 15 digits are their own text (line numbers, codes, most amounts).
+    if (std::fabs(x) < 1e15 && x == std::trunc(x)) return QString::number(int64_t(x));
     // 18 significant digits of |x|: "d.ddddddddddddddddde+XX".
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17e", std::fabs(x));
+    const auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(x),
+                                   std::chars_format::scientific, 17);
+    *res.ptr = 0;
     char digits[19];
     int nd = 0;
     const char* p = buf;
