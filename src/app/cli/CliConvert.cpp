@@ -266,6 +266,10 @@ int CliRead(const QStringList& args) {
         log.Flush();
         Print(stderr, QStringLiteral("orvenda-cli: ") + QString::fromUtf8(e.what()));
         return 1;
+    } catch (...) {
+        log.Flush();
+        Print(stderr, QStringLiteral("orvenda-cli: the workbook could not be read"));
+        return 1;
     }
     log.Flush();
     if (!found) return 1;
