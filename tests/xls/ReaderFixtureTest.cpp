@@ -190,3 +190,37 @@ TEST(ReaderFixture, VersionAndProtectionOfRealFiles) {
 
 }  // namespace
 }  // namespace orv::xls
+
+namespace orv::xls {
+namespace {
+
+// LibreOffice's RC4-encrypted workbooks (made for the record stream's tests): the one with the
+// format's default password opens with OpenFile and reads like the plain one.
+TEST(ReaderFixture, EncryptedWorkbooksOfLibreOffice) {
+    const QString dir = QStringLiteral(ORVENDA_FIXTURES_DIR "/cfb/");
+    TXLSFile plain, encrypted;
+    plain.OpenFile(dir + QStringLiteral("lo-purchase-book.xls"));
+    encrypted.OpenFile(dir + QStringLiteral("lo-encrypted-default.xls"));
+    EXPECT_TRUE(encrypted.DataFromFile());
+    EXPECT_EQ(Dump(encrypted, "x").mid(1), Dump(plain, "x").mid(1));
+    EXPECT_GT(Dump(encrypted, "x").size(), 30);
+
+    TXLSFile refused;
+    try {
+        refused.OpenFile(dir + QStringLiteral("lo-encrypted-password.xls"));
+        ADD_FAILURE();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Error: file is protected, and password is invalid!");
+    }
+    refused.OpenProtectedFile(dir + QStringLiteral("lo-encrypted-password.xls"),
+                              QStringLiteral("пароль"));
+    EXPECT_EQ(Dump(refused, "x").mid(1), Dump(plain, "x").mid(1));
+
+    EXPECT_EQ(TXLSReader::GetFileProtectionMethod(dir + QStringLiteral("lo-encrypted-default.xls")),
+              0);
+    EXPECT_EQ(
+        TXLSReader::GetFileProtectionMethod(dir + QStringLiteral("lo-encrypted-password.xls")), 10);
+}
+
+}  // namespace
+}  // namespace orv::xls
