@@ -1,0 +1,104 @@
+// orvenda-cli validate, run as a separate process.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "../validate/TestBooks.h"
+#include "common/CodePage.h"
+#include "validate/EmbeddedSchemas.h"
+
+namespace orv {
+namespace {
+
+using testbooks::CleanBook;
+using testbooks::FileId;
+
+struct TCliRun {
+    int ExitCode = -1;
+    QString Out, Err;
+};
+
+class CheckCliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FDir.isValid());
+        ASSERT_TRUE(QDir(FDir.path()).mkdir("temp"));
+        for (BookKind kind : {BookKind::PurchaseBook, BookKind::AdditionalSheet}) {
+            QFile f(BookPath(kind));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(EncodeCp1251(CleanBook(kind)));
+        }
+    }
+
+    QString BookPath(BookKind kind) const { return FDir.filePath(FileId(kind) + ".xml"); }
+
+    // Runs the program with its temporary folder inside the test's folder.
+    TCliRun Run(const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", FDir.filePath("temp"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(ORVENDA_CLI_PATH), QStringList{"validate"} + args);
+        TCliRun r;
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            return r;
+        }
+        r.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.Out = QString::fromUtf8(p.readAllStandardOutput());
+        r.Err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    QTemporaryDir FDir;
+};
+
+TEST_F(CheckCliTest, ValidFileExitsZeroWithTheLogOnStandardOutput) {
+    const TCliRun purchase = Run({BookPath(BookKind::PurchaseBook)});
+    EXPECT_EQ(purchase.ExitCode, 0) << purchase.Err.toStdString();
+    EXPECT_EQ(purchase.Out, QStringLiteral("Файл XML: '%1'.\nПроверка завершена: ошибок нет!\n")
+                                .arg(BookPath(BookKind::PurchaseBook)));
+    EXPECT_EQ(purchase.Err, QString());
+    EXPECT_TRUE(QFile::exists(
+        QDir(FDir.filePath("temp")).filePath(SchemaFileName(BookKind::PurchaseBook))));
+
+    const TCliRun additional = Run({"--kind", "additional", BookPath(BookKind::AdditionalSheet)});
+    EXPECT_EQ(additional.ExitCode, 0) << additional.Out.toStdString();
+    const TCliRun dashes = Run({"--kind", "purchase", "--", BookPath(BookKind::PurchaseBook)});
+    EXPECT_EQ(dashes.ExitCode, 0) << dashes.Out.toStdString();
+}
+
+TEST_F(CheckCliTest, InvalidOrUnreadableFileExitsOne) {
+    const TCliRun crossed = Run({"--kind", "additional", BookPath(BookKind::PurchaseBook)});
+    EXPECT_EQ(crossed.ExitCode, 1);
+    const QStringList lines = crossed.Out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << crossed.Out.toStdString();
+    EXPECT_TRUE(lines[1].startsWith(
+        QStringLiteral("Во время проверки были обнаружены следующие ошибки: Строка 3: ")));
+
+    const TCliRun missing = Run({FDir.filePath("missing.xml")});
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_TRUE(missing.Out.startsWith(
+        QStringLiteral("Файл XML: '%1'.\n").arg(FDir.filePath("missing.xml"))));
+}
+
+TEST_F(CheckCliTest, UsageErrorsExitTwo) {
+    const QString file = BookPath(BookKind::PurchaseBook);
+    const QStringList cases[] = {
+        {}, {"--kind", "sales", file}, {file, "--kind"}, {file, file}, {"--quiet", file}, {"--"},
+    };
+    for (const QStringList& args : cases) {
+        const TCliRun r = Run(args);
+        EXPECT_EQ(r.ExitCode, 2) << args.join(' ').toStdString();
+        EXPECT_EQ(r.Out, QString()) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.Err.contains(QStringLiteral("usage: orvenda-cli validate")))
+            << r.Err.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,71 @@
+// Files made by the conversion run pass the check of their book kind.
+#include <gtest/gtest.h>
+
+#include "ConvertTestKit.h"
+#include "app/CheckCommand.h"
+
+namespace orv {
+namespace {
+
+using test::BookLine;
+using test::CleanLine;
+
+// Lines that use every part of a book line the writer knows.
+std::vector<BookLine> FullBook() {
+    return {
+        CleanLine(1)
+            .Set(7, QString::fromUtf8("15 от 01.02.21, 16 от 02.02.2021"))
+            .Set(8, "06.04.2021")
+            .Set(10, "7701234567/770101001")
+            .Set(12, "500100732259")
+            .Set(13, "643")
+            .Set(16, "10702020/060520/0013422/1")
+            .Set(17, "796")
+            .Set(18, "5")
+            .Set(19, "1000"),
+        CleanLine(2)
+            .Set(2, "06")
+            .Set(4, QString::fromUtf8("2 от 03.03.2024"))
+            .Set(5, QString::fromUtf8("7 от 01.03.2024"))
+            .Set(6, QString::fromUtf8("1 от 02.03.2024")),
+        CleanLine(3).Set(2, "01;02").Set(10, "7701234567;770101001"),
+    };
+}
+
+class CheckConverterOutput : public ::testing::TestWithParam<BookKind> {};
+
+TEST_P(CheckConverterOutput, CleanBookIsValid) {
+    test::RunKit kit;
+    kit.Settings.Kind = GetParam();
+    kit.Settings.AdditionalSheetTotalTax = "1000";
+    kit.FillTable(FullBook());
+    ConvertCommand command(kit.Context);
+    const ConvertResult result = command.CreateSalesBook(false);
+    ASSERT_EQ(result.Outcome, ConvertOutcome::coSaved) << kit.Log.Lines().join('\n').toStdString();
+
+    MemoryCheckLog log;
+    EXPECT_TRUE(CheckXmlValid(log, GetParam(), result.OutputPath, kit.Dir.filePath("out")))
+        << log.Lines().join('\n').toStdString();
+    EXPECT_EQ(log.Lines().value(1), QStringLiteral("Проверка завершена: ошибок нет!"));
+}
+
+TEST_P(CheckConverterOutput, CorrectionWhoseEarlierDataAreCurrentIsValid) {
+    test::RunKit kit;
+    kit.Settings.Kind = GetParam();
+    kit.Settings.CorrectionNumber = "2";
+    kit.Settings.LastActual = true;
+    kit.FillTable(FullBook());
+    ConvertCommand command(kit.Context);
+    const ConvertResult result = command.CreateSalesBook(false);
+    ASSERT_EQ(result.Outcome, ConvertOutcome::coSaved) << kit.Log.Lines().join('\n').toStdString();
+
+    MemoryCheckLog log;
+    EXPECT_TRUE(CheckXmlValid(log, GetParam(), result.OutputPath, kit.Dir.filePath("out")))
+        << log.Lines().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, CheckConverterOutput,
+                         ::testing::Values(BookKind::PurchaseBook, BookKind::AdditionalSheet));
+
+}  // namespace
+}  // namespace orv
