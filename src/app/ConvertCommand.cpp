@@ -71,6 +71,25 @@ std::optional<InputCheckFailure> CheckConvertInputs(const ConversionSettings& s)
     if (!QFileInfo(s.DestinationFolder).isDir())
         return InputCheckFailure{QString::fromUtf8("Каталог назначения не существует!"), P::cpMain,
                                  F::fcDestinationFolder};
+    // The codes become parts of the file name: a folder separator or another character a file
+    // name cannot hold would put the file somewhere else or fail the save.
+    const struct {
+        const QString& text;
+        const char* caption;
+        F focus;
+    } nameParts[] = {{s.CompanyInn, "ИНН", F::fcInn},
+                     {s.CompanyKpp, "КПП", F::fcKpp},
+                     {s.MriCode, "Код МРИ", F::fcMri},
+                     {s.IfnsCode, "Код ИФНС", F::fcIfns}};
+    for (const auto& part : nameParts) {
+        for (QChar c : part.text) {
+            if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
+                return InputCheckFailure{
+                    QString::fromUtf8("Поле \"%1\" содержит символ, недопустимый в имени файла!")
+                        .arg(QString::fromUtf8(part.caption)),
+                    P::cpMain, part.focus};
+        }
+    }
     return std::nullopt;
 }
 

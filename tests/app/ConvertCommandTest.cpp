@@ -70,6 +70,16 @@ TEST(ConvertCommand, InputChecksInOrderWithTheirPageAndControl) {
          nullptr, P::cpMain, F::fcNone},
         {"missing destination", [](RunKit& k) { k.Settings.DestinationFolder = "/no/such/dir"; },
          "Каталог назначения не существует!", P::cpMain, F::fcDestinationFolder},
+        {"INN with a folder separator",
+         [](RunKit& k) { k.Settings.CompanyInn = "../7707083893"; },
+         "Поле \"ИНН\" содержит символ, недопустимый в имени файла!", P::cpMain, F::fcInn},
+        {"KPP with a backslash", [](RunKit& k) { k.Settings.CompanyKpp = "7736\\01001"; },
+         "Поле \"КПП\" содержит символ, недопустимый в имени файла!", P::cpMain, F::fcKpp},
+        {"MRI code with a colon", [](RunKit& k) { k.Settings.MriCode = "77:0"; },
+         "Поле \"Код МРИ\" содержит символ, недопустимый в имени файла!", P::cpMain, F::fcMri},
+        {"IFNS code with a line break", [](RunKit& k) { k.Settings.IfnsCode = "77\n1"; },
+         "Поле \"Код ИФНС\" содержит символ, недопустимый в имени файла!", P::cpMain,
+         F::fcIfns},
     };
     for (const Case& c : cases) {
         RunKit kit;
