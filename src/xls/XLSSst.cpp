@@ -87,7 +87,11 @@ void ReadSST(TByteCursor first, TContinuedSource& source, std::vector<TSSTEntry>
     if (r.Current().Remaining() < 8) {
         r.Current().Skip(r.Current().Remaining());
     } else {
-        r.Current().Skip(8);  // total and unique counts: strings are read until the data ends
+        // Total and unique counts: strings are read until the data ends; the unique count only
+        // sizes the table, bounded by what the record can hold (3 bytes per string at least).
+        r.Current().Skip(4);
+        const size_t unique = r.Current().U32();
+        table.reserve(table.size() + std::min<size_t>(unique, 8224 / 3 * 1024));
     }
     for (;;) {
         if (r.Current().Remaining() < 2) {
