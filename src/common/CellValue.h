@@ -38,7 +38,7 @@ enum VarKind : uint16_t {
 class CellValue {
 public:
     CellValue() = default;
-    static CellValue Null() { return CellValue(vkNull, Payload{}); }
+    static CellValue Null() { return CellValue(vkNull); }
     static CellValue Double(double v) { return CellValue(vkDouble, v); }
     static CellValue Date(double days) { return CellValue(vkDate, days); }
     static CellValue Boolean(bool v) { return CellValue(vkBoolean, v); }
@@ -49,7 +49,7 @@ public:
     static CellValue Integer(VarKind kind, int64_t v) { return CellValue(kind, v); }
     static CellValue Single(float v) { return CellValue(vkSingle, double(v)); }
     // Any other kind code, with no payload (used to test that unsupported kinds are refused).
-    static CellValue OfKind(VarKind kind) { return CellValue(kind, Payload{}); }
+    static CellValue OfKind(VarKind kind) { return CellValue(kind); }
 
     VarKind Kind() const { return FKind; }
     bool IsEmpty() const { return FKind == vkEmpty; }
@@ -77,6 +77,7 @@ public:
 
 private:
     using Payload = std::variant<std::monostate, double, int64_t, bool, QString, QByteArray>;
+    explicit CellValue(VarKind k) : FKind(k) {}
     template <class T>
     CellValue(VarKind k, T v) : FKind(k), FData(std::move(v)) {}
     VarKind FKind = vkEmpty;
