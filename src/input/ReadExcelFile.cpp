@@ -84,10 +84,10 @@ private:
         QString previousNumber;
         while (!EndOfBook(FirstColumnText(h + 1, numberCol))) {
             ++h;
-            if (FLimits.Automation) {
-                FCtx.Log.ReplaceLast(LineMessage(h));
-                FEvents.Run();
-            }
+            if (FLimits.Automation) FCtx.Log.ReplaceLast(LineMessage(h));
+            // The native read is silent, but a long book must not freeze the window; the pump
+            // lets events through every few milliseconds at most.
+            FEvents.Run();
             const QString number = FirstColumnText(h, numberCol);
             if (h > headerRow + 1 && number == previousNumber) {
                 FCtx.Log.Append(QString::fromUtf8(

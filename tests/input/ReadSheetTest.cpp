@@ -134,7 +134,7 @@ TEST(ReadSheet, NativeReadWritesNoMessagesAndMovesNoProgress) {
     EXPECT_TRUE(r.Read(sheet));
     EXPECT_EQ(r.Log.Lines(), QStringList{"earlier line"});
     EXPECT_TRUE(r.Bar.Positions.empty());
-    EXPECT_EQ(r.Bar.EventRuns, 0);
+    EXPECT_GT(r.Bar.EventRuns, 0);  // the window still gets its events during a long book
 }
 
 // Header "1" merged over two columns, header "3" merged over three, "4" merged over two but

@@ -18,6 +18,7 @@
 #include <QToolButton>
 
 #include "WindowFakes.h"
+#include "WindowFixture.h"
 #include "WindowTestEnv.h"
 #include "app/window/LinkLabel.h"
 #include "app/window/TfMain.h"
@@ -29,58 +30,6 @@ const QString kTitle = QString::fromUtf8("Формирование книги п
 const QString kDone = QString::fromUtf8("Выполнение завершено!");
 const QString kForced =
     QString::fromUtf8("Формирование XML-файла в любом случае (при наличии ошибок) включено!");
-
-template <class T>
-T* Child(const TfMain& w, const char* name) {
-    T* c = w.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
-QLineEdit* Edit(const TfMain& w, const char* name) { return Child<QLineEdit>(w, name); }
-QCheckBox* Check(const TfMain& w, const char* name) { return Child<QCheckBox>(w, name); }
-
-// Every test starts with an empty store; a window comes with fake boxes and dialogs.
-class WindowTest : public ::testing::Test {
-protected:
-    void SetUp() override { QFile::remove(SettingsFile()); }
-
-    std::unique_ptr<TfMain> NewWindow(bool show = true) {
-        auto w = std::make_unique<TfMain>();
-        w->SetPrompts(&Prompts);
-        w->SetDialogs(&Dialogs);
-        if (show) {
-            w->show();
-            QApplication::setActiveWindow(w.get());
-            EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
-        }
-        return w;
-    }
-
-    // Inputs that pass every check: an existing source file and destination folder.
-    void FillValidInputs(TfMain& w) {
-        QFile source(Dir.filePath("book.xls"));
-        ASSERT_TRUE(source.open(QIODevice::WriteOnly));
-        source.write("read through the test's opener");
-        source.close();
-        QDir(Dir.path()).mkdir("out");
-        Edit(w, "eINN")->setText("7701234567");
-        Edit(w, "eKPP")->setText("770101001");
-        Edit(w, "eMRI")->setText("7700");
-        Edit(w, "eIFNS")->setText("7701");
-        Edit(w, "eExcel")->setText(Dir.filePath("book.xls"));
-        Edit(w, "edtXML2")->setText(Dir.filePath("out"));
-    }
-    QStringList OutputFiles() const { return QDir(Dir.filePath("out")).entryList(QDir::Files); }
-
-    static void ClickConvert(TfMain& w, Qt::MouseButton button = Qt::LeftButton,
-                             Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QTest::mouseClick(Child<QToolButton>(w, "btnConvertFromExcel"), button, mods);
-    }
-
-    QTemporaryDir Dir;
-    FakePrompts Prompts;
-    FakeDialogs Dialogs;
-};
 
 TEST_F(WindowTest, FirstStartShowsTheDefaults) {
     auto w = NewWindow(false);
@@ -487,9 +436,10 @@ TEST_F(WindowTest, CommandsAreDisabledWhileOneRuns) {
     auto* convert = Child<QAction>(*w, "aConvertFromExcel");
     auto* check = Child<QAction>(*w, "aCheckXMLValid");
     auto* link = Child<LinkLabel>(*w, "lblValidate");
+    auto* saveLog = Child<QAction>(*w, "aSaveLog");
     std::vector<bool> seen;
     auto look = [&] {
-        seen = {convert->isEnabled(), check->isEnabled(), link->isEnabled()};
+        seen = {convert->isEnabled(), check->isEnabled(), link->isEnabled(), saveLog->isEnabled()};
         w->aConvertFromExcelExecute();  // a second start from within the run does nothing
         w->aCheckXMLValidExecute();
     };
@@ -497,19 +447,21 @@ TEST_F(WindowTest, CommandsAreDisabledWhileOneRuns) {
     Dialogs.OnShow = look;
 
     ClickConvert(*w);
-    EXPECT_EQ(seen, (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(seen, (std::vector<bool>{false, false, false, false}));
     EXPECT_EQ(Prompts.Shown.size(), 1);  // one question, no second run
     EXPECT_EQ(Dialogs.Calls, 0);
     EXPECT_EQ(w->Log().Lines().value(w->Log().Count() - 1), kDone)
         << Prompts.Shown.join("\n").toStdString() << w->Log().Lines().join("\n").toStdString();
-    EXPECT_TRUE(convert->isEnabled() && check->isEnabled() && link->isEnabled());
+    EXPECT_TRUE(convert->isEnabled() && check->isEnabled() && link->isEnabled() &&
+                saveLog->isEnabled());
 
     // The check command: disabled while its dialog is open, enabled after a cancel.
     seen.clear();
     QTest::keyClick(w.get(), Qt::Key_F2);
     EXPECT_EQ(Dialogs.Calls, 1);
-    EXPECT_EQ(seen, (std::vector<bool>{false, false, false}));
-    EXPECT_TRUE(convert->isEnabled() && check->isEnabled() && link->isEnabled());
+    EXPECT_EQ(seen, (std::vector<bool>{false, false, false, false}));
+    EXPECT_TRUE(convert->isEnabled() && check->isEnabled() && link->isEnabled() &&
+                saveLog->isEnabled());
 
     // An aborted run (correction number that is not an integer) ends in the error box and
     // leaves the commands enabled.
@@ -525,7 +477,8 @@ TEST_F(WindowTest, CommandsAreDisabledWhileOneRuns) {
         << Prompts.Shown[0].toStdString();
     EXPECT_FALSE(w->Log().Lines().contains(kDone));
     EXPECT_EQ(OutputFiles(), before);
-    EXPECT_TRUE(convert->isEnabled() && check->isEnabled() && link->isEnabled());
+    EXPECT_TRUE(convert->isEnabled() && check->isEnabled() && link->isEnabled() &&
+                saveLog->isEnabled());
 }
 
 TEST_F(WindowTest, CheckCommandFromTheLinkAndF2) {

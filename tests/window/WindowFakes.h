@@ -43,13 +43,18 @@ private:
 // File dialogs answered by the test; each call is counted, OnShow runs while one "is open".
 class FakeDialogs : public WindowDialogs {
 public:
-    QString SourceFile, Folder, XmlFile;
+    QString SourceFile, Folder, XmlFile, LogFile;
+    QString SuggestedLogFile;  // what the last save dialog offered
     int Calls = 0;
     std::function<void()> OnShow;
 
     QString ChooseSourceFile(const QString&) override { return Answer(SourceFile); }
     QString ChooseFolder(const QString&) override { return Answer(Folder); }
     QString ChooseXmlFile() override { return Answer(XmlFile); }
+    QString ChooseLogFile(const QString& suggested) override {
+        SuggestedLogFile = suggested;
+        return Answer(LogFile);
+    }
 
 private:
     QString Answer(const QString& path) {

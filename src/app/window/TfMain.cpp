@@ -5,6 +5,11 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,14 +17,19 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -33,6 +43,18 @@
 namespace orv {
 
 QString ApplicationTitle() { return QString::fromUtf8("Формирование книги покупок в XML"); }
+
+QString DroppedWorkbook(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls()) return {};
+    const QList<QUrl> urls = mime->urls();
+    // One file only: several would leave the user guessing which one was taken.
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
+    const QFileInfo file(urls.front().toLocalFile());
+    const QString suffix = file.suffix().toLower();
+    if (!file.isFile() || (suffix != QLatin1String("xls") && suffix != QLatin1String("xlsx")))
+        return {};
+    return QDir::toNativeSeparators(file.absoluteFilePath());
+}
 
 namespace {
 
@@ -104,6 +126,8 @@ TfMain::TfMain(QWidget* parent)
     FOwnDialogs = std::make_unique<FileDialogs>(this);
     FPrompts = FOwnPrompts.get();
     FDialogs = FOwnDialogs.get();
+    SetUrlOpener(nullptr);
+    setAcceptDrops(true);
 
     BuildPages();
     BuildCommandStrip();
@@ -210,9 +234,34 @@ void TfMain::BuildPages() {
     mLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     mLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Selectable with the mouse and the keyboard, so that Ctrl+A and Ctrl+C copy it.
+    mLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    mLog->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(mLog, &QPlainTextEdit::customContextMenuRequested, this,
+            [this](const QPoint& pos) { ShowLogMenu(pos); });
+    aSaveLog = new QAction(U("Сохранить в файл..."), mLog);
+    aSaveLog->setObjectName(QStringLiteral("aSaveLog"));
+    aSaveLog->setShortcut(QKeySequence::Save);
+    aSaveLog->setShortcutContext(Qt::WidgetShortcut);
+    mLog->addAction(aSaveLog);
+    connect(aSaveLog, &QAction::triggered, this, [this] { aSaveLogExecute(); });
+    // Under the log after a saved conversion: the way to the file just written.
+    pnlSaved = new QWidget(tsMessages);
+    pnlSaved->setObjectName(QStringLiteral("pnlSaved"));
+    btnOpenFolder = new QPushButton(U("Открыть каталог назначения"), pnlSaved);
+    btnOpenFolder->setObjectName(QStringLiteral("btnOpenFolder"));
+    btnOpenFolder->setToolTip(U("Показать сохраненный XML-файл в его каталоге"));
+    auto* savedBox = new QHBoxLayout(pnlSaved);
+    savedBox->setContentsMargins(4, 2, 4, 2);
+    savedBox->addWidget(btnOpenFolder);
+    savedBox->addStretch();
+    pnlSaved->hide();
+    connect(btnOpenFolder, &QPushButton::clicked, this, [this] { btnOpenFolderClick(); });
     auto* logBox = new QVBoxLayout(tsMessages);
     logBox->setContentsMargins(0, 0, 0, 0);
+    logBox->setSpacing(0);
     logBox->addWidget(mLog);
+    logBox->addWidget(pnlSaved);
 
     // Additional-sheet page.
     tsAdditional = new QWidget;
@@ -246,6 +295,8 @@ void TfMain::BuildPages() {
     pcMain->addTab(tsSettings, U(" Настройки "));
 
     eCorrNo->installEventFilter(this);
+    // A workbook dropped on an edit goes to the source path, not into the edit as text.
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->installEventFilter(this);
     connect(eCorrNo, &QLineEdit::textChanged, this, [this] { eCorrNoChange(); });
     connect(cbDataType, &QComboBox::activated, this, [this] { cbDataTypeChange(); });
     connect(btn1, &QToolButton::clicked, this, [this] { btn1Click(); });
@@ -332,6 +383,11 @@ void TfMain::SetPrompts(WindowPrompts* prompts) {
 
 void TfMain::SetDialogs(WindowDialogs* dialogs) {
     FDialogs = dialogs ? dialogs : FOwnDialogs.get();
+}
+
+void TfMain::SetUrlOpener(UrlOpener open) {
+    FOpenUrl = open ? std::move(open)
+                    : UrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
 }
 
 void TfMain::ShowPage(WindowPage page) { pcMain->setCurrentIndex(int(page)); }
@@ -469,8 +525,32 @@ void TfMain::aConvertFromExcelExecute() {
     const bool forced = FIsShiftDown;
     FIsShiftDown = false;
     RunCommand([this, forced] {
+        HideSavedFile();  // the run clears the log, and the earlier run's path line with it
         const ConversionSettings settings = Settings();
         const RegionalSettings regional = RegionalSettings::Russian();
+        // Opening a large workbook takes a while and the native reader does not count what it
+        // reads: the bar shows that the run is busy until a step count is known, and the window
+        // repaints (the log page, the bar) before the workbook is opened and once it is open.
+        const SheetOpener open = FOpenSheet ? FOpenSheet : SheetOpener(OpenSheet);
+        const SheetOpener openAndRepaint = [this, open](const QString& path, bool automation,
+                                                        const RegionalSettings& rs) {
+            pbProgress->setRange(0, 0);
+            FProgress->ProcessEvents();
+            std::unique_ptr<SheetSource> sheet;
+            try {
+                sheet = open(path, automation, rs);
+            } catch (...) {
+                EndBusyBar();
+                throw;
+            }
+            if (!sheet) EndBusyBar();
+            FProgress->ProcessEvents();
+            return sheet;
+        };
+        struct BusyBarEnd {
+            TfMain* w;
+            ~BusyBarEnd() { w->EndBusyBar(); }
+        } busyBarEnd{this};
         ConvertContext context{settings,
                                FColumns,
                                *FLog,
@@ -483,13 +563,17 @@ void TfMain::aConvertFromExcelExecute() {
                                                 ? WindowPage::pgSettings
                                                 : WindowPage::pgMain);
                                },
-                               FOpenSheet};
+                               openAndRepaint};
         ConvertCommand command(context);
         const ConvertResult result = command.Execute(forced);
-        if (result.Outcome == ConvertOutcome::coRejected) {
+        if (result.Outcome == ConvertOutcome::coSaved) {
+            FSavedFolder = QFileInfo(result.OutputPath).absolutePath();
+            pnlSaved->show();
+        } else if (result.Outcome == ConvertOutcome::coRejected) {
             context.ShowPage(result.Page);
             FocusControlOf(result.Focus);
         } else if (result.Outcome == ConvertOutcome::coAborted) {
+            EndBusyBar();
             FPrompts->Error(result.ErrorText);
         }
     });
@@ -499,9 +583,54 @@ void TfMain::aCheckXMLValidExecute() {
     RunCommand([this] {
         const QString path = FDialogs->ChooseXmlFile();
         if (path.isEmpty()) return;
+        HideSavedFile();
         ShowPage(WindowPage::pgMessages);
         CheckXmlValid(*FLog, Settings().Kind, path);
     });
+}
+
+void TfMain::EndBusyBar() {
+    if (pbProgress->maximum() != 0) return;
+    pbProgress->setRange(0, 100);
+    pbProgress->setValue(0);
+}
+
+void TfMain::HideSavedFile() {
+    pnlSaved->hide();
+    FSavedFolder.clear();
+}
+
+void TfMain::btnOpenFolderClick() {
+    if (FSavedFolder.isEmpty()) return;
+    if (!FOpenUrl(QUrl::fromLocalFile(FSavedFolder)))
+        FPrompts->Warning(
+            U("Не удалось открыть каталог \"%1\".").arg(QDir::toNativeSeparators(FSavedFolder)));
+}
+
+void TfMain::aSaveLogExecute() {
+    if (FCommandRunning) return;
+    // Offered first: the destination folder when it exists, else the user's home folder.
+    const QString folder = QFileInfo(edtXML2->text()).isDir() ? edtXML2->text() : QDir::homePath();
+    const QString path =
+        FDialogs->ChooseLogFile(QDir(folder).filePath(U("Сообщения проверки.txt")));
+    if (path.isEmpty()) return;
+    // The file appears whole or not at all: QSaveFile writes a temporary file and renames it.
+    QSaveFile file(path);
+    const QStringList lines = FLog->Lines();
+    QByteArray text;
+    for (const QString& line : lines) text += line.toUtf8() + '\n';
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text) != text.size() ||
+        !file.commit()) {
+        FPrompts->Warning(U("Не удалось сохранить файл \"%1\".\r\n%2")
+                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+}
+
+void TfMain::ShowLogMenu(const QPoint& pos) {
+    std::unique_ptr<QMenu> menu(mLog->createStandardContextMenu(pos));
+    menu->addSeparator();
+    menu->addAction(aSaveLog);
+    menu->exec(mLog->viewport()->mapToGlobal(pos));
 }
 
 void TfMain::FocusControlOf(FocusControl control) {
@@ -538,6 +667,7 @@ void TfMain::SetCommandsEnabled(bool enabled) {
     aConvertFromExcel->setEnabled(enabled);
     aCheckXMLValid->setEnabled(enabled);
     lblValidate->setEnabled(enabled);
+    aSaveLog->setEnabled(enabled);
 }
 
 template <class F>
@@ -575,6 +705,17 @@ void TfMain::closeEvent(QCloseEvent* event) {
 }
 
 bool TfMain::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            if (AcceptWorkbookDrag(static_cast<QDropEvent*>(event), false)) return true;
+            break;
+        case QEvent::Drop:
+            if (AcceptWorkbookDrag(static_cast<QDropEvent*>(event), true)) return true;
+            break;
+        default:
+            break;
+    }
     if (watched == eCorrNo) {
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
@@ -587,6 +728,30 @@ bool TfMain::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool TfMain::AcceptWorkbookDrag(QDropEvent* event, bool drop) {
+    const QString path = DroppedWorkbook(event->mimeData());
+    if (path.isEmpty()) return false;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    if (drop) {
+        eExcel->setText(path);
+        ShowPage(WindowPage::pgMain);
+    }
+    return true;
+}
+
+void TfMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (!AcceptWorkbookDrag(event, false)) event->ignore();
+}
+
+void TfMain::dragMoveEvent(QDragMoveEvent* event) {
+    if (!AcceptWorkbookDrag(event, false)) event->ignore();
+}
+
+void TfMain::dropEvent(QDropEvent* event) {
+    if (!AcceptWorkbookDrag(event, true)) event->ignore();
 }
 
 }  // namespace orv

@@ -1,5 +1,6 @@
 #pragma once
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 #include "app/ConvertCommand.h"
@@ -12,6 +13,7 @@
 
 class QAction;
 class QCheckBox;
+class QMimeData;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -20,6 +22,7 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QToolButton;
+class QUrl;
 
 namespace orv {
 
@@ -28,6 +31,14 @@ class LinkLabel;
 
 // The application title; the window caption adds the version to it.
 QString ApplicationTitle();
+
+// Opens a URL with the desktop (the destination folder in the file manager); false when nothing
+// could open it.
+using UrlOpener = std::function<bool(const QUrl&)>;
+
+// The workbook a drag carries: the local path of its one .xls or .xlsx file that exists, else
+// an empty text.
+QString DroppedWorkbook(const QMimeData* mime);
 
 // The pages of the window, in tab order.
 enum class WindowPage { pgMain = 0, pgMessages = 1, pgAdditional = 2, pgSettings = 3 };
@@ -50,6 +61,8 @@ public:
     void SetDialogs(WindowDialogs* dialogs);
     // Replace the workbook readers of the convert command (tests read in-memory sheets).
     void SetSheetOpener(SheetOpener open) { FOpenSheet = std::move(open); }
+    // Replace what opens the destination folder (tests record the URL instead).
+    void SetUrlOpener(UrlOpener open);
 
     // Handlers of the window and its controls.
     void FormCreate();
@@ -66,10 +79,18 @@ public:
                                     Qt::MouseButtons buttons);
     void aCheckXMLValidExecute();
 
+    // Beyond the classic window: the folder of the file just saved, and the log written to a
+    // text file (UTF-8, through a temporary file).
+    void btnOpenFolderClick();
+    void aSaveLogExecute();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildPages();
@@ -77,6 +98,13 @@ private:
     std::vector<StoredProperty> StoredProperties();
     void ShowPage(WindowPage page);
     void FocusControlOf(FocusControl control);
+    void ShowLogMenu(const QPoint& pos);
+    // Ends the bar's busy indicator of a run that never got to count its steps.
+    void EndBusyBar();
+    // Hides the way to the folder of the last saved file (its log line is about to go).
+    void HideSavedFile();
+    // Takes a drag or drop that carries a workbook; false leaves the event to its receiver.
+    bool AcceptWorkbookDrag(QDropEvent* event, bool drop);
     // Disables the convert and check commands while one of them runs.
     void SetCommandsEnabled(bool enabled);
     // Runs a command with the commands disabled; anything it throws ends it in the error box.
@@ -89,6 +117,8 @@ private:
     WindowDialogs* FDialogs = nullptr;
 
     SheetOpener FOpenSheet;
+    UrlOpener FOpenUrl;
+    QString FSavedFolder;  // the folder of the file the last conversion saved
     ColumnTable FColumns;
     bool FIsShiftDown = false;  // forced output for the run the current click starts
     bool FShown = false;
@@ -114,6 +144,9 @@ private:
     QLineEdit* eMRI = nullptr;
     QLineEdit* eIFNS = nullptr;
     QPlainTextEdit* mLog = nullptr;
+    QWidget* pnlSaved = nullptr;  // under the log after a saved conversion
+    QPushButton* btnOpenFolder = nullptr;
+    QAction* aSaveLog = nullptr;
     QLineEdit* e1 = nullptr;
     QLineEdit* eNumDateSFDivider = nullptr;
     QCheckBox* cbCurrCode = nullptr;

@@ -14,6 +14,8 @@ QStringList SourceFileFilters() {
 
 QString XmlFileFilter() { return QString::fromUtf8("Файл XML (*.xml)"); }
 
+QString LogFileFilter() { return QString::fromUtf8("Текстовый файл (*.txt)"); }
+
 namespace {
 
 QString RunOpenDialog(QFileDialog& dialog) {
@@ -49,6 +51,17 @@ QString FileDialogs::ChooseXmlFile() {
     QFileDialog dialog(FParent);
     dialog.setNameFilter(XmlFileFilter());
     return RunOpenDialog(dialog);
+}
+
+QString FileDialogs::ChooseLogFile(const QString& suggested) {
+    QFileDialog dialog(FParent, QString::fromUtf8("Сохранить сообщения проверки"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(LogFileFilter());
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.selectFile(suggested);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
 }
 
 }  // namespace orv

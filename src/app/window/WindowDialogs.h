@@ -17,6 +17,8 @@ public:
     virtual QString ChooseFolder(const QString& current) = 0;
     // The XML file to check.
     virtual QString ChooseXmlFile() = 0;
+    // The text file the log is saved to; `suggested` is the path offered first.
+    virtual QString ChooseLogFile(const QString& suggested) = 0;
 };
 
 // The two filters of the source-file dialog. The captions name the two readers; which one reads
@@ -24,6 +26,8 @@ public:
 QStringList SourceFileFilters();
 // The filter of the check command's dialog.
 QString XmlFileFilter();
+// The filter of the dialog that saves the log.
+QString LogFileFilter();
 
 // WindowDialogs shown as QFileDialog over the window.
 class FileDialogs : public WindowDialogs {
@@ -33,6 +37,7 @@ public:
     QString ChooseSourceFile(const QString& current) override;
     QString ChooseFolder(const QString& current) override;
     QString ChooseXmlFile() override;
+    QString ChooseLogFile(const QString& suggested) override;
 
 private:
     QWidget* FParent;

@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+
+#include "WindowFixture.h"
+
+namespace orv::test {
+namespace {
+
+const QString kDone = QString::fromUtf8("Выполнение завершено!");
+
+// Drags `urls` over `target` and drops them there, through the window's native window as a
+// desktop drag arrives (Qt finds the widget under the point that takes drops). Like most file
+// managers, the drag carries the URLs also as plain text, which an edit would take. True when
+// the drop was accepted.
+bool DropUrls(TfMain& w, QWidget* target, const QList<QUrl>& urls) {
+    QMimeData mime;
+    mime.setUrls(urls);
+    QStringList text;
+    for (const QUrl& url : urls) text.append(url.toString());
+    mime.setText(text.join('\n'));
+    const QPointF at = target->mapTo(&w, target->rect().center());
+    QWindow* window = w.windowHandle();
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &mime,
+                          Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &mime, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    return drop.isAccepted();
+}
+
+TEST_F(WindowTest, DroppingOneWorkbookFileSetsTheSourcePath) {
+    auto touch = [this](const QString& name) {
+        QFile f(Dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return QUrl::fromLocalFile(f.fileName());
+    };
+    const QUrl xls = touch(QString::fromUtf8("Книга покупок.xls"));
+    const QUrl xlsx = touch("book.XLSX");
+    const QUrl xml = touch("book.xml");
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("folder.xls"));
+    const struct {
+        const char* what;
+        QList<QUrl> urls;
+        bool taken;
+    } cases[] = {
+        {".xls", {xls}, true},
+        {".XLSX", {xlsx}, true},
+        {"not a workbook", {xml}, false},
+        {"two workbooks", {xls, xlsx}, false},
+        {"missing file", {QUrl::fromLocalFile(Dir.filePath("gone.xls"))}, false},
+        {"folder", {QUrl::fromLocalFile(Dir.filePath("folder.xls"))}, false},
+        {"remote", {QUrl("https://example.com/book.xls")}, false},
+    };
+    auto w = NewWindow();
+    // On the page itself, and on an edit that would otherwise take the URL as text.
+    const char* targets[] = {"tsMain", "eINN"};
+    for (const auto& c : cases) {
+        for (const char* target : targets) {
+            Edit(*w, "eExcel")->setText("/before.xls");
+            Edit(*w, "eINN")->setText("7701234567");
+            Child<QTabWidget>(*w, "pcMain")->setCurrentIndex(0);
+            const bool accepted = DropUrls(*w, Child<QWidget>(*w, target), c.urls);
+            const QString expected =
+                c.taken ? QDir::toNativeSeparators(c.urls.front().toLocalFile()) : "/before.xls";
+            EXPECT_EQ(w->Settings().SourcePath, expected) << c.what << " on " << target;
+            // Anything else dropped on an edit is its own affair (Qt inserts the text).
+            if (!c.taken && QByteArray(target) == "eINN") continue;
+            EXPECT_EQ(w->Settings().CompanyInn, QString("7701234567"))
+                << c.what << " on " << target;
+            EXPECT_EQ(accepted, c.taken) << c.what << " on " << target;
+        }
+    }
+    // A drop from the log page brings the user back to the field it filled.
+    Child<QTabWidget>(*w, "pcMain")->setCurrentIndex(int(WindowPage::pgMessages));
+    EXPECT_TRUE(DropUrls(*w, Child<QWidget>(*w, "mLog"), {xls}));
+    EXPECT_EQ(w->CurrentPage(), WindowPage::pgMain);
+    EXPECT_TRUE(Prompts.Shown.isEmpty());
+}
+
+TEST_F(WindowTest, OpenFolderButtonFollowsASavedRun) {
+    auto w = NewWindow();
+    FillValidInputs(*w);
+    QList<QUrl> opened;
+    bool opens = true;
+    w->SetUrlOpener([&](const QUrl& url) {
+        opened.append(url);
+        return opens;
+    });
+    auto* button = Child<QPushButton>(*w, "btnOpenFolder");
+    auto* log = Child<QPlainTextEdit>(*w, "mLog");
+    EXPECT_FALSE(button->isVisibleTo(w.get()));
+
+    w->SetSheetOpener(OpenBook({CleanLine(1)}));
+    ClickConvert(*w);
+    ASSERT_EQ(OutputFiles().size(), 1);
+    const QStringList lines = w->Log().Lines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[lines.size() - 2].startsWith(QString::fromUtf8("XML файл сохранен")));
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_GE(button->mapTo(w.get(), QPoint()).y(),
+              log->mapTo(w.get(), QPoint()).y() + log->height());  // right under the log
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(Dir.filePath("out"))});
+    EXPECT_TRUE(Prompts.Shown.isEmpty());
+
+    // Nothing could open it: the user is told so.
+    opens = false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(Prompts.Shown,
+              QStringList{QString::fromUtf8("Warning: Не удалось открыть каталог \"%1\".")
+                              .arg(QDir::toNativeSeparators(Dir.filePath("out")))});
+
+    // A cancelled check leaves the log and the button; a check that runs clears both.
+    Dialogs.XmlFile.clear();
+    QTest::keyClick(w.get(), Qt::Key_F2);
+    EXPECT_TRUE(button->isVisible());
+    Dialogs.XmlFile = QDir(Dir.filePath("out")).filePath(OutputFiles().first());
+    QTest::keyClick(w.get(), Qt::Key_F2);
+    EXPECT_FALSE(button->isVisibleTo(w.get()));
+
+    // A run that writes no file shows no button.
+    ClickConvert(*w);
+    EXPECT_TRUE(button->isVisible());
+    w->SetSheetOpener(OpenBook({BadDateLine(1)}));
+    ClickConvert(*w);
+    EXPECT_EQ(w->Log().Lines().last(), kDone);
+    EXPECT_FALSE(button->isVisibleTo(w.get()));
+}
+
+TEST_F(WindowTest, LogIsCopiedAndSavedAsUtf8Text) {
+    auto w = NewWindow();
+    FillValidInputs(*w);
+    w->SetSheetOpener(OpenBook({CleanLine(1), BadDateLine(2)}));
+    ClickConvert(*w);
+    const QStringList lines = w->Log().Lines();
+    ASSERT_GE(lines.size(), 3);
+    auto* log = Child<QPlainTextEdit>(*w, "mLog");
+
+    // Copy: the whole log with Ctrl+A, or the part the user selected.
+    log->setFocus();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(log, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(log, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), lines.join('\n'));
+    QTextCursor cursor(log->document()->findBlockByNumber(1));
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    log->setTextCursor(cursor);
+    QTest::keyClick(log, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), lines[1]);
+
+    // Save (Ctrl+S in the log) over a longer file: the new text replaces it whole, in UTF-8.
+    const QString target = Dir.filePath(QString::fromUtf8("журнал.txt"));
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 100; ++i) old.write("stale line\n");
+    }
+    Dialogs.LogFile = target;
+    QTest::keyClick(log, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(Dialogs.SuggestedLogFile,
+              QDir(Dir.filePath("out")).filePath(QString::fromUtf8("Сообщения проверки.txt")));
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly | QIODevice::Text));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), lines.join('\n') + '\n');
+    EXPECT_TRUE(Prompts.Shown.isEmpty());
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files),
+              (QStringList{"book.xls", QString::fromUtf8("журнал.txt")}));  // no temporary left
+
+    // A file that cannot be written: a warning, and nothing appears.
+    Dialogs.LogFile = Dir.filePath("no such folder/log.txt");
+    w->aSaveLogExecute();
+    ASSERT_EQ(Prompts.Shown.size(), 1);
+    EXPECT_TRUE(
+        Prompts.Shown[0].startsWith(QString::fromUtf8("Warning: Не удалось сохранить файл \"%1\".")
+                                        .arg(QDir::toNativeSeparators(Dialogs.LogFile))))
+        << Prompts.Shown[0].toStdString();
+    EXPECT_FALSE(QFile::exists(Dialogs.LogFile));
+
+    // The context menu offers copying and saving.
+    QStringList items;
+    QTimer::singleShot(0, [&items] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) items.append(a->objectName());
+        menu->close();
+    });
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                log->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(log->viewport(), &menuEvent);
+    EXPECT_TRUE(items.contains("edit-copy")) << items.join(", ").toStdString();
+    EXPECT_TRUE(items.contains("aSaveLog")) << items.join(", ").toStdString();
+}
+
+// The book sheet, telling how far the reader has got and when it is released.
+class WatchedSheet : public BookSheet {
+public:
+    WatchedSheet(const std::vector<QStringList>& lines, int& rows, bool& released)
+        : BookSheet(lines), FRows(rows), FReleased(released) {}
+    ~WatchedSheet() override { FReleased = true; }
+    QString ValueText(int row, int col) override {
+        FRows = std::max(FRows, row + 1);
+        return BookSheet::ValueText(row, col);
+    }
+
+private:
+    int& FRows;
+    bool& FReleased;
+};
+
+TEST_F(WindowTest, LongRunLetsTheWindowWorkWithTheBarMoving) {
+    const int n = 300;
+    std::vector<QStringList> book;
+    for (int i = 1; i <= n; ++i) book.push_back(CleanLine(i));
+    int rows = 0;
+    bool opened = false, released = false;
+
+    auto w = NewWindow();
+    FillValidInputs(*w);
+    auto* bar = Child<QProgressBar>(*w, "pbProgress");
+    // What the window shows each time it gets to handle its events during the run.
+    struct Tick {
+        bool opened, released;
+        int rows, value, maximum;
+        WindowPage page;
+    };
+    std::vector<Tick> ticks;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ticks.push_back({opened, released, rows, bar->value(), bar->maximum(), w->CurrentPage()});
+    });
+    w->SetSheetOpener([&](const QString&, bool, const RegionalSettings&) {
+        opened = true;
+        return std::unique_ptr<SheetSource>(new WatchedSheet(book, rows, released));
+    });
+    timer.start();
+    ClickConvert(*w);
+    timer.stop();
+    ASSERT_EQ(w->Log().Lines().last(), kDone);
+    ASSERT_EQ(OutputFiles().size(), 1);
+
+    auto seen = [&ticks](const std::function<bool(const Tick&)>& when) {
+        return std::any_of(ticks.begin(), ticks.end(), when);
+    };
+    // Before the workbook is opened: the log page is up and the bar is busy.
+    EXPECT_TRUE(seen([](const Tick& t) {
+        return !t.opened && t.page == WindowPage::pgMessages && t.maximum == 0;
+    }));
+    // While the book lines are walked (the native reader counts nothing: still busy).
+    EXPECT_TRUE(seen([n](const Tick& t) {
+        return t.opened && !t.released && t.rows > 0 && t.rows <= n && t.maximum == 0;
+    }));
+    // While the lines are converted, with the bar part way.
+    EXPECT_TRUE(seen(
+        [n](const Tick& t) { return t.released && t.maximum == n && t.value > 0 && t.value < n; }));
+    EXPECT_EQ(bar->maximum(), n);
+    EXPECT_EQ(bar->value(), n);
+}
+
+TEST_F(WindowTest, BusyBarEndsWhenTheRunEndsEarly) {
+    auto w = NewWindow();
+    FillValidInputs(*w);
+    auto* bar = Child<QProgressBar>(*w, "pbProgress");
+    // The workbook does not open; then one opens but holds no book.
+    w->SetSheetOpener([](const QString&, bool, const RegionalSettings&) {
+        return std::unique_ptr<SheetSource>();
+    });
+    int barMaximumAtBox = -1;
+    Prompts.OnShow = [&] { barMaximumAtBox = bar->maximum(); };
+    ClickConvert(*w);
+    ASSERT_EQ(Prompts.Shown.size(), 1);
+    EXPECT_TRUE(Prompts.Shown[0].startsWith(QString::fromUtf8("Information: Невозможно открыть")));
+    EXPECT_GT(barMaximumAtBox, 0);
+    w->SetSheetOpener(OpenBook({}));
+    ClickConvert(*w);
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(bar->value(), 0);
+}
+
+}  // namespace
+}  // namespace orv::test
