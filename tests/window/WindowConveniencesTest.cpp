@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTimer>
@@ -291,6 +292,44 @@ TEST_F(WindowTest, BusyBarEndsWhenTheRunEndsEarly) {
     ClickConvert(*w);
     EXPECT_EQ(bar->maximum(), 100);
     EXPECT_EQ(bar->value(), 0);
+}
+
+// The README's walk through the example books: each converts cleanly through the window with
+// the inputs it gives, and the file passes the check.
+TEST_F(WindowTest, ExampleBooksOfTheReadmeConvertAndPassTheCheck) {
+    const struct {
+        const char* file;
+        bool layout1C;
+    } books[] = {{"purchase-book.xls", false},
+                 {"purchase-book.xlsx", false},
+                 {"purchase-book-1c.xls", true}};
+    for (const auto& b : books) {
+        QDir(Dir.filePath("out")).removeRecursively();
+        auto w = NewWindow();
+        FillValidInputs(*w);
+        Edit(*w, "eINN")->setText("7707083893");
+        Edit(*w, "eKPP")->setText("773601001");
+        Edit(*w, "eExcel")
+            ->setText(QStringLiteral(ORVENDA_FIXTURES_DIR "/../../examples/") + b.file);
+        if (b.layout1C) QTest::mouseClick(Child<QRadioButton>(*w, "rb1C"), Qt::LeftButton);
+        ClickConvert(*w);
+        ASSERT_EQ(OutputFiles().size(), 1) << b.file << "\n"
+                                           << w->Log().Lines().join("\n").toStdString();
+        const QString path = QDir(Dir.filePath("out")).filePath(OutputFiles().first());
+        const QStringList lines = w->Log().Lines();
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines.mid(lines.size() - 2),
+                  (QStringList{QString::fromUtf8("XML файл сохранен под именем \"%1\".").arg(path),
+                               kDone}))
+            << b.file;
+        Dialogs.XmlFile = path;
+        QTest::keyClick(w.get(), Qt::Key_F2);
+        EXPECT_EQ(w->Log().Lines(),
+                  (QStringList{QString::fromUtf8("Файл XML: '%1'.").arg(path),
+                               QString::fromUtf8("Проверка завершена: ошибок нет!")}))
+            << b.file;
+        EXPECT_TRUE(Prompts.Shown.isEmpty()) << b.file;
+    }
 }
 
 }  // namespace
