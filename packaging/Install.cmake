@@ -17,6 +17,16 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "VAT purchase book from Excel to the tax s
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The runtime libraries the programs link, found by dpkg-shlibdeps.
+# The runtime libraries the programs link, found by dpkg-shlibdeps (package dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+find_program(ORVENDA_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(NOT ORVENDA_DPKG_SHLIBDEPS)
+  message(STATUS "dpkg-shlibdeps not found: install dpkg-dev before running cpack -G DEB")
+endif()
+if(TARGET orvenda)
+  # Qt loads its display plugin at run time, so no linked library names it; without it the
+  # window does not start. The Russian texts of Qt's own buttons are welcome but optional.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+endif()
 include(CPack)
