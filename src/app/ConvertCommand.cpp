@@ -110,22 +110,15 @@ QString OutputFilePath(const ConversionSettings& s, const QDate& aToday, const Q
 }
 
 ConvertResult ConvertCommand::Execute(bool aForced) {
-    if (FRunning) {
-        ConvertResult busy;
-        busy.Outcome = ConvertOutcome::coBusy;
-        return busy;
-    }
-    RunningFlag running(FRunning);
-    try {
-        return RunCommand(aForced);
-    } catch (const std::exception& e) {
-        return Aborted(QString::fromUtf8(e.what()));
-    } catch (...) {
-        return Aborted(QString::fromUtf8("Неизвестная ошибка"));
-    }
+    return Guarded(&ConvertCommand::RunCommand, aForced);
 }
 
 ConvertResult ConvertCommand::CreateSalesBook(bool aForced) {
+    return Guarded(&ConvertCommand::Convert, aForced);
+}
+
+ConvertResult ConvertCommand::Guarded(ConvertResult (ConvertCommand::*aStep)(bool),
+                                      bool aForced) {
     if (FRunning) {
         ConvertResult busy;
         busy.Outcome = ConvertOutcome::coBusy;
@@ -133,7 +126,7 @@ ConvertResult ConvertCommand::CreateSalesBook(bool aForced) {
     }
     RunningFlag running(FRunning);
     try {
-        return Convert(aForced);
+        return (this->*aStep)(aForced);
     } catch (const std::exception& e) {
         return Aborted(QString::fromUtf8(e.what()));
     } catch (...) {

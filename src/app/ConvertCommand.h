@@ -107,6 +107,8 @@ public:
     bool Running() const { return FRunning; }
 
 private:
+    // Runs one of the two steps below unless a run is under way; any error aborts the run.
+    ConvertResult Guarded(ConvertResult (ConvertCommand::*aStep)(bool), bool aForced);
     ConvertResult RunCommand(bool aForced);
     ConvertResult Convert(bool aForced);
 
