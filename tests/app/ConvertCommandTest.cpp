@@ -71,7 +71,7 @@ TEST(ConvertCommand, InputChecksInOrderWithTheirPageAndControl) {
         {"missing destination", [](RunKit& k) { k.Settings.DestinationFolder = "/no/such/dir"; },
          "Каталог назначения не существует!", P::cpMain, F::fcDestinationFolder},
         {"INN with a folder separator",
-         [](RunKit& k) { k.Settings.CompanyInn = "../7707083893"; },
+         [](RunKit& k) { k.Settings.CompanyInn = "../7799000005"; },
          "Поле \"ИНН\" содержит символ, недопустимый в имени файла!", P::cpMain, F::fcInn},
         {"KPP with a backslash", [](RunKit& k) { k.Settings.CompanyKpp = "7736\\01001"; },
          "Поле \"КПП\" содержит символ, недопустимый в имени файла!", P::cpMain, F::fcKpp},

@@ -40,8 +40,8 @@ TEST(Screenshots, MainPageAndLogAfterARunWithErrors) {
         w.findChild<QLineEdit*>(QString::fromLatin1(name))->setText(text);
     };
     set("eName", QString::fromUtf8("ООО \"Северное сияние\""));
-    set("eINN", "7707083893");
-    set("eKPP", "773601001");
+    set("eINN", "7799000005");
+    set("eKPP", "779901001");
     set("eMRI", "7700");
     set("eIFNS", "7736");
     set("eExcel", source.fileName());

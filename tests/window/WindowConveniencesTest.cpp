@@ -307,8 +307,8 @@ TEST_F(WindowTest, ExampleBooksOfTheReadmeConvertAndPassTheCheck) {
         QDir(Dir.filePath("out")).removeRecursively();
         auto w = NewWindow();
         FillValidInputs(*w);
-        Edit(*w, "eINN")->setText("7707083893");
-        Edit(*w, "eKPP")->setText("773601001");
+        Edit(*w, "eINN")->setText("7799000005");
+        Edit(*w, "eKPP")->setText("779901001");
         Edit(*w, "eExcel")
             ->setText(QStringLiteral(ORVENDA_FIXTURES_DIR "/../../examples/") + b.file);
         if (b.layout1C) QTest::mouseClick(Child<QRadioButton>(*w, "rb1C"), Qt::LeftButton);
