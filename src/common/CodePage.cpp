@@ -110,4 +110,6 @@ QByteArray EncodeCp1251(const QString& text, bool* lossless) {
 
 bool IsCp1251Char(char16_t u) { return u < 0x80 || Cp1251Reverse()[u] != 0; }
 
+uint8_t Cp1251Byte(char16_t u) { return u < 0x80 ? uint8_t(u) : Cp1251Reverse()[u]; }
+
 }  // namespace orv

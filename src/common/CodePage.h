@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 
 namespace orv {
 
@@ -14,5 +15,7 @@ QByteArray EncodeCp1251(const QString& text, bool* lossless = nullptr);
 
 // Whether windows-1251 holds the UTF-16 code unit.
 bool IsCp1251Char(char16_t u);
+// The windows-1251 byte of a UTF-16 code unit; 0 where the code page has none (and for U+0000).
+uint8_t Cp1251Byte(char16_t u);
 
 }  // namespace orv

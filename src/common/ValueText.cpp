@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "common/CodePage.h"
 
@@ -36,7 +37,27 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
 
 constexpr int64_t kDelta1970 = 25569;  // days from 1899-12-30 to 1970-01-01
 
-QString TwoDigits(int v) { return QString::number(v).rightJustified(2, QChar('0')); }
+// Decimal digits of v written backwards from `end`; returns where they start (sign included).
+char16_t* PutInteger(int64_t v, char16_t* end) {
+    const bool negative = v < 0;
+    uint64_t u = negative ? 0 - uint64_t(v) : uint64_t(v);
+    do {
+        *--end = char16_t('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (negative) *--end = '-';
+    return end;
+}
+
+// The number's decimal text, left-padded with "0" to `width` characters (a sign counts as a
+// character and stays after the padding, as Qt's rightJustified does).
+void AppendPadded(QString& out, int64_t v, int width) {
+    char16_t buf[24];
+    char16_t* const end = buf + 24;
+    const char16_t* begin = PutInteger(v, end);
+    for (int k = int(end - begin); k < width; ++k) out += QLatin1Char('0');
+    out.append(reinterpret_cast<const QChar*>(begin), end - begin);
+}
 
 }  // namespace
 
@@ -67,72 +88,93 @@ QString GeneralNumberText(double x, QChar sep) {
     if (std::isnan(x)) return QStringLiteral("NAN");
     if (std::isinf(x)) return x < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     if (x == 0) return QStringLiteral("0");
+    // The text is assembled in a local buffer and becomes a string once.
+    char16_t text[48];
     // Whole numbers of up to 15 digits are their own text (line numbers, codes, most amounts).
-    if (std::fabs(x) < 1e15 && x == std::trunc(x)) return QString::number(int64_t(x));
-    // 18 significant digits of |x|: "d.ddddddddddddddddde+XX".
+    if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
+        const char16_t* begin = PutInteger(int64_t(x), text + 48);
+        return QString(reinterpret_cast<const QChar*>(begin), text + 48 - begin);
+    }
+    // The shortest decimal that reads back as x: when it has at most 15 significant digits it
+    // lies within 1.1 units of the 16th digit of x, so rounding x to 15 digits gives exactly
+    // it. Only longer ones (and subnormal x, whose units are coarser) need the 18-digit
+    // expansion and the rounding below.
     char buf[40];
-    const auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(x),
-                                   std::chars_format::scientific, 17);
+    auto res =
+        std::to_chars(buf, buf + sizeof buf - 1, std::fabs(x), std::chars_format::scientific);
     *res.ptr = 0;
     char digits[19];
     int nd = 0;
     const char* p = buf;
     for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9') digits[nd++] = *p;
+        if (*p >= '0' && *p <= '9' && nd < 18) digits[nd++] = *p;
     int e = std::atoi(p + 1);
-    // Round to 15 digits, halves away from zero.
-    if (digits[15] >= '5') {
-        int i = 14;
-        while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-        if (i < 0) {
-            digits[0] = '1';
-            for (int k = 1; k < 15; ++k) digits[k] = '0';
-            ++e;
-        } else {
-            ++digits[i];
+    if (nd > 15 || std::fabs(x) < std::numeric_limits<double>::min()) {
+        // 18 significant digits of |x|: "d.ddddddddddddddddde+XX".
+        res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(x), std::chars_format::scientific,
+                            17);
+        *res.ptr = 0;
+        nd = 0;
+        for (p = buf; *p && *p != 'e'; ++p)
+            if (*p >= '0' && *p <= '9') digits[nd++] = *p;
+        e = std::atoi(p + 1);
+        // Round to 15 digits, halves away from zero.
+        if (digits[15] >= '5') {
+            int i = 14;
+            while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+            if (i < 0) {
+                digits[0] = '1';
+                for (int k = 1; k < 15; ++k) digits[k] = '0';
+                ++e;
+            } else {
+                ++digits[i];
+            }
         }
+        nd = 15;
     }
-    nd = 15;
     while (nd > 1 && digits[nd - 1] == '0') --nd;
     const int E = e + 1;  // x = 0.d1d2... * 10^E
-    QString out;
-    if (x < 0) out += QChar('-');
+    int n = 0;
+    if (x < 0) text[n++] = '-';
     if (E >= -3 && E <= 15) {
         if (E <= 0) {
-            out += QChar('0');
-            out += sep;
-            for (int k = 0; k < -E; ++k) out += QChar('0');
-            out += QString::fromLatin1(digits, nd);
+            text[n++] = '0';
+            text[n++] = sep.unicode();
+            for (int k = 0; k < -E; ++k) text[n++] = '0';
+            for (int k = 0; k < nd; ++k) text[n++] = char16_t(digits[k]);
         } else {
-            for (int k = 0; k < E; ++k) out += QChar(k < nd ? digits[k] : '0');
+            for (int k = 0; k < E; ++k) text[n++] = char16_t(k < nd ? digits[k] : '0');
             if (nd > E) {
-                out += sep;
-                out += QString::fromLatin1(digits + E, nd - E);
+                text[n++] = sep.unicode();
+                for (int k = E; k < nd; ++k) text[n++] = char16_t(digits[k]);
             }
         }
     } else {
-        out += QChar(digits[0]);
+        text[n++] = char16_t(digits[0]);
         if (nd > 1) {
-            out += sep;
-            out += QString::fromLatin1(digits + 1, nd - 1);
+            text[n++] = sep.unicode();
+            for (int k = 1; k < nd; ++k) text[n++] = char16_t(digits[k]);
         }
-        out += QChar('E');
-        if (e < 0) out += QChar('-');
-        out += QString::number(std::abs(e));
+        text[n++] = 'E';
+        if (e < 0) text[n++] = '-';
+        char16_t* const end = text + 48;
+        const char16_t* begin = PutInteger(std::abs(e), end);
+        while (begin != end) text[n++] = *begin++;
     }
-    return out;
+    return QString(reinterpret_cast<const QChar*>(text), n);
 }
 
 QString FormatWindowsPattern(const QString& pattern, double days, const RegionalSettings& rs) {
     const DateTimeParts p = DecodeDateTime(days);
     QString out;
+    out.reserve(pattern.size() + 16);
     const qsizetype n = pattern.size();
     for (qsizetype i = 0; i < n;) {
         const QChar c = pattern.at(i);
         if (c == '\'' || c == '"') {
             qsizetype j = i + 1;
             while (j < n && pattern.at(j) != c) ++j;
-            out += pattern.mid(i + 1, j - i - 1);
+            out += QStringView(pattern).mid(i + 1, j - i - 1);
             i = j < n ? j + 1 : n;
             continue;
         }
@@ -141,40 +183,46 @@ QString FormatWindowsPattern(const QString& pattern, double days, const Regional
         const int run = int(j - i);
         switch (c.unicode()) {
             case 'd':
-                if (run == 1) out += QString::number(p.Day);
-                else if (run == 2) out += TwoDigits(p.Day);
-                else if (run == 3) out += rs.ShortDayNames[size_t(p.DayOfWeek)];
-                else out += rs.LongDayNames[size_t(p.DayOfWeek)];
+                if (run <= 2)
+                    AppendPadded(out, p.Day, run);
+                else if (run == 3)
+                    out += rs.ShortDayNames[size_t(p.DayOfWeek)];
+                else
+                    out += rs.LongDayNames[size_t(p.DayOfWeek)];
                 break;
             case 'M':
-                if (run == 1) out += QString::number(p.Month);
-                else if (run == 2) out += TwoDigits(p.Month);
-                else if (run == 3) out += rs.ShortMonthNames[size_t(p.Month - 1)];
-                else out += rs.LongMonthNames[size_t(p.Month - 1)];
+                if (run <= 2)
+                    AppendPadded(out, p.Month, run);
+                else if (run == 3)
+                    out += rs.ShortMonthNames[size_t(p.Month - 1)];
+                else
+                    out += rs.LongMonthNames[size_t(p.Month - 1)];
                 break;
             case 'y':
-                if (run <= 2) out += TwoDigits(p.Year % 100);
-                else out += QString::number(p.Year).rightJustified(4, QChar('0'));
+                if (run <= 2)
+                    AppendPadded(out, p.Year % 100, 2);
+                else
+                    AppendPadded(out, p.Year, 4);
                 break;
             case 'H':
-                out += run == 1 ? QString::number(p.Hour) : TwoDigits(p.Hour);
+                AppendPadded(out, p.Hour, run == 1 ? 1 : 2);
                 break;
             case 'h': {
                 const int h12 = p.Hour % 12 == 0 ? 12 : p.Hour % 12;
-                out += run == 1 ? QString::number(h12) : TwoDigits(h12);
+                AppendPadded(out, h12, run == 1 ? 1 : 2);
                 break;
             }
             case 'm':
-                out += run == 1 ? QString::number(p.Minute) : TwoDigits(p.Minute);
+                AppendPadded(out, p.Minute, run == 1 ? 1 : 2);
                 break;
             case 's':
-                out += run == 1 ? QString::number(p.Second) : TwoDigits(p.Second);
+                AppendPadded(out, p.Second, run == 1 ? 1 : 2);
                 break;
             case 't':
                 out += p.Hour < 12 ? rs.TimeAMString : rs.TimePMString;
                 break;
             default:
-                out += pattern.mid(i, run);
+                out += QStringView(pattern).mid(i, run);
         }
         i = j;
     }

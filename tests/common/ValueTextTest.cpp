@@ -35,6 +35,16 @@ TEST(GeneralNumberText, MatchesTheTableOfCases) {
         {1.0000000000000002, "1"},
         {9.9999999999999999e14, "1E15"},
         {2.5e-4, "0,00025"},
+        // Shortest forms of up to 15 digits are the text; longer ones and subnormal numbers
+        // are rounded from 17 digits.
+        {123456.78, "123456,78"},
+        {-1234567.891, "-1234567,891"},
+        {0.1 + 0.7, "0,8"},
+        {999999999999999.4, "999999999999999"},
+        {0.000123456789012345678, "0,000123456789012346"},
+        {1.7976931348623157e308, "1,79769313486232E308"},
+        {2.2250738585072014e-308, "2,2250738585072E-308"},
+        {5e-324, "4,94065645841247E-324"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GeneralNumberText(c.value, QChar(',')), QString::fromUtf8(c.text)) << c.value;
