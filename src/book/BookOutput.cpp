@@ -1,12 +1,9 @@
 #include "book/BookOutput.h"
 
-#include <libxml/tree.h>
-#include <libxml/xmlsave.h>
-
 #include <QDir>
 #include <QSaveFile>
 #include <QTemporaryFile>
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -20,56 +17,83 @@ const char kEncoding[] = "windows-1251";
 // Indentation of the nesting levels: "Файл" 0, "Документ" 1, book element 2, book line 3.
 const char kIndent2[] = "    ";
 const char kIndent3[] = "      ";
+// Two spaces per level, at most 60.
+constexpr int kMaxIndentLevel = 30;
+// A book's serialized lines go to its store in blocks of this size.
+constexpr size_t kStoreBlock = size_t(1) << 20;
 
-xmlNodePtr N(TXMLBookOutput::Node aNode) { return static_cast<xmlNodePtr>(aNode); }
-const xmlChar* X(const char* aText) { return reinterpret_cast<const xmlChar*>(aText); }
+// Which characters become references: attribute values also escape quotes, TAB and LF.
+enum class Escape { Attribute, Text, Name };
 
-int AppendToBytes(void* aContext, const char* aBuffer, int aLength) {
-    static_cast<QByteArray*>(aContext)->append(aBuffer, aLength);
-    return aLength;
-}
-
-// windows-1251 byte of each UTF-16 code unit above 0x7F, 0 where the code page has none.
-const std::array<uint8_t, 0x10000>& Cp1251Bytes() {
-    static const std::array<uint8_t, 0x10000> table = [] {
-        std::array<uint8_t, 0x10000> t{};
-        for (int b = 0x80; b < 0x100; ++b) {
-            const char byte = char(b);
-            const QString decoded = DecodeCodePage(&byte, 1, 1251);
-            if (decoded.size() == 1 && decoded.at(0).unicode() >= 0x80 &&
-                decoded.at(0).unicode() != 0xFFFD)
-                t[decoded.at(0).unicode()] = uint8_t(b);
+// One character in windows-1251 at `d`, markup characters escaped as
+// libxml2 escapes them; returns the end of what was written.
+inline char* PutCharacter(char* d, uint32_t aCode, Escape aEscape) {
+    auto put = [&d](const char* text, size_t n) {
+        std::memcpy(d, text, n);
+        return d + n;
+    };
+    if (aCode < 0x80) {
+        if (aEscape != Escape::Name) {
+            switch (aCode) {
+                case '<':
+                    return put("&lt;", 4);
+                case '>':
+                    return put("&gt;", 4);
+                case '&':
+                    return put("&amp;", 5);
+                case '\r':
+                    return put("&#13;", 5);
+                case '"':
+                    if (aEscape == Escape::Attribute) return put("&quot;", 6);
+                    break;
+                case '\n':
+                    if (aEscape == Escape::Attribute) return put("&#10;", 5);
+                    break;
+                case '\t':
+                    if (aEscape == Escape::Attribute) return put("&#9;", 4);
+                    break;
+                default:
+                    break;
+            }
         }
-        return t;
-    }();
-    return table;
-}
-
-// UTF-8 to windows-1251 for libxml2's output buffers. A character the code page cannot hold
-// answers -2, and libxml2 writes it as a character reference. Our own table instead of iconv:
-// the conversion of every serialized line is on the hot path of long books.
-int Utf8ToCp1251(unsigned char* aOut, int* aOutLen, const unsigned char* aIn, int* aInLen) {
-    if (aIn == nullptr) {  // the call for heading bytes: windows-1251 has none
-        *aOutLen = 0;
-        *aInLen = 0;
-        return 0;
+        *d++ = char(aCode);
+        return d;
     }
-    const auto& table = Cp1251Bytes();
-    const int inEnd = *aInLen, outEnd = *aOutLen;
-    int i = 0, o = 0, result = 0;
-    while (i < inEnd) {
-        if (o >= outEnd) {
-            result = -1;
-            break;
-        }
-        const unsigned c = aIn[i];
-        if (c < 0x80) {
-            aOut[o++] = uint8_t(c);
-            ++i;
-            continue;
-        }
-        int length = 0;
-        uint32_t code = 0;
+    const uint8_t byte = aCode < 0x10000 ? Cp1251Byte(char16_t(aCode)) : 0;
+    if (byte != 0) {
+        *d++ = char(byte);
+        return d;
+    }
+    // Not in the code page: a decimal character reference.
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + aCode % 10);
+        aCode /= 10;
+    } while (aCode != 0);
+    *d++ = '&';
+    *d++ = '#';
+    while (n > 0) *d++ = digits[--n];
+    *d++ = ';';
+    return d;
+}
+
+// Room for the longest form of a UTF-16 code unit ("&#65535;") and of a UTF-8 byte ("&quot;",
+// and "&#1114111;" for four bytes).
+constexpr size_t kMaxUnitBytes = 8;
+constexpr size_t kMaxUtf8ByteBytes = 6;
+
+// UTF-8 text up to its end or its first NUL byte (a C string).
+void AppendUtf8(std::string& aOut, const char* aText, size_t aSize, Escape aEscape) {
+    const auto* s = reinterpret_cast<const unsigned char*>(aText);
+    const size_t start = aOut.size();
+    aOut.resize(start + aSize * kMaxUtf8ByteBytes);
+    char* d = aOut.data() + start;
+    size_t i = 0;
+    while (i < aSize && s[i] != 0) {
+        const unsigned c = s[i];
+        int length = 1;
+        uint32_t code = c;
         if ((c & 0xE0) == 0xC0) {
             length = 2;
             code = c & 0x1F;
@@ -79,89 +103,179 @@ int Utf8ToCp1251(unsigned char* aOut, int* aOutLen, const unsigned char* aIn, in
         } else if ((c & 0xF8) == 0xF0) {
             length = 4;
             code = c & 0x07;
-        } else {
-            result = -2;
-            break;
         }
-        if (i + length > inEnd) break;  // the rest of the sequence comes with the next call
-        for (int k = 1; k < length; ++k) code = (code << 6) | (aIn[i + k] & 0x3F);
-        const uint8_t byte = code < 0x10000 ? table[code] : 0;
-        if (byte == 0) {
-            result = -2;
-            break;
+        if (i + size_t(length) > aSize) break;
+        for (int k = 1; k < length; ++k) code = (code << 6) | (s[i + size_t(k)] & 0x3F);
+        d = PutCharacter(d, code, aEscape);
+        i += size_t(length);
+    }
+    aOut.resize(size_t(d - aOut.data()));
+}
+
+// A text as libxml2 writes the UTF-8 form Qt makes of it: up to the first U+0000, characters
+// outside windows-1251 as decimal references.
+void AppendEscaped(std::string& aOut, const QString& aText, Escape aEscape) {
+    const auto* p = reinterpret_cast<const char16_t*>(aText.utf16());
+    const auto* const end = p + aText.size();
+    const size_t start = aOut.size();
+    aOut.resize(start + size_t(aText.size()) * kMaxUnitBytes);
+    char* d = aOut.data() + start;
+    for (; p != end && *p != 0; ++p) {
+        if (*p >= 0xD800 && *p <= 0xDFFF) {
+            // Surrogates (pairs and lone halves) take Qt's conversion.
+            aOut.resize(start);
+            const QByteArray utf8 = aText.toUtf8();
+            AppendUtf8(aOut, utf8.constData(), size_t(utf8.size()), aEscape);
+            return;
         }
-        aOut[o++] = byte;
-        i += length;
+        d = PutCharacter(d, *p, aEscape);
     }
-    *aInLen = i;
-    *aOutLen = o;
-    return result < 0 ? result : o;
+    aOut.resize(size_t(d - aOut.data()));
 }
 
-char kEncoderName[] = "windows-1251";
-xmlCharEncodingHandler kCp1251Encoder = [] {
-    xmlCharEncodingHandler h{};
-    h.name = kEncoderName;
-    h.output = Utf8ToCp1251;
-    return h;
-}();
-
-// A libxml2 output buffer that encodes into windows-1251; characters the code page cannot hold
-// become character references. The encoder is not registered with libxml2, so other users of
-// the library (parsing windows-1251 files) keep the library's own.
-xmlOutputBufferPtr NewCp1251Output(xmlOutputWriteCallback aWrite, void* aContext) {
-    return xmlOutputBufferCreateIO(aWrite, nullptr, aContext, &kCp1251Encoder);
-}
-
-// The node and its subtree in windows-1251, indented for its nesting level (its own first
-// line is not indented). Empty with *aOk cleared when the encoder is missing.
-QByteArray Dump(xmlDocPtr aDoc, xmlNodePtr aNode, int aLevel, bool* aOk) {
-    QByteArray bytes;
-    xmlOutputBufferPtr out = NewCp1251Output(AppendToBytes, &bytes);
-    if (out == nullptr) {
-        *aOk = false;
-        return bytes;
-    }
-    xmlNodeDumpOutput(out, aDoc, aNode, aLevel, 1, nullptr);
-    if (xmlOutputBufferClose(out) < 0) *aOk = false;
-    return bytes;
-}
-
-// The start tag of a childless node: its dump "<X .../>" with the closing "/" dropped.
-QByteArray StartTag(xmlDocPtr aDoc, xmlNodePtr aNode, bool* aOk) {
-    QByteArray bytes = Dump(aDoc, aNode, 0, aOk);
-    if (bytes.endsWith("/>")) bytes.remove(bytes.size() - 2, 1);
-    return bytes;
-}
-
-QByteArray EndTag(xmlNodePtr aNode) {
-    return "</" + EncodeCp1251(QString::fromUtf8(reinterpret_cast<const char*>(aNode->name))) + ">";
+std::string EncodedName(const char* aName) {
+    std::string out;
+    AppendUtf8(out, aName, std::strlen(aName), Escape::Name);
+    return out;
 }
 
 }  // namespace
 
-// A book element: its childless node and the serialized lines written under it so far.
+// An element: its name, its attributes in order (values already escaped and encoded) and its
+// children, elements or texts. Attribute slots past AttrCount are spare ones kept for reuse.
+struct TXMLBookOutput::Element {
+    struct Attr {
+        std::string Name;     // as given (UTF-8)
+        std::string Opening;  // ` name="` in windows-1251
+        std::string Value;    // escaped, in windows-1251
+    };
+    std::string Name;     // as given (UTF-8)
+    std::string Encoded;  // in windows-1251
+    bool IsText = false;  // a text child
+    std::string Text;     // its text, escaped and encoded
+    std::vector<Attr> Attrs;
+    size_t AttrCount = 0;
+    std::vector<Element*> Children;
+    // The writer whose pool holds the elements of a line; null for the document-level
+    // elements, which own their children.
+    TXMLBookOutput* Owner = nullptr;
+    std::vector<std::unique_ptr<Element>> Owned;
+
+    // aEncoded: the name in windows-1251 when the caller knows it.
+    void Reset(const char* aName, const std::string* aEncoded = nullptr) {
+        if (Name != aName) {
+            Name = aName;
+            Encoded = aEncoded != nullptr ? *aEncoded : EncodedName(aName);
+        }
+        IsText = false;
+        Text.clear();
+        AttrCount = 0;
+        Children.clear();
+        Owned.clear();
+    }
+
+    void SetAttr(const char* aName, const QString& aValue) {
+        size_t i = 0;
+        while (i < AttrCount && Attrs[i].Name != aName) ++i;
+        if (i == AttrCount) {
+            if (AttrCount == Attrs.size()) Attrs.emplace_back();
+            ++AttrCount;
+            // A slot used again mostly gets the same name as before.
+            Attr& a = Attrs[i];
+            if (a.Opening.empty() || a.Name != aName) {
+                a.Name = aName;
+                a.Opening.assign(1, ' ');
+                AppendUtf8(a.Opening, aName, std::strlen(aName), Escape::Name);
+                a.Opening += "=\"";
+            }
+        }
+        Attrs[i].Value.clear();
+        AppendEscaped(Attrs[i].Value, aValue, Escape::Attribute);
+    }
+
+    // The start tag up to its closing bracket (not written).
+    void AppendOpening(std::string& aOut) const {
+        aOut += '<';
+        aOut += Encoded;
+        for (size_t i = 0; i < AttrCount; ++i) {
+            aOut += Attrs[i].Opening;
+            aOut += Attrs[i].Value;
+            aOut += '"';
+        }
+    }
+
+    // libxml2's indented form: the element itself is not indented (its caller does that);
+    // inside an element that holds a text nothing is indented.
+    void Serialize(std::string& aOut, int aLevel, bool aFormat, bool aOutermost = true) const {
+        if (IsText) {
+            aOut += Text;
+            return;
+        }
+        if (!aOutermost && aFormat) aOut.append(size_t(2 * std::min(aLevel, kMaxIndentLevel)), ' ');
+        AppendOpening(aOut);
+        if (Children.empty()) {
+            aOut += "/>";
+            return;
+        }
+        const bool format = aFormat && std::none_of(Children.begin(), Children.end(),
+                                                    [](const Element* c) { return c->IsText; });
+        aOut += '>';
+        if (format) aOut += '\n';
+        for (const Element* child : Children) {
+            child->Serialize(aOut, aLevel + 1, format, false);
+            if (format) aOut += '\n';
+        }
+        if (format) aOut.append(size_t(2 * std::min(aLevel, kMaxIndentLevel)), ' ');
+        aOut += "</";
+        aOut += Encoded;
+        aOut += '>';
+    }
+};
+
+namespace {
+
+using Element = TXMLBookOutput::Element;
+
+Element* E(TXMLBookOutput::Node aNode) { return static_cast<Element*>(aNode); }
+
+std::unique_ptr<Element> MakeElement(const char* aName) {
+    auto e = std::make_unique<Element>();
+    e->Reset(aName);
+    return e;
+}
+
+QByteArray Bytes(const std::string& aText) {
+    return QByteArray(aText.data(), qsizetype(aText.size()));
+}
+
+// The node and its subtree, indented for its nesting level (its own first line is not).
+QByteArray Dump(const Element* aNode, int aLevel) {
+    std::string out;
+    aNode->Serialize(out, aLevel, true);
+    return Bytes(out);
+}
+
+// The start tag of a childless node.
+QByteArray StartTag(const Element* aNode) {
+    std::string out;
+    aNode->AppendOpening(out);
+    out += '>';
+    return Bytes(out);
+}
+
+QByteArray EndTag(const Element* aNode) { return Bytes("</" + aNode->Encoded + ">"); }
+
+}  // namespace
+
+// A book element: its childless node and the serialized lines written under it so far, in
+// its temporary store and in the block not yet written there.
 struct TXMLBookOutput::BookElement {
-    xmlNodePtr Node = nullptr;
+    std::unique_ptr<Element> Node;
     std::unique_ptr<QTemporaryFile> Store;
-    xmlOutputBufferPtr Out = nullptr;
+    std::string Pending;
     bool Failed = false;  // the store could not be created or written
     QString Error;
     qint64 Lines = 0;
-
-    ~BookElement() {
-        if (Out != nullptr) xmlOutputBufferClose(Out);
-        if (Node != nullptr) xmlFreeNode(Node);
-    }
-
-    static int WriteToStore(void* aContext, const char* aBuffer, int aLength) {
-        auto* self = static_cast<BookElement*>(aContext);
-        if (self->Store->write(aBuffer, aLength) != aLength) {
-            self->Fail(self->Store->errorString());
-            return -1;
-        }
-        return aLength;
-    }
 
     void Fail(const QString& aError) {
         if (!Failed) Error = aError;
@@ -170,52 +284,61 @@ struct TXMLBookOutput::BookElement {
 
     // Opens the temporary store at the first line.
     bool EnsureStore() {
-        if (Out != nullptr) return true;
+        if (Store) return !Failed;
         if (Failed) return false;
         Store = std::make_unique<QTemporaryFile>(QDir::tempPath() + "/orvenda-book-XXXXXX");
         if (!Store->open()) {
             Fail(Store->errorString());
             return false;
         }
-        Out = NewCp1251Output(WriteToStore, this);
-        if (Out == nullptr) Fail(QStringLiteral("нет кодировки windows-1251"));
-        return Out != nullptr;
+        Pending.reserve(kStoreBlock + 4096);
+        return true;
+    }
+
+    // Writes the pending block into the store.
+    void WritePending() {
+        if (Pending.empty()) return;
+        if (!Failed &&
+            Store->write(Pending.data(), qint64(Pending.size())) != qint64(Pending.size()))
+            Fail(Store->errorString());
+        Pending.clear();
     }
 };
 
-TXMLBookOutput::TXMLBookOutput() {
-    xmlDocPtr doc = xmlNewDoc(X("1.0"));
-    // With the encoding declared on the document, libxml2 passes non-ASCII attribute text to
-    // the encoder (which keeps Cyrillic) instead of writing every such character as a reference.
-    doc->encoding = xmlStrdup(X(kEncoding));
-    FDoc = doc;
-    FRoot = xmlNewDocNode(doc, nullptr, X("Файл"), nullptr);
-    FDocument = xmlNewDocNode(doc, nullptr, X("Документ"), nullptr);
-}
+TXMLBookOutput::TXMLBookOutput() : FRoot(MakeElement("Файл")), FDocument(MakeElement("Документ")) {}
 
-TXMLBookOutput::~TXMLBookOutput() {
-    if (FCurrentLine != nullptr) xmlFreeNode(N(FCurrentLine));
-    FBooks.clear();
-    xmlFreeNode(N(FDocument));
-    xmlFreeNode(N(FRoot));
-    xmlFreeDoc(static_cast<xmlDocPtr>(FDoc));
+TXMLBookOutput::~TXMLBookOutput() = default;
+
+TXMLBookOutput::Element* TXMLBookOutput::NewElement(const char* aName) {
+    if (FLinePoolUsed == FLinePool.size()) FLinePool.push_back(std::make_unique<Element>());
+    Element* e = FLinePool[FLinePoolUsed++].get();
+    // A line has a dozen different names at most; each is encoded once.
+    auto known = std::find_if(FNames.begin(), FNames.end(),
+                              [aName](const auto& n) { return n.first == aName; });
+    if (known == FNames.end()) {
+        FNames.emplace_back(aName, EncodedName(aName));
+        known = FNames.end() - 1;
+    }
+    e->Reset(aName, &known->second);
+    e->Owner = this;
+    return e;
 }
 
 TXMLBookOutput::Node TXMLBookOutput::Book(const char* aName) {
     for (const auto& book : FBooks)
-        if (xmlStrEqual(book->Node->name, X(aName))) return book->Node;
+        if (book->Node->Name == aName) return book->Node.get();
     auto book = std::make_unique<BookElement>();
-    book->Node = xmlNewDocNode(static_cast<xmlDocPtr>(FDoc), nullptr, X(aName), nullptr);
+    book->Node = MakeElement(aName);
     FBooks.push_back(std::move(book));
-    return FBooks.back()->Node;
+    return FBooks.back()->Node.get();
 }
 
 TXMLBookOutput::Node TXMLBookOutput::NewLine(const char* aBook, const char* aLine) {
     FinishLine();
-    xmlNodePtr book = N(Book(aBook));
+    const Element* book = E(Book(aBook));
     for (const auto& b : FBooks)
-        if (b->Node == book) FCurrentBook = b.get();
-    FCurrentLine = xmlNewDocNode(static_cast<xmlDocPtr>(FDoc), nullptr, X(aLine), nullptr);
+        if (b->Node.get() == book) FCurrentBook = b.get();
+    FCurrentLine = NewElement(aLine);
     return FCurrentLine;
 }
 
@@ -223,39 +346,55 @@ void TXMLBookOutput::FinishLine() {
     if (FCurrentLine == nullptr) return;
     BookElement* book = FCurrentBook;
     if (book->EnsureStore()) {
-        xmlOutputBufferWrite(book->Out, int(std::strlen(kIndent3)), kIndent3);
-        xmlNodeDumpOutput(book->Out, static_cast<xmlDocPtr>(FDoc), N(FCurrentLine), 3, 1, nullptr);
-        xmlOutputBufferWrite(book->Out, 1, "\n");
+        std::string& out = book->Pending;
+        out += kIndent3;
+        FCurrentLine->Serialize(out, 3, true);
+        out += '\n';
         ++book->Lines;
+        if (out.size() >= kStoreBlock) book->WritePending();
     }
-    xmlFreeNode(N(FCurrentLine));
     FCurrentLine = nullptr;
     FCurrentBook = nullptr;
+    FLinePoolUsed = 0;
 }
 
 void TXMLBookOutput::SetAttr(Node aNode, const char* aName, const QString& aValue) {
-    xmlSetProp(N(aNode), X(aName), X(aValue.toUtf8().constData()));
+    E(aNode)->SetAttr(aName, aValue);
 }
 
 TXMLBookOutput::Node TXMLBookOutput::AppendChild(Node aParent, const char* aName) {
-    return xmlNewChild(N(aParent), nullptr, X(aName), nullptr);
+    Element* parent = E(aParent);
+    // The elements of a line come from its writer's pool; any other element owns its children.
+    Element* child = nullptr;
+    if (parent->Owner != nullptr) {
+        child = parent->Owner->NewElement(aName);
+    } else {
+        parent->Owned.push_back(MakeElement(aName));
+        child = parent->Owned.back().get();
+    }
+    child->Owner = parent->Owner;
+    parent->Children.push_back(child);
+    return child;
 }
 
 TXMLBookOutput::Node TXMLBookOutput::AppendTextChild(Node aParent, const char* aName,
                                                      const QString& aText) {
-    // xmlNewTextChild escapes the text (xmlNewChild would parse entity references in it).
-    return xmlNewTextChild(N(aParent), nullptr, X(aName), X(aText.toUtf8().constData()));
+    Element* element = E(AppendChild(aParent, aName));
+    Element* text = E(AppendChild(element, ""));
+    text->IsText = true;
+    AppendEscaped(text->Text, aText, Escape::Text);
+    return element;
 }
 
 TXMLBookOutput::Node TXMLBookOutput::Child(Node aParent, const char* aName) {
-    for (xmlNodePtr c = N(aParent)->children; c != nullptr; c = c->next)
-        if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, X(aName))) return c;
+    for (Element* c : E(aParent)->Children)
+        if (!c->IsText && c->Name == aName) return c;
     return AppendChild(aParent, aName);
 }
 
 bool TXMLBookOutput::Save(const QString& aFileName, QString* aError) {
-    auto* doc = static_cast<xmlDocPtr>(FDoc);
     aError->clear();
+    for (const auto& book : FBooks) book->WritePending();
     // A line that could not be stored is lost: such a document must not be written.
     for (const auto& book : FBooks)
         if (book->Failed) {
@@ -273,21 +412,20 @@ bool TXMLBookOutput::Save(const QString& aFileName, QString* aError) {
     };
 
     put(QByteArray("<?xml version=\"1.0\" encoding=\"") + kEncoding + "\"?>\n");
-    put(StartTag(doc, N(FRoot), &ok) + "\n");
+    put(StartTag(FRoot.get()) + "\n");
     if (FBooks.empty()) {
-        put("  " + Dump(doc, N(FDocument), 1, &ok) + "\n");
+        put("  " + Dump(FDocument.get(), 1) + "\n");
     } else {
-        put("  " + StartTag(doc, N(FDocument), &ok) + "\n");
+        put("  " + StartTag(FDocument.get()) + "\n");
         for (const auto& book : FBooks) {
             const bool holdsCurrent = FCurrentLine != nullptr && FCurrentBook == book.get();
             if (book->Lines == 0 && !holdsCurrent) {
-                put(kIndent2 + Dump(doc, book->Node, 2, &ok) + "\n");
+                put(kIndent2 + Dump(book->Node.get(), 2) + "\n");
                 continue;
             }
-            put(kIndent2 + StartTag(doc, book->Node, &ok) + "\n");
+            put(kIndent2 + StartTag(book->Node.get()) + "\n");
             if (book->Lines > 0) {
-                if (xmlOutputBufferFlush(book->Out) < 0 || !book->Store->flush())
-                    book->Fail(book->Store->errorString());
+                if (!book->Store->flush()) book->Fail(book->Store->errorString());
                 if (book->Failed) {
                     file.cancelWriting();
                     *aError = book->Error;
@@ -306,12 +444,12 @@ bool TXMLBookOutput::Save(const QString& aFileName, QString* aError) {
                 book->Store->seek(end);
             }
             // The line still being written is part of the document as well.
-            if (holdsCurrent) put(kIndent3 + Dump(doc, N(FCurrentLine), 3, &ok) + "\n");
-            put(kIndent2 + EndTag(book->Node) + "\n");
+            if (holdsCurrent) put(kIndent3 + Dump(FCurrentLine, 3) + "\n");
+            put(kIndent2 + EndTag(book->Node.get()) + "\n");
         }
-        put("  " + EndTag(N(FDocument)) + "\n");
+        put("  " + EndTag(FDocument.get()) + "\n");
     }
-    put(EndTag(N(FRoot)) + "\n");
+    put(EndTag(FRoot.get()) + "\n");
 
     if (!ok) {
         if (aError->isEmpty()) *aError = file.errorString();

@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace orv {
@@ -10,10 +12,11 @@ namespace orv {
 // under it are kept as small childless nodes (their attributes are known only at the end); the
 // book line being written is a small tree. A finished line is serialized at once (windows-1251,
 // characters outside it as character references) into a temporary store of its book element,
-// so memory stays flat however long the book is. Save assembles the file.
+// so memory stays flat however long the book is. Save assembles the file. The serialized form
+// is libxml2's (indented by two spaces per level, an element holding text kept on one line).
 class TXMLBookOutput {
 public:
-    // An element of the document; a handle into the writer's libxml2 nodes.
+    // An element of the document; a handle into the writer's nodes.
     using Node = void*;
 
     TXMLBookOutput();
@@ -21,8 +24,8 @@ public:
     TXMLBookOutput(const TXMLBookOutput&) = delete;
     TXMLBookOutput& operator=(const TXMLBookOutput&) = delete;
 
-    Node Root() const { return FRoot; }          // "Файл"
-    Node Document() const { return FDocument; }  // "Документ"
+    Node Root() const { return FRoot.get(); }          // "Файл"
+    Node Document() const { return FDocument.get(); }  // "Документ"
     // The book element of that name under "Документ"; created (as the last one) when missing.
     Node Book(const char* aName);
     // Appends the book element of that name at once (the skeleton of a new document).
@@ -45,16 +48,24 @@ public:
     // with *aError set when it could not, in which case an existing file is left untouched.
     bool Save(const QString& aFileName, QString* aError);
 
+    struct Element;
+
 private:
     struct BookElement;
     void FinishLine();
+    Element* NewElement(const char* aName);
 
-    void* FDoc = nullptr;  // xmlDoc owning every node
-    Node FRoot = nullptr;
-    Node FDocument = nullptr;
+    std::unique_ptr<Element> FRoot;
+    std::unique_ptr<Element> FDocument;
     std::vector<std::unique_ptr<BookElement>> FBooks;
-    Node FCurrentLine = nullptr;
+    Element* FCurrentLine = nullptr;
     BookElement* FCurrentBook = nullptr;
+    // Elements of the line being written; they are used again by the next line, so a line
+    // costs no allocation once the first few have been written.
+    std::vector<std::unique_ptr<Element>> FLinePool;
+    size_t FLinePoolUsed = 0;
+    // Element names met so far and their windows-1251 form.
+    std::vector<std::pair<std::string, std::string>> FNames;
 };
 
 }  // namespace orv

@@ -1,5 +1,7 @@
 #include "book/FieldChecks.h"
 
+#include <algorithm>
+
 #include "common/Trim.h"
 
 namespace orv {
@@ -40,6 +42,16 @@ bool IsBookDate(const QString& aText) {
 }
 
 bool IsSpaceOrControl(QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; }
+
+// QStringView::toInt, with the plain digits of the check formats read directly.
+int ToInt(QStringView aText, bool* aOk = nullptr) {
+    if (aText.isEmpty() || aText.size() > 9 || !std::all_of(aText.begin(), aText.end(), IsDigit))
+        return aText.toInt(aOk);
+    int value = 0;
+    for (QChar c : aText) value = value * 10 + (c.unicode() - '0');
+    if (aOk != nullptr) *aOk = true;
+    return value;
+}
 
 }  // namespace
 
@@ -220,25 +232,32 @@ bool TFieldChecks::CheckNumber(const QString& aText, const QString& aFormat,
                aSuffix);
         return false;
     }
-    QString v = aText;
-    v.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (v.count(QLatin1Char('.')) > 1) {
+    // "," counts as ".": the separators are found in place rather than in a changed copy,
+    // as this runs for every amount of every line.
+    auto isSeparator = [](QChar c) { return c == QLatin1Char('.') || c == QLatin1Char(','); };
+    const QStringView text = aText;
+    if (std::count_if(text.begin(), text.end(), isSeparator) > 1) {
         Report(start() +
                QStringLiteral("не может быть отформатирована как число - в ней содержится более "
                               "одного разделителя!") +
                aSuffix);
         return false;
     }
-    QString format = aFormat;
-    format.replace(QLatin1Char(','), QLatin1Char('.'));
-    const qsizetype formatDot = format.indexOf(QLatin1Char('.'));
-    const int total = (formatDot < 0 ? format : format.left(formatDot)).toInt();
-    const int fraction = formatDot < 0 ? 0 : format.mid(formatDot + 1).toInt();
-    const qsizetype dot = v.indexOf(QLatin1Char('.'));
-    const qsizetype integerDigits = dot < 0 ? v.size() : dot;
-    const qsizetype fractionDigits = dot < 0 ? 0 : v.size() - dot - 1;
+    const QStringView format = aFormat;
+    const auto formatSeparator = std::find_if(format.begin(), format.end(), isSeparator);
+    const qsizetype formatDot = formatSeparator - format.begin();
+    const bool formatHasDot = formatSeparator != format.end();
+    // A further separator in the fraction part makes it unreadable either way: 0.
+    const int total = ToInt(formatHasDot ? format.left(formatDot) : format);
+    const int fraction = formatHasDot ? ToInt(format.mid(formatDot + 1)) : 0;
+    const auto separator = std::find_if(text.begin(), text.end(), isSeparator);
+    const qsizetype dot = separator - text.begin();
+    const qsizetype integerDigits = dot;
+    const qsizetype fractionDigits = separator == text.end() ? 0 : text.size() - dot - 1;
     if (integerDigits > total - fraction || fractionDigits > fraction) {
-        Report(start() + QStringLiteral("не может быть приведена к числовому формату ") + format +
+        QString shown = aFormat;
+        shown.replace(QLatin1Char(','), QLatin1Char('.'));
+        Report(start() + QStringLiteral("не может быть приведена к числовому формату ") + shown +
                QStringLiteral("!") + aSuffix);
         return FFormWithErrors;
     }
@@ -249,15 +268,16 @@ bool TFieldChecks::CheckLength(const QString& aText, const QString& aFormat,
                                const QString& aSuffix) {
     int lower = 0, upper = 0;
     bool valid = false;
-    const qsizetype dash = aFormat.indexOf(QLatin1Char('-'));
+    const QStringView format = aFormat;
+    const qsizetype dash = format.indexOf(QLatin1Char('-'));
     if (dash >= 0) {
         bool lowerOk = false, upperOk = true;
-        lower = aFormat.left(dash).toInt(&lowerOk);
-        const QString rest = aFormat.mid(dash + 1);
-        if (!rest.isEmpty()) upper = rest.toInt(&upperOk);
+        lower = ToInt(format.left(dash), &lowerOk);
+        const QStringView rest = format.mid(dash + 1);
+        if (!rest.isEmpty()) upper = ToInt(rest, &upperOk);
         valid = lowerOk && upperOk;
-    } else if (aFormat.startsWith(QLatin1Char('='))) {
-        lower = upper = aFormat.mid(1).toInt(&valid);
+    } else if (format.startsWith(QLatin1Char('='))) {
+        lower = upper = ToInt(format.mid(1), &valid);
     }
     if (!valid) {
         Report(Prefix() + QStringLiteral(": Неверный формат \"") + aFormat + QStringLiteral("\"") +

@@ -1,5 +1,6 @@
 // The totals of the book: the total tax computed over the tax column and written as
 // attributes of the book element.
+#include <charconv>
 #include <cmath>
 
 #include "book/BookOutput.h"
@@ -52,6 +53,38 @@ bool ParseRegionalNumber(const QString& aText, QChar aDecimalSeparator, double* 
     return true;
 }
 
+// The common form of a tax amount, read without building strings: optional minus, digits,
+// and one "." or "," with digits after it, nothing else. False for anything else (empty texts
+// included), which then takes the general way.
+bool ParsePlainAmount(const QString& aText, QChar aDecimalSeparator, double* aValue) {
+    if (aDecimalSeparator != QLatin1Char('.') && aDecimalSeparator != QLatin1Char(','))
+        return false;
+    const qsizetype n = aText.size();
+    if (n == 0 || n > 40) return false;
+    char ascii[48];
+    int k = 0;
+    qsizetype i = 0;
+    if (aText.at(0) == QLatin1Char('-')) ascii[k++] = aText.at(i++).toLatin1();
+    const int intStart = k;
+    while (i < n && aText.at(i) >= QLatin1Char('0') && aText.at(i) <= QLatin1Char('9'))
+        ascii[k++] = aText.at(i++).toLatin1();
+    if (k == intStart) return false;
+    if (i < n) {
+        if (aText.at(i) != QLatin1Char('.') && aText.at(i) != QLatin1Char(',')) return false;
+        ascii[k++] = '.';
+        ++i;
+        const int fracStart = k;
+        while (i < n && aText.at(i) >= QLatin1Char('0') && aText.at(i) <= QLatin1Char('9'))
+            ascii[k++] = aText.at(i++).toLatin1();
+        if (k == fracStart || i != n) return false;
+    }
+    double value = 0;
+    const auto r = std::from_chars(ascii, ascii + k, value);
+    if (r.ec != std::errc() || r.ptr != ascii + k || !std::isfinite(value)) return false;
+    *aValue = value;
+    return true;
+}
+
 QString ReplaceFirst(QString aText, QChar aWhat, const QString& aBy) {
     const qsizetype at = aText.indexOf(aWhat);
     if (at >= 0) aText.replace(at, 1, aBy);
@@ -79,6 +112,11 @@ QString TXMLSalesBook::CalcTotalTax(const QStringList& aNDSValues,
     }
     double sum = 0;
     for (const QString& value : aNDSValues) {
+        double plain = 0;
+        if (ParsePlainAmount(value, sep, &plain)) {
+            sum += plain;
+            continue;
+        }
         QString t = Trimmed(value);
         if (t.isEmpty()) continue;
         t.replace(QLatin1Char('.'), sep);

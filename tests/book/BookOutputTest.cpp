@@ -1,0 +1,78 @@
+// The serialized form of a book line: escaping and encoding of every kind of character, the
+// end of a text at U+0000, and the indentation of nested elements.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "book/BookOutput.h"
+#include "common/CodePage.h"
+
+namespace orv {
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+TEST(BookOutputTest, LineEscapingAndLayoutAreThoseOfLibxml2) {
+    struct Case {
+        QString Text;
+        const char* Attribute;  // as written in an attribute value (UTF-8 here)
+        const char* Content;    // as written as an element's text
+    };
+    const Case cases[] = {
+        {U("a<b>&\"c'"), "a&lt;b&gt;&amp;&quot;c'", "a&lt;b&gt;&amp;\"c'"},
+        {U("tab\there\nlf\rcr"), "tab&#9;here&#10;lf&#13;cr", "tab\there\nlf&#13;cr"},
+        {QString(QChar(0x01)) + U("x") + QChar(0x1F), "\x01x\x1F", "\x01x\x1F"},
+        // A text ends at U+0000.
+        {U("до") + QChar(0) + U("после"), "до", "до"},
+        // Outside windows-1251 (U+0098 is its one unassigned byte): decimal references.
+        {U("Ω€№") + QChar(0x0098) + QChar(0xFFFD), "&#937;€№&#152;&#65533;",
+         "&#937;€№&#152;&#65533;"},
+        {U("😀"), "&#128512;", "&#128512;"},
+        // A lone surrogate half becomes "?".
+        {U("a") + QChar(0xD800) + U("b") + QChar(0xDC00), "a?b?", "a?b?"},
+    };
+    TXMLBookOutput out;
+    const TXMLBookOutput::Node line = out.NewLine("КнигаПокуп", "КнПокСтр");
+    QString expected = U("      <КнПокСтр");
+    QString children;
+    int i = 0;
+    for (const Case& c : cases) {
+        const QByteArray name = "A" + QByteArray::number(i++);
+        TXMLBookOutput::SetAttr(line, name.constData(), c.Text);
+        TXMLBookOutput::AppendTextChild(line, "T", c.Text);
+        expected += U(" ") + QString::fromLatin1(name) + U("=\"") + U(c.Attribute) + U("\"");
+        children += U("        <T>") + U(c.Content) + U("</T>\n");
+    }
+    // Setting an attribute again keeps its place.
+    TXMLBookOutput::SetAttr(line, "A0", U("x"));
+    expected.replace(U("A0=\"a&lt;b&gt;&amp;&quot;c'\""), U("A0=\"x\""));
+    const TXMLBookOutput::Node party = TXMLBookOutput::AppendChild(line, "P");
+    TXMLBookOutput::SetAttr(TXMLBookOutput::Child(party, "Q"), "x", U("1"));
+    TXMLBookOutput::SetAttr(TXMLBookOutput::Child(party, "Q"), "y", U("2"));
+    TXMLBookOutput::AppendTextChild(line, "E", QString());
+    expected += U(">\n") + children +
+                U("        <P>\n"
+                  "          <Q x=\"1\" y=\"2\"/>\n"
+                  "        </P>\n"
+                  "        <E></E>\n"
+                  "      </КнПокСтр>\n");
+    // A second line of the same book follows the first one.
+    TXMLBookOutput::SetAttr(out.NewLine("КнигаПокуп", "КнПокСтр"), "N", U("2"));
+    expected += U("      <КнПокСтр N=\"2\"/>\n");
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString error;
+    ASSERT_TRUE(out.Save(dir.filePath("book.xml"), &error)) << error.toStdString();
+    QFile f(dir.filePath("book.xml"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n" +
+                            EncodeCp1251(U("<Файл>\n  <Документ>\n    <КнигаПокуп>\n"));
+    const QByteArray tail = EncodeCp1251(U("    </КнигаПокуп>\n  </Документ>\n</Файл>\n"));
+    EXPECT_EQ(bytes, head + EncodeCp1251(expected) + tail);
+}
+
+}  // namespace
+}  // namespace orv
