@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "app/ConvertCommand.h"
 #include "app/cli/CliCommands.h"
@@ -167,30 +168,93 @@ int UsageError(const char* aCommand, const QString& aProblem, const char* aUsage
     return 2;
 }
 
-// A text of a book cell on one line of tab-separated output.
-QString Escaped(const QString& aText) {
-    QString out;
-    out.reserve(aText.size());
-    for (QChar c : aText) {
-        switch (c.unicode()) {
-            case '\\':
-                out += QLatin1String("\\\\");
-                break;
-            case '\t':
-                out += QLatin1String("\\t");
-                break;
-            case '\r':
-                out += QLatin1String("\\r");
-                break;
-            case '\n':
-                out += QLatin1String("\\n");
-                break;
-            default:
-                out += c;
+// Book lines as tab-separated UTF-8, collected in a large buffer and written in big blocks:
+// a long book has millions of cell texts.
+class LineOutput {
+public:
+    explicit LineOutput(FILE* aStream) : FStream(aStream) { FBuffer.reserve(kBlock + 4096); }
+    ~LineOutput() { Flush(); }
+    LineOutput(const LineOutput&) = delete;
+    LineOutput& operator=(const LineOutput&) = delete;
+
+    // A cell text with backslash, TAB, CR and LF written as \\, \t, \r and \n.
+    void AppendEscaped(const QString& aText) {
+        const char16_t* p = reinterpret_cast<const char16_t*>(aText.utf16());
+        const char16_t* const end = p + aText.size();
+        for (const char16_t* q = p; q != end; ++q)
+            if (*q >= 0xD800 && *q <= 0xDFFF) return AppendEscapedViaQt(aText);
+        for (; p != end; ++p) {
+            const char16_t u = *p;
+            if (u < 0x80) {
+                switch (u) {
+                    case '\\':
+                        FBuffer += "\\\\";
+                        break;
+                    case '\t':
+                        FBuffer += "\\t";
+                        break;
+                    case '\r':
+                        FBuffer += "\\r";
+                        break;
+                    case '\n':
+                        FBuffer += "\\n";
+                        break;
+                    default:
+                        FBuffer += char(u);
+                }
+            } else if (u < 0x800) {
+                FBuffer += char(0xC0 | (u >> 6));
+                FBuffer += char(0x80 | (u & 0x3F));
+            } else {
+                FBuffer += char(0xE0 | (u >> 12));
+                FBuffer += char(0x80 | ((u >> 6) & 0x3F));
+                FBuffer += char(0x80 | (u & 0x3F));
+            }
         }
     }
-    return out;
-}
+    void Append(char aChar) { FBuffer += aChar; }
+    // Ends a line; the buffer goes out once it holds a block.
+    void EndLine() {
+        FBuffer += '\n';
+        if (FBuffer.size() >= kBlock) Flush();
+    }
+    void Flush() {
+        if (!FBuffer.empty()) std::fwrite(FBuffer.data(), 1, FBuffer.size(), FStream);
+        FBuffer.clear();
+    }
+
+private:
+    static constexpr size_t kBlock = size_t(1) << 16;
+
+    // Texts with surrogates take Qt's UTF-8 conversion (pairs and lone halves alike).
+    void AppendEscapedViaQt(const QString& aText) {
+        QString out;
+        out.reserve(aText.size());
+        for (QChar c : aText) {
+            switch (c.unicode()) {
+                case '\\':
+                    out += QLatin1String("\\\\");
+                    break;
+                case '\t':
+                    out += QLatin1String("\\t");
+                    break;
+                case '\r':
+                    out += QLatin1String("\\r");
+                    break;
+                case '\n':
+                    out += QLatin1String("\\n");
+                    break;
+                default:
+                    out += c;
+            }
+        }
+        const QByteArray bytes = out.toUtf8();
+        FBuffer.append(bytes.constData(), size_t(bytes.size()));
+    }
+
+    FILE* FStream;
+    std::string FBuffer;
+};
 
 }  // namespace
 
@@ -274,13 +338,15 @@ int CliRead(const QStringList& args) {
     log.Flush();
     if (!found) return 1;
     const int lines = int(table[0].StrValues.size());
-    for (int i = 0; i < lines; ++i) {
-        QString line;
-        for (size_t k = 0; k < table.size(); ++k) {
-            if (k > 0) line += QLatin1Char('\t');
-            line += Escaped(table[k].StrValues.at(i));
+    {
+        LineOutput out(stdout);
+        for (int i = 0; i < lines; ++i) {
+            for (size_t k = 0; k < table.size(); ++k) {
+                if (k > 0) out.Append('\t');
+                out.AppendEscaped(table[k].StrValues.at(i));
+            }
+            out.EndLine();
         }
-        Print(stdout, line);
     }
     std::fflush(stdout);
     return 0;
