@@ -116,15 +116,17 @@ TBaseValueType BaseValueTypeByIfmt(int ifmt) {
 }
 
 TBaseValueType BaseValueTypeByText(const QString& text) {
-    QString f = text;
-    if (f.startsWith(QLatin1String("[$")) && f.contains(QChar(']'))) f = f.mid(f.indexOf(']') + 1);
-    if (f.isEmpty()) return TBaseValueType::General;
-    if (f.compare(QLatin1String("general"), Qt::CaseInsensitive) == 0)
+    // Views, not copies: this runs for every number cell shown with its format.
+    QStringView f = text;
+    if (f.startsWith(u"[$") && f.contains(u']')) f = f.mid(f.indexOf(u']') + 1);
+    if (f.isEmpty() || f == u"General") return TBaseValueType::General;
+    if (f.size() == 7 && f.compare(QLatin1String("general"), Qt::CaseInsensitive) == 0)
         return TBaseValueType::General;
-    if (f == QLatin1String("@")) return TBaseValueType::Text;
-    if (f.compare(QLatin1String("mm:ss.0"), Qt::CaseInsensitive) == 0) return TBaseValueType::Date;
-    if (!f.contains(QChar('#')) && !f.contains(QChar('0'))) return TBaseValueType::Date;
-    if (f.contains(QChar(',')) || f.contains(QChar('.'))) return TBaseValueType::Double;
+    if (f == u"@") return TBaseValueType::Text;
+    if (f.size() == 7 && f.compare(QLatin1String("mm:ss.0"), Qt::CaseInsensitive) == 0)
+        return TBaseValueType::Date;
+    if (!f.contains(u'#') && !f.contains(u'0')) return TBaseValueType::Date;
+    if (f.contains(u',') || f.contains(u'.')) return TBaseValueType::Double;
     return TBaseValueType::Integer;
 }
 
