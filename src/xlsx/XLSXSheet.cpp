@@ -6,9 +6,18 @@
 namespace orv::xlsx {
 
 const TXLSXSheet::TCell* TXLSXSheet::Find(int row, int col) const {
-    auto r = std::lower_bound(FRows.begin(), FRows.end(), row,
-                              [](const TRow& a, int b) { return a.Row < b; });
+    // The table reader walks the sheet row by row: the row found last, or the one after it,
+    // is mostly the one asked for.
+    auto r = FRows.end();
+    if (FFoundRow < FRows.size() && FRows[FFoundRow].Row == row)
+        r = FRows.begin() + std::ptrdiff_t(FFoundRow);
+    else if (FFoundRow + 1 < FRows.size() && FRows[FFoundRow + 1].Row == row)
+        r = FRows.begin() + std::ptrdiff_t(FFoundRow + 1);
+    else
+        r = std::lower_bound(FRows.begin(), FRows.end(), row,
+                             [](const TRow& a, int b) { return a.Row < b; });
     if (r == FRows.end() || r->Row != row) return nullptr;
+    FFoundRow = size_t(r - FRows.begin());
     const uint32_t end = r + 1 == FRows.end() ? uint32_t(FCells.size()) : (r + 1)->First;
     auto first = FCells.begin() + r->First;
     auto last = FCells.begin() + end;

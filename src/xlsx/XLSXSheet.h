@@ -57,6 +57,7 @@ private:
     std::vector<QString> FStrings;
     std::vector<TXLSXRange> FMerged;
     bool FDate1904 = false;
+    mutable size_t FFoundRow = 0;  // index in FRows of the row found last
 };
 
 // Fills a sheet cell by cell. Cells normally come row by row, left to right; any other order
