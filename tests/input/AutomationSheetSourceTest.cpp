@@ -98,6 +98,36 @@ TEST_P(AutomationBook, ColumnTable) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, AutomationBook,
                          testing::Values("xlsx/lo-book.xlsx", "xlsx/lo-book-1904.xlsx"));
 
+// The same book written by openpyxl: inline strings with character references, a merged
+// header cell, typed dates and amounts, and a tax formula saved without a computed value.
+TEST(AutomationSheet, OpenpyxlBookColumnTable) {
+    Reader r;
+    ASSERT_TRUE(r.ReadFile(Fixture("xlsx/openpyxl-book.xlsx")));
+    EXPECT_TRUE(r.Prompts.Infos.isEmpty());
+    for (int k = 1; k <= 19; ++k) {
+        if (k == 10)
+            EXPECT_EQ(r.Columns(k), (std::vector<int>{10, 11}));
+        else
+            EXPECT_EQ(r.Columns(k), std::vector<int>{k <= 10 ? k : k + 1}) << k;
+        EXPECT_EQ(r.Values(k).size(), 3) << k;
+    }
+    EXPECT_EQ(r.Values(1), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(r.Values(2), (QStringList{"01", "01;02", "02"}));
+    EXPECT_EQ(r.Values(3), (QStringList{U("12 от 14.03.2021"), U("А-7 от 01.02.2021"),
+                                        U("15/3 от 31.12.2020")}));
+    EXPECT_EQ(r.Values(8), (QStringList{"14.03.2021", "01.02.2021", "31.12.2020"}));
+    EXPECT_EQ(r.Values(9),
+              (QStringList{U("ООО «Ромашка»"), U("АО \"Техснаб\""), U("ИП Петров П.П.")}));
+    EXPECT_EQ(r.Values(10),
+              (QStringList{"7707083893;773601001", "5408131553;540801001", "500100732259"}));
+    EXPECT_EQ(r.Values(13), (QStringList{"643", "643", "643"}));
+    EXPECT_EQ(r.Values(14), (QStringList{"1234,5", "120000", "0,1"}));
+    EXPECT_EQ(r.Values(15), (QStringList{"", "", ""}));  // no value was saved with the formula
+    EXPECT_EQ(r.Log.Lines(),
+              (QStringList{U("Пожалуйста, подождите... чтение файла"), U("Столбец 19"),
+                           U("Заполнение данными..."), U("Строка 7")}));
+}
+
 // The 1C layout keeps INN/KPP in one cell and is read with the automation semantics also from
 // an .xls file; so is an .xls whose name holds ".xlsx".
 class AutomationXls : public testing::TestWithParam<std::pair<const char*, PartyIdLayout>> {};
