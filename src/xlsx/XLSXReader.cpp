@@ -559,10 +559,17 @@ TXLSXWorkbookInfo ReadWorkbookInfo(const TXLSXPackage& package, const TXLSXLimit
 
 std::vector<QString> ReadSharedStrings(const TXLSXPackage& package, const QString& part,
                                        const TXLSXLimits& limits) {
-    auto stream = package.OpenPart(part, limits.MaxLargePart);
-    TSharedStringsHandler handler(limits, part);
-    ParseSax(*stream, handler);
-    return std::move(handler.Strings);
+    auto parse = [&](bool fast) {
+        auto stream = package.OpenPart(part, limits.MaxLargePart);
+        TSharedStringsHandler handler(limits, part);
+        fast ? ParseSaxFast(*stream, handler) : ParseSax(*stream, handler);
+        return std::move(handler.Strings);
+    };
+    try {
+        return parse(true);
+    } catch (const TNeedsFullParser&) {
+        return parse(false);
+    }
 }
 
 TXfDateTable ReadStyles(const TXLSXPackage& package, const QString& part,
@@ -618,12 +625,22 @@ TXLSXSheet ReadFirstSheet(const TXLSXPackage& package, const TXLSXLimits& limits
 
     int64_t sharedChars = 0;
     for (const QString& s : shared) sharedChars += s.size();
-    TXLSXSheetBuilder builder(info.Date1904, std::move(shared));
-    auto stream = package.OpenPart(info.FirstSheetPart, limits.MaxLargePart);
-    TSheetHandler handler(info.FirstSheetPart, xfDates, info.Date1904, builder, limits,
-                          sharedChars);
-    ParseSax(*stream, handler);
-    return builder.Finish();
+    auto parse = [&](bool fast, std::vector<QString> strings) {
+        TXLSXSheetBuilder builder(info.Date1904, std::move(strings));
+        auto stream = package.OpenPart(info.FirstSheetPart, limits.MaxLargePart);
+        TSheetHandler handler(info.FirstSheetPart, xfDates, info.Date1904, builder, limits,
+                              sharedChars);
+        fast ? ParseSaxFast(*stream, handler) : ParseSax(*stream, handler);
+        return builder.Finish();
+    };
+    try {
+        return parse(true, std::move(shared));
+    } catch (const TNeedsFullParser&) {
+        // The strings went into the first attempt: they are read again (this is rare).
+        if (!info.SharedStringsPart.isEmpty() && package.HasPart(info.SharedStringsPart))
+            shared = ReadSharedStrings(package, info.SharedStringsPart, limits);
+        return parse(false, std::move(shared));
+    }
 }
 
 TXLSXSheet ReadFirstSheetFromFile(const QString& path, const TXLSXLimits& limits) {

@@ -76,4 +76,13 @@ public:
 // Parses a whole part with the same safety as TXmlReader (no network, no DTD, no entities).
 void ParseSax(TXLSXPartStream& stream, TXmlSaxHandler& handler);
 
+// Thrown by ParseSaxFast for a part it leaves to ParseSax; the handler may have had callbacks
+// already, so the part is parsed again from its start with a fresh handler.
+struct TNeedsFullParser {};
+
+// The same callbacks as ParseSax, much faster, for parts in plain UTF-8 without unusual
+// constructs; any other part ends in TNeedsFullParser. Errors of the stream and of the handler
+// come through as they are.
+void ParseSaxFast(TXLSXPartStream& stream, TXmlSaxHandler& handler);
+
 }  // namespace orv::xlsx

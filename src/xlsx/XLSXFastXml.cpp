@@ -1,0 +1,531 @@
+// A scanner for the large parts of a package (worksheet, shared strings) that delivers the same
+// callbacks as the libxml2 SAX parse at a fraction of its cost. It takes only documents it can
+// judge with certainty: plain UTF-8, declared namespace prefixes, the predefined entities and
+// character references. Anything else (a document type, another encoding, a raw carriage
+// return, a control character, a malformed or unusual construct) ends it with
+// TNeedsFullParser, and the caller parses the part again with libxml2, which then decides.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "xlsx/XLSXXml.h"
+
+namespace orv::xlsx {
+
+namespace {
+
+constexpr int kChunk = 1 << 16;
+// Beyond these the full parser decides (it has limits of its own on depth and sizes).
+constexpr size_t kMaxPending = size_t(1) << 22;  // one tag or text run
+constexpr size_t kMaxDepth = 200;
+constexpr std::ptrdiff_t kMaxName = 1000;
+
+[[noreturn]] void Defer() { throw TNeedsFullParser{}; }
+
+// White space between markup; a carriage return in text or in a value is left to the full
+// parser (see CheckChars).
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsNameStart(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool IsNameChar(unsigned char c) {
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// Appends the UTF-8 form of a code point.
+void PutUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+bool IsXmlChar(uint32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Checks the bytes [p, end) of character data: well-formed UTF-8 of XML characters, no raw
+// carriage return; defers otherwise.
+void CheckChars(const char* p, const char* end) {
+    const auto* s = reinterpret_cast<const unsigned char*>(p);
+    const auto* e = reinterpret_cast<const unsigned char*>(end);
+    while (s < e) {
+        // Eight plain ASCII bytes (none below 0x20, none above 0x7F) at a time.
+        while (e - s >= 8) {
+            uint64_t w;
+            std::memcpy(&w, s, 8);
+            constexpr uint64_t kHigh = 0x8080808080808080ull;
+            if (((w | (w - 0x2020202020202020ull)) & kHigh) != 0) break;
+            s += 8;
+        }
+        if (s == e) break;
+        const unsigned c = *s;
+        if (c >= 0x20 && c < 0x80) {
+            ++s;
+            continue;
+        }
+        if (c == '\t' || c == '\n') {
+            ++s;
+            continue;
+        }
+        if (c < 0x80) Defer();  // controls, and CR (whose line-end rules the full parser keeps)
+        int n = 0;
+        uint32_t code = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            n = 1;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3;
+            code = c & 0x07;
+        } else {
+            Defer();
+        }
+        if (e - s <= n) Defer();
+        for (int k = 1; k <= n; ++k) {
+            if ((s[k] & 0xC0) != 0x80) Defer();
+            code = (code << 6) | (s[k] & 0x3F);
+        }
+        // Overlong forms, surrogates and code points XML does not allow.
+        if ((n == 2 && code < 0x800) || (n == 3 && code < 0x10000) || !IsXmlChar(code)) Defer();
+        s += n + 1;
+    }
+}
+
+// A reference at p (just after '&', ending before end, ';' included): appends what it stands
+// for and returns the position after ';'.
+const char* PutReference(const char* p, const char* end, std::string& out) {
+    const char* semi = static_cast<const char*>(std::memchr(p, ';', size_t(end - p)));
+    if (semi == nullptr || semi - p > 12 || semi == p) Defer();
+    const size_t len = size_t(semi - p);
+    if (*p == '#') {
+        uint32_t code = 0;
+        const char* q = p + 1;
+        const bool hex = q < semi && *q == 'x';
+        if (hex) ++q;
+        if (q == semi) Defer();
+        for (; q < semi; ++q) {
+            const char c = *q;
+            uint32_t d = 0;
+            if (c >= '0' && c <= '9')
+                d = uint32_t(c - '0');
+            else if (hex && c >= 'a' && c <= 'f')
+                d = uint32_t(c - 'a' + 10);
+            else if (hex && c >= 'A' && c <= 'F')
+                d = uint32_t(c - 'A' + 10);
+            else
+                Defer();
+            code = code * (hex ? 16 : 10) + d;
+            if (code > 0x10FFFF) Defer();
+        }
+        if (!IsXmlChar(code)) Defer();
+        PutUtf8(out, code);
+    } else if (len == 2 && std::memcmp(p, "lt", 2) == 0) {
+        out += '<';
+    } else if (len == 2 && std::memcmp(p, "gt", 2) == 0) {
+        out += '>';
+    } else if (len == 3 && std::memcmp(p, "amp", 3) == 0) {
+        out += '&';
+    } else if (len == 4 && std::memcmp(p, "quot", 4) == 0) {
+        out += '"';
+    } else if (len == 4 && std::memcmp(p, "apos", 4) == 0) {
+        out += '\'';
+    } else {
+        Defer();  // an entity no document without a DTD can declare
+    }
+    return semi + 1;
+}
+
+class TScanner {
+public:
+    TScanner(TXLSXPartStream& stream, TXmlSaxHandler& handler)
+        : FStream(stream), FHandler(handler) {}
+
+    void Run() {
+        bool eof = false;
+        bool first = true;
+        for (;;) {
+            if (!eof) {
+                const size_t had = FBuf.size();
+                FBuf.resize(had + kChunk);
+                const int n = FStream.Read(FBuf.data() + had, kChunk);
+                if (n < 0) throw FStream.Failure();
+                FBuf.resize(had + size_t(n));
+                eof = n == 0;
+            }
+            size_t pos = 0;
+            if (first) {
+                if (FBuf.size() < 3 && !eof) continue;
+                first = false;
+                if (FBuf.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;  // a UTF-8 byte order mark
+            }
+            pos += Process(FBuf.data() + pos, FBuf.data() + FBuf.size(), eof);
+            FBuf.erase(0, pos);
+            if (eof) break;
+            if (FBuf.size() > kMaxPending) Defer();
+        }
+        if (!FBuf.empty() || !FRootClosed || !FOpen.empty()) Defer();
+    }
+
+private:
+    struct TOpen {
+        std::string QName;
+        size_t Prefixes;  // namespace prefixes declared on it
+    };
+
+    // Handles the complete constructs in [begin, end); returns how many bytes they took.
+    size_t Process(const char* begin, const char* end, bool eof) {
+        const char* p = begin;
+        while (p < end) {
+            if (*p != '<') {
+                const char* lt = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
+                if (lt == nullptr) {
+                    if (!eof) break;
+                    lt = end;
+                }
+                Text(p, lt);
+                p = lt;
+                continue;
+            }
+            const char* next = Markup(p, end);
+            if (next == nullptr) break;  // incomplete: wait for more bytes
+            p = next;
+        }
+        return size_t(p - begin);
+    }
+
+    void Text(const char* p, const char* end) {
+        if (FOpen.empty()) {
+            // Outside the root element only white space may stand (and none before the XML
+            // declaration).
+            for (const char* q = p; q < end; ++q)
+                if (!IsSpace(*q)) Defer();
+            FSeenContent = true;
+            return;
+        }
+        CheckChars(p, end);
+        if (FindSeq(p, end, "]]>") != nullptr) Defer();
+        const char* amp = static_cast<const char*>(std::memchr(p, '&', size_t(end - p)));
+        if (amp == nullptr) {
+            FHandler.Characters(p, int(end - p));
+            return;
+        }
+        FText.clear();
+        while (amp != nullptr) {
+            FText.append(p, size_t(amp - p));
+            p = PutReference(amp + 1, end, FText);
+            amp = static_cast<const char*>(std::memchr(p, '&', size_t(end - p)));
+        }
+        FText.append(p, size_t(end - p));
+        FHandler.Characters(FText.data(), int(FText.size()));
+    }
+
+    static const char* FindSeq(const char* p, const char* end, const char* seq) {
+        const size_t n = std::strlen(seq);
+        for (; size_t(end - p) >= n; ++p) {
+            p = static_cast<const char*>(std::memchr(p, seq[0], size_t(end - p)));
+            if (p == nullptr || size_t(end - p) < n) return nullptr;
+            if (std::memcmp(p, seq, n) == 0) return p;
+        }
+        return nullptr;
+    }
+
+    // The construct starting with '<' at p; null when it does not end before `end`.
+    const char* Markup(const char* p, const char* end) {
+        if (end - p < 2) return nullptr;
+        if (p[1] == '/') return EndTag(p, end);
+        if (p[1] == '?') return Instruction(p, end);
+        if (p[1] == '!') {
+            if (end - p < 9) return nullptr;
+            if (std::memcmp(p, "<!--", 4) == 0) {
+                const char* close = FindSeq(p + 4, end, "--");
+                if (close == nullptr) return nullptr;
+                if (end - close < 3) return nullptr;
+                if (close[2] != '>') Defer();  // "--" inside a comment
+                CheckChars(p + 4, close);
+                FSeenContent = true;
+                return close + 3;
+            }
+            if (std::memcmp(p, "<![CDATA[", 9) == 0) {
+                if (FOpen.empty()) Defer();
+                const char* close = FindSeq(p + 9, end, "]]>");
+                if (close == nullptr) return nullptr;
+                CheckChars(p + 9, close);
+                if (close > p + 9) FHandler.Characters(p + 9, int(close - (p + 9)));
+                return close + 3;
+            }
+            Defer();  // a document type declaration or something stranger
+        }
+        return StartTag(p, end);
+    }
+
+    // "<?target ...?>": the XML declaration at the very start, or an instruction (skipped).
+    const char* Instruction(const char* p, const char* end) {
+        const char* close = FindSeq(p + 2, end, "?>");
+        if (close == nullptr) return nullptr;
+        const char* q = p + 2;
+        if (!IsNameStart(static_cast<unsigned char>(*q))) Defer();
+        while (q < close && (IsNameChar(static_cast<unsigned char>(*q)) || *q == ':')) ++q;
+        const std::string target(p + 2, q);
+        const bool xml = target.size() == 3 && (target[0] | 0x20) == 'x' &&
+                         (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l';
+        if (xml) {
+            if (FSeenContent || target != "xml") Defer();
+            Declaration(q, close);
+        } else if (q < close && !IsSpace(*q)) {
+            Defer();
+        }
+        CheckChars(q, close);
+        FSeenContent = true;
+        return close + 2;
+    }
+
+    // The pseudo-attributes of the XML declaration: version 1.0, an encoding that is UTF-8,
+    // standalone yes or no, in that order.
+    void Declaration(const char* p, const char* end) {
+        const char* names[] = {"version", "encoding", "standalone"};
+        int next = 0;
+        for (;;) {
+            const char* q = p;
+            while (q < end && IsSpace(*q)) ++q;
+            if (q == end) break;
+            if (q == p) Defer();
+            const char* nameEnd = q;
+            while (nameEnd < end && IsNameStart(static_cast<unsigned char>(*nameEnd))) ++nameEnd;
+            const std::string name(q, nameEnd);
+            int which = next;
+            while (which < 3 && name != names[which]) ++which;
+            if (which == 3 || (next == 0 && which != 0)) Defer();
+            next = which + 1;
+            q = nameEnd;
+            while (q < end && IsSpace(*q)) ++q;
+            if (q == end || *q != '=') Defer();
+            ++q;
+            while (q < end && IsSpace(*q)) ++q;
+            if (q == end || (*q != '"' && *q != '\'')) Defer();
+            const char quote = *q++;
+            const char* valueEnd = static_cast<const char*>(std::memchr(q, quote, size_t(end - q)));
+            if (valueEnd == nullptr) Defer();
+            std::string value(q, valueEnd);
+            if (which == 0 && value != "1.0") Defer();
+            if (which == 1) {
+                for (char& c : value) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
+                if (value != "UTF-8") Defer();
+            }
+            if (which == 2 && value != "yes" && value != "no") Defer();
+            p = valueEnd + 1;
+        }
+        if (next == 0) Defer();
+    }
+
+    const char* EndTag(const char* p, const char* end) {
+        const char* gt = static_cast<const char*>(std::memchr(p, '>', size_t(end - p)));
+        if (gt == nullptr) return nullptr;
+        const char* nameEnd = p + 2;
+        while (nameEnd < gt && !IsSpace(*nameEnd)) ++nameEnd;
+        for (const char* q = nameEnd; q < gt; ++q)
+            if (!IsSpace(*q)) Defer();
+        if (FOpen.empty()) Defer();
+        TOpen& open = FOpen.back();
+        if (open.QName.size() != size_t(nameEnd - (p + 2)) ||
+            std::memcmp(open.QName.data(), p + 2, open.QName.size()) != 0)
+            Defer();
+        FPrefixes.resize(FPrefixes.size() - open.Prefixes);
+        const size_t colon = open.QName.find(':');
+        FLocal.assign(open.QName, colon == std::string::npos ? 0 : colon + 1);
+        FOpen.pop_back();
+        if (FOpen.empty()) FRootClosed = true;
+        FHandler.EndElement(FLocal.c_str());
+        return gt + 1;
+    }
+
+    // A name at p: letters, digits, "_", "-", "." and at most one ":" between two parts.
+    // Returns its end; defers on anything else.
+    static const char* Name(const char* p, const char* end, size_t* colon) {
+        if (p == end) return nullptr;
+        if (!IsNameStart(static_cast<unsigned char>(*p))) Defer();
+        const char* q = p + 1;
+        *colon = 0;
+        for (; q < end; ++q) {
+            if (q - p > kMaxName) Defer();
+            const auto c = static_cast<unsigned char>(*q);
+            if (IsNameChar(c)) continue;
+            if (c != ':') break;
+            if (*colon != 0 || q + 1 >= end) {
+                if (q + 1 >= end) return nullptr;
+                Defer();
+            }
+            if (!IsNameStart(static_cast<unsigned char>(q[1]))) Defer();
+            *colon = size_t(q - p);
+        }
+        return q == end ? nullptr : q;
+    }
+
+    bool PrefixDeclared(const char* p, size_t n) const {
+        if (n == 3 && std::memcmp(p, "xml", 3) == 0) return true;
+        for (const std::string& prefix : FPrefixes)
+            if (prefix.size() == n && std::memcmp(prefix.data(), p, n) == 0) return true;
+        return false;
+    }
+
+    const char* StartTag(const char* p, const char* end) {
+        if (FRootClosed) Defer();
+        size_t colon = 0;
+        const char* q = Name(p + 1, end, &colon);
+        if (q == nullptr) return nullptr;
+        const char* nameBegin = p + 1;
+        const size_t nameLen = size_t(q - nameBegin);
+        // Attributes: their names and values go into FScratch, their places into FRaw.
+        FRaw.clear();
+        FScratch.clear();
+        size_t declared = 0;
+        bool empty = false;
+        for (;;) {
+            const char* ws = q;
+            while (q < end && IsSpace(*q)) ++q;
+            if (q == end) return Undo(declared);
+            if (*q == '>') {
+                ++q;
+                break;
+            }
+            if (*q == '/') {
+                if (q + 1 == end) return Undo(declared);
+                if (q[1] != '>') Defer();
+                q += 2;
+                empty = true;
+                break;
+            }
+            if (q == ws) Defer();  // attributes need white space before them
+            size_t attrColon = 0;
+            const char* attrName = q;
+            q = Name(q, end, &attrColon);
+            if (q == nullptr) return Undo(declared);
+            const size_t attrLen = size_t(q - attrName);
+            while (q < end && IsSpace(*q)) ++q;
+            if (q == end) return Undo(declared);
+            if (*q != '=') Defer();
+            ++q;
+            while (q < end && IsSpace(*q)) ++q;
+            if (q == end) return Undo(declared);
+            if (*q != '"' && *q != '\'') Defer();
+            const char quote = *q++;
+            const char* valueEnd = static_cast<const char*>(std::memchr(q, quote, size_t(end - q)));
+            if (valueEnd == nullptr) return Undo(declared);
+            if (std::memchr(q, '<', size_t(valueEnd - q)) != nullptr) Defer();
+            CheckChars(q, valueEnd);
+            TRawPlace raw{};
+            raw.Name = FScratch.size();
+            raw.NameLen = attrLen;
+            raw.LocalOffset = attrColon == 0 ? 0 : attrColon + 1;
+            raw.Prefix = attrName;
+            raw.PrefixLen = attrColon;
+            FScratch.append(attrName, attrLen);
+            FScratch += '\0';
+            raw.Value = FScratch.size();
+            // White space in a value becomes a space; references are replaced.
+            for (const char* v = q; v < valueEnd;) {
+                const char* run = v;
+                while (run < valueEnd && *run != '&' && *run != '\t' && *run != '\n') ++run;
+                FScratch.append(v, size_t(run - v));
+                if (run == valueEnd) break;
+                if (*run == '&') {
+                    v = PutReference(run + 1, valueEnd, FScratch);
+                } else {
+                    FScratch += ' ';
+                    v = run + 1;
+                }
+            }
+            raw.ValueLen = FScratch.size() - raw.Value;
+            FScratch += '\0';
+            q = valueEnd + 1;
+            // Namespace declarations are not attributes.
+            if (attrColon == 0 && attrLen == 5 && std::memcmp(attrName, "xmlns", 5) == 0) {
+                continue;
+            }
+            if (attrColon == 5 && std::memcmp(attrName, "xmlns", 5) == 0) {
+                const std::string prefix(attrName + 6, attrLen - 6);
+                if (raw.ValueLen == 0 || prefix == "xml" || prefix == "xmlns") Defer();
+                FPrefixes.push_back(prefix);
+                ++declared;
+                continue;
+            }
+            FRaw.push_back(raw);
+        }
+        // Prefixes must be declared (on this element or around it); names must not repeat.
+        if (colon != 0 && !PrefixDeclared(nameBegin, colon)) Defer();
+        for (size_t i = 0; i < FRaw.size(); ++i) {
+            const TRawPlace& a = FRaw[i];
+            if (a.PrefixLen != 0 && !PrefixDeclared(a.Prefix, a.PrefixLen)) Defer();
+            const char* local = FScratch.data() + a.Name + a.LocalOffset;
+            for (size_t k = 0; k < i; ++k)
+                if (std::strcmp(local, FScratch.data() + FRaw[k].Name + FRaw[k].LocalOffset) == 0)
+                    Defer();
+        }
+        if (FOpen.size() >= kMaxDepth) Defer();
+        FAttrs.resize(FRaw.size());
+        for (size_t i = 0; i < FRaw.size(); ++i)
+            FAttrs[i] = {FScratch.data() + FRaw[i].Name + FRaw[i].LocalOffset,
+                         FScratch.data() + FRaw[i].Value, int(FRaw[i].ValueLen)};
+        FOpen.push_back({std::string(nameBegin, nameLen), declared});
+        FSeenContent = true;
+        FLocal.assign(nameBegin + (colon == 0 ? 0 : colon + 1),
+                      nameLen - (colon == 0 ? 0 : colon + 1));
+        FHandler.StartElement(FLocal.c_str(), FAttrs.data(), int(FAttrs.size()));
+        if (empty) {
+            FPrefixes.resize(FPrefixes.size() - declared);
+            FOpen.pop_back();
+            if (FOpen.empty()) FRootClosed = true;
+            FHandler.EndElement(FLocal.c_str());
+        }
+        return q;
+    }
+
+    // An incomplete start tag: forgets the prefixes it declared so far.
+    const char* Undo(size_t declared) {
+        FPrefixes.resize(FPrefixes.size() - declared);
+        return nullptr;
+    }
+
+    TXLSXPartStream& FStream;
+    TXmlSaxHandler& FHandler;
+    std::string FBuf;
+    std::vector<TOpen> FOpen;
+    std::vector<std::string> FPrefixes;
+    bool FRootClosed = false;
+    bool FSeenContent = false;
+    std::string FText;
+    std::string FLocal;
+    std::string FScratch;
+    std::vector<TXmlSaxHandler::TAttribute> FAttrs;
+    // Attribute places of the tag being read: offsets into FScratch (see StartTag).
+    struct TRawPlace {
+        size_t Name, NameLen, LocalOffset, Value, ValueLen;
+        const char* Prefix;
+        size_t PrefixLen;
+    };
+    std::vector<TRawPlace> FRaw;
+};
+
+}  // namespace
+
+void ParseSaxFast(TXLSXPartStream& stream, TXmlSaxHandler& handler) {
+    TScanner(stream, handler).Run();
+}
+
+}  // namespace orv::xlsx

@@ -1,0 +1,132 @@
+// The fast scanner of the large parts against libxml2: the same callbacks for the documents it
+// takes, and the full parser for every document it must not judge.
+#include <gtest/gtest.h>
+
+#include "TestPackage.h"
+#include "xlsx/XLSXReader.h"
+#include "xlsx/XLSXXml.h"
+
+namespace orv::xlsx {
+namespace {
+
+// The callbacks as one text; neighbouring character data is joined, as the handlers do.
+class RecordingHandler : public TXmlSaxHandler {
+public:
+    void StartElement(const char* name, const TAttribute* attrs, int count) override {
+        Flush();
+        Log += std::string("<") + name;
+        for (int i = 0; i < count; ++i)
+            Log += std::string(" ") + attrs[i].Name + "=[" +
+                   std::string(attrs[i].Value, size_t(attrs[i].Length)) + "]";
+        Log += ">";
+    }
+    void EndElement(const char* name) override {
+        Flush();
+        Log += std::string("</") + name + ">";
+    }
+    void Characters(const char* data, int length) override { Text.append(data, size_t(length)); }
+    void Flush() {
+        if (!Text.empty()) Log += "{" + Text + "}";
+        Text.clear();
+    }
+    std::string Log, Text;
+};
+
+enum class Outcome { Same, Deferred };
+
+// Parses the document both ways; returns what the fast scanner did and checks that what it
+// delivered equals libxml2's callbacks.
+Outcome Compare(const std::string& doc, std::string* fastLog = nullptr) {
+    const QByteArray zip = test::ZipParts({{"p.xml", doc}});  // the package reads it in place
+    const auto package = TXLSXPackage::FromBuffer(zip);
+    RecordingHandler full, fast;
+    bool fullFailed = false;
+    try {
+        ParseSax(*package->OpenPart("p.xml", 1 << 20), full);
+    } catch (const EXLSXError&) {
+        fullFailed = true;
+    }
+    full.Flush();
+    try {
+        ParseSaxFast(*package->OpenPart("p.xml", 1 << 20), fast);
+    } catch (const TNeedsFullParser&) {
+        return Outcome::Deferred;
+    }
+    fast.Flush();
+    EXPECT_FALSE(fullFailed) << "the fast scanner took a document libxml2 refuses: " << doc;
+    EXPECT_EQ(fast.Log, full.Log) << doc;
+    if (fastLog) *fastLog = fast.Log;
+    return Outcome::Same;
+}
+
+TEST(XLSXFastXml, TakesPlainDocumentsWithLibxml2sCallbacks) {
+    const std::string taken[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<a xmlns=\"u\" "
+        "xmlns:r=\"v\"><b r:id=\"x\" c='y'>t&amp;&lt;&gt;&quot;&apos;&#1046;&#x41;</b><c/>"
+        "<![CDATA[<x>&amp;]]></a>",
+        "\xEF\xBB\xBF<x:a xmlns:x=\"u\"><x:b x:v=\"1&#10;2\tz\nw\">a\tb\nc</x:b></x:a>",
+        "<!-- c --><?pi data?><a>1<!--x-->2<?p?></a><!-- end -->\n",
+        "<a t=\"Книга «покупок»\">ООО «Ромашка» 😀</a>",
+        "<a  x = \"1>2\"\n y='say \"hi\"'\r\n></a >",
+        "<?xml version='1.0'?><a xml:space=\"preserve\"> </a>",
+        "<sst xmlns=\"u\"><si><t>one</t></si><si><r><t>tw</t></r><r><t>o</t></r></si></sst>",
+    };
+    for (const std::string& doc : taken) EXPECT_EQ(Compare(doc), Outcome::Same) << doc;
+    std::string log;
+    Compare(taken[1], &log);
+    EXPECT_EQ(log, "<a><b v=[1\n2 z w]>{a\tb\nc}</b></a>");  // values normalized, text kept
+}
+
+TEST(XLSXFastXml, LeavesEverythingElseToLibxml2) {
+    const std::string deferred[] = {
+        "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
+        "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a/>",
+        "<a>one\r\ntwo</a>",                      // line ends inside text
+        "<a v=\"x\ry\"/>",                        // and inside values
+        "<a>\x01</a>",                            // a control character
+        "<a>\xC3\x28</a>",                        // broken UTF-8
+        "<a>\xC0\xAF</a>",                        // an overlong form
+        "<a>\xED\xA0\x80</a>",                    // a surrogate
+        "<p:a/>",                                 // an undeclared prefix
+        "<a><b></a></b>",                         // crossed tags
+        "<a>",                                    // unclosed
+        "<a x=\"1\" x=\"2\"/>",                   // a repeated attribute
+        "<a>&nbsp;</a>",                          // an entity no DTD declared
+        "<a x=\"<\"/>",                           // "<" in a value
+        "<a>]]></a>",                             // "]]>" in text
+        "<a/>text",                               // text after the root
+        "<a/><b/>",                               // two roots
+        "<!-- a -- b --><a/>",                    // "--" in a comment
+        "",                                       // nothing
+        "<a/><?xml version=\"1.0\"?>",            // a declaration not at the start
+        " <?xml version=\"1.0\"?><a/>",           // not even after white space
+        "<a>&#0;</a>",                            // a reference to no XML character
+        "<a x=\"1\"y=\"2\"/>",                    // attributes not apart
+        std::string("\xFF\xFE<\0a\0/\0>\0", 10),  // UTF-16
+    };
+    for (const std::string& doc : deferred) EXPECT_EQ(Compare(doc), Outcome::Deferred) << doc;
+    // Nesting beyond what the scanner judges is left to libxml2 as well.
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "<a>";
+    for (int i = 0; i < 300; ++i) deep += "</a>";
+    EXPECT_EQ(Compare(deep), Outcome::Deferred);
+}
+
+// A part the scanner leaves to libxml2 is read again from its start by a fresh handler: raw
+// line ends in a shared string and in an inline string come out as libxml2 gives them.
+TEST(XLSXFastXml, ReaderParsesADeferredPartAgainWithLibxml2) {
+    test::TBook b;
+    b.SharedItems = "<si><t>a\r\nb</t></si><si><t>c</t></si>";
+    b.SheetData =
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+        "<c r=\"C1\" t=\"inlineStr\"><is><t>d\re</t></is></c><c r=\"D1\"><v>7</v></c></row>";
+    const TXLSXSheet s = ReadFirstSheetFromBuffer(test::MakeBook(b));
+    EXPECT_EQ(s.Value(1, 1).AsWide(), QStringLiteral("a\nb"));
+    EXPECT_EQ(s.Value(1, 2).AsWide(), QStringLiteral("c"));
+    EXPECT_EQ(s.Value(1, 3).AsWide(), QStringLiteral("d\ne"));
+    EXPECT_EQ(s.Value(1, 4).AsDouble(), 7);
+    EXPECT_EQ(s.CellCount(), 4u);
+}
+
+}  // namespace
+}  // namespace orv::xlsx
