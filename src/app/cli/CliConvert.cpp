@@ -181,36 +181,46 @@ public:
     void AppendEscaped(const QString& aText) {
         const char16_t* p = reinterpret_cast<const char16_t*>(aText.utf16());
         const char16_t* const end = p + aText.size();
-        for (const char16_t* q = p; q != end; ++q)
-            if (*q >= 0xD800 && *q <= 0xDFFF) return AppendEscapedViaQt(aText);
+        // At most three bytes per code unit; written in place, then cut to what was written.
+        const size_t start = FBuffer.size();
+        FBuffer.resize(start + 3 * size_t(aText.size()));
+        char* d = FBuffer.data() + start;
         for (; p != end; ++p) {
             const char16_t u = *p;
             if (u < 0x80) {
+                char escaped = 0;
                 switch (u) {
                     case '\\':
-                        FBuffer += "\\\\";
+                        escaped = '\\';
                         break;
                     case '\t':
-                        FBuffer += "\\t";
+                        escaped = 't';
                         break;
                     case '\r':
-                        FBuffer += "\\r";
+                        escaped = 'r';
                         break;
                     case '\n':
-                        FBuffer += "\\n";
+                        escaped = 'n';
                         break;
                     default:
-                        FBuffer += char(u);
+                        *d++ = char(u);
+                        continue;
                 }
+                *d++ = '\\';
+                *d++ = escaped;
             } else if (u < 0x800) {
-                FBuffer += char(0xC0 | (u >> 6));
-                FBuffer += char(0x80 | (u & 0x3F));
+                *d++ = char(0xC0 | (u >> 6));
+                *d++ = char(0x80 | (u & 0x3F));
+            } else if (u < 0xD800 || u > 0xDFFF) {
+                *d++ = char(0xE0 | (u >> 12));
+                *d++ = char(0x80 | ((u >> 6) & 0x3F));
+                *d++ = char(0x80 | (u & 0x3F));
             } else {
-                FBuffer += char(0xE0 | (u >> 12));
-                FBuffer += char(0x80 | ((u >> 6) & 0x3F));
-                FBuffer += char(0x80 | (u & 0x3F));
+                FBuffer.resize(start);
+                return AppendEscapedViaQt(aText);
             }
         }
+        FBuffer.resize(size_t(d - FBuffer.data()));
     }
     void Append(char aChar) { FBuffer += aChar; }
     // Ends a line; the buffer goes out once it holds a block.
