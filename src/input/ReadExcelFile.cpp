@@ -116,7 +116,7 @@ private:
                 const QString part = Trimmed(FSheet.ValueText(row, field.Columns[i]));
                 if (!FLimits.Automation || !part.isEmpty()) text += QLatin1Char(';') + part;
             }
-            field.StrValues.append(text);
+            field.StrValues.append(std::move(text));
         }
     }
 
