@@ -86,6 +86,13 @@ bool ParseDayMonthYear(const QString& aText, int* aYear, int* aMonth, int* aDay,
 // Two-digit years are completed whatever the forced-output flag says: forcing output must not
 // turn a date that would be completed into an error.
 QString ExpandYear(const QString& aText) {
+    // A text of the form "dd.dd.dddd" in digits is returned as it is whatever it holds.
+    if (aText.size() == 10 && aText.at(2) == QLatin1Char('.') && aText.at(5) == QLatin1Char('.')) {
+        bool digits = true;
+        for (qsizetype i = 0; i < 10 && digits; ++i)
+            if (i != 2 && i != 5 && !IsDigit(aText.at(i))) digits = false;
+        if (digits) return aText;
+    }
     if (Trimmed(aText).isEmpty()) return aText;
     QString r = aText;
     r.replace(QLatin1Char(','), QLatin1Char(';'));
@@ -112,14 +119,25 @@ QString divider(const ConversionSettings& aSettings, bool usesAutomation) {
     return spacesOnly ? QStringLiteral(" ") : QStringLiteral("от");
 }
 
+namespace {
+
+// Where the divider starts in the text, case aside; -1 when it does not occur. Case folding
+// keeps lengths, so a text shorter than the divider cannot hold it.
+qsizetype DividerAt(const QString& aText, const QString& aDivider) {
+    if (aDivider.isEmpty() || aText.size() < aDivider.size()) return -1;
+    return aText.indexOf(aDivider, 0, Qt::CaseInsensitive);
+}
+
+}  // namespace
+
 QString PartBefore(const QString& aText, const QString& aDivider, bool aKeepWhole) {
-    const qsizetype at = aDivider.isEmpty() ? -1 : aText.indexOf(aDivider, 0, Qt::CaseInsensitive);
+    const qsizetype at = DividerAt(aText, aDivider);
     if (at < 0) return aKeepWhole ? aText : QString();
     return Trimmed(aText.left(at));
 }
 
 QString PartAfter(const QString& aText, const QString& aDivider) {
-    const qsizetype at = aDivider.isEmpty() ? -1 : aText.indexOf(aDivider, 0, Qt::CaseInsensitive);
+    const qsizetype at = DividerAt(aText, aDivider);
     if (at < 0) return QString();
     return Trimmed(aText.mid(at + aDivider.size()));
 }

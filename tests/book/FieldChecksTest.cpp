@@ -187,6 +187,10 @@ TEST(NormalisationTest, ExpandYear) {
         {"01.02 .21", "01.02.2021"},
         {"abcdefgh", "abcdefgh"},
         {" 01.02.2021", " 01.02.2021"},
+        // Digits in the form "dd.dd.dddd" stay as they are, a date or not; with spaces a
+        // two-digit year is still completed.
+        {"31.02.2021", "31.02.2021"},
+        {"01.02.21  ", "01.02.2021"},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(ExpandYear(U(text)), U(expected)) << text;
 }
@@ -200,6 +204,8 @@ TEST(NormalisationTest, PartsAtTheDivider) {
     EXPECT_EQ(PartBefore(U(" 123 "), d, false), QString());
     EXPECT_EQ(PartBefore(U(" 123 "), d, true), U(" 123 "));
     EXPECT_EQ(PartAfter(U("123"), d), QString());
+    EXPECT_EQ(PartBefore(U("О"), d, true), U("О"));  // shorter than the divider
+    EXPECT_EQ(PartAfter(U("от"), d), QString());
     EXPECT_EQ(PartBefore(U("a;b"), QString(), true), U("a;b"));
     EXPECT_EQ(PartAfter(U("a;b"), QString()), QString());
     // First occurrence only.
