@@ -312,14 +312,19 @@ TXMLBookOutput::~TXMLBookOutput() = default;
 TXMLBookOutput::Element* TXMLBookOutput::NewElement(const char* aName) {
     if (FLinePoolUsed == FLinePool.size()) FLinePool.push_back(std::make_unique<Element>());
     Element* e = FLinePool[FLinePoolUsed++].get();
-    // A line has a dozen different names at most; each is encoded once.
-    auto known = std::find_if(FNames.begin(), FNames.end(),
-                              [aName](const auto& n) { return n.first == aName; });
+    // A line has a dozen different names at most; each is encoded once. Names are mostly
+    // the same literals again: the one that came with this address is tried first.
+    auto known = std::find_if(FNames.begin(), FNames.end(), [aName](const TName& n) {
+        return n.Literal == aName && n.Name == aName;
+    });
+    if (known == FNames.end())
+        known = std::find_if(FNames.begin(), FNames.end(),
+                             [aName](const TName& n) { return n.Name == aName; });
     if (known == FNames.end()) {
-        FNames.emplace_back(aName, EncodedName(aName));
+        FNames.push_back({aName, aName, EncodedName(aName)});
         known = FNames.end() - 1;
     }
-    e->Reset(aName, &known->second);
+    e->Reset(aName, &known->Encoded);
     e->Owner = this;
     return e;
 }

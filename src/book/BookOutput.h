@@ -3,7 +3,6 @@
 #include <QString>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace orv {
@@ -65,7 +64,12 @@ private:
     std::vector<std::unique_ptr<Element>> FLinePool;
     size_t FLinePoolUsed = 0;
     // Element names met so far and their windows-1251 form.
-    std::vector<std::pair<std::string, std::string>> FNames;
+    struct TName {
+        const char* Literal;  // the address the name came with
+        std::string Name;
+        std::string Encoded;
+    };
+    std::vector<TName> FNames;
 };
 
 }  // namespace orv
