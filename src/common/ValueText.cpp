@@ -1,5 +1,6 @@
 #include "common/ValueText.h"
 
+#include <QVarLengthArray>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -49,13 +50,18 @@ char16_t* PutInteger(int64_t v, char16_t* end) {
     return end;
 }
 
+// A text being assembled: on the stack while it is short, made a string once at the end.
+using TextBuffer = QVarLengthArray<QChar, 64>;
+
+void Put(TextBuffer& out, QStringView text) { out.append(text.data(), text.size()); }
+
 // The number's decimal text, left-padded with "0" to `width` characters (a sign counts as a
 // character and stays after the padding, as Qt's rightJustified does).
-void AppendPadded(QString& out, int64_t v, int width) {
+void AppendPadded(TextBuffer& out, int64_t v, int width) {
     char16_t buf[24];
     char16_t* const end = buf + 24;
     const char16_t* begin = PutInteger(v, end);
-    for (int k = int(end - begin); k < width; ++k) out += QLatin1Char('0');
+    for (int k = int(end - begin); k < width; ++k) out.append(QLatin1Char('0'));
     out.append(reinterpret_cast<const QChar*>(begin), end - begin);
 }
 
@@ -94,6 +100,23 @@ QString GeneralNumberText(double x, QChar sep) {
     if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
         const char16_t* begin = PutInteger(int64_t(x), text + 48);
         return QString(reinterpret_cast<const QChar*>(begin), text + 48 - begin);
+    }
+    // Amounts of whole kopecks: when m / 100 reads back as x, that decimal lies within half a
+    // unit of x's last bit and has at most 15 digits, so it is x rounded to 15 digits.
+    if (std::fabs(x) < 1e13) {
+        const int64_t m = std::llround(x * 100);
+        if (double(m) / 100 == x) {
+            const uint64_t a = m < 0 ? 0 - uint64_t(m) : uint64_t(m);
+            char16_t* const end = text + 48;
+            char16_t* begin = end;
+            const unsigned cents = unsigned(a % 100);  // not 0: x is not whole
+            if (cents % 10 != 0) *--begin = char16_t('0' + cents % 10);
+            *--begin = char16_t('0' + cents / 10);
+            *--begin = sep.unicode();
+            begin = PutInteger(int64_t(a / 100), begin);
+            if (m < 0) *--begin = '-';
+            return QString(reinterpret_cast<const QChar*>(begin), end - begin);
+        }
     }
     // The shortest decimal that reads back as x: when it has at most 15 significant digits it
     // lies within 1.1 units of the 16th digit of x, so rounding x to 15 digits gives exactly
@@ -166,15 +189,14 @@ QString GeneralNumberText(double x, QChar sep) {
 
 QString FormatWindowsPattern(const QString& pattern, double days, const RegionalSettings& rs) {
     const DateTimeParts p = DecodeDateTime(days);
-    QString out;
-    out.reserve(pattern.size() + 16);
+    TextBuffer out;
     const qsizetype n = pattern.size();
     for (qsizetype i = 0; i < n;) {
         const QChar c = pattern.at(i);
         if (c == '\'' || c == '"') {
             qsizetype j = i + 1;
             while (j < n && pattern.at(j) != c) ++j;
-            out += QStringView(pattern).mid(i + 1, j - i - 1);
+            Put(out, QStringView(pattern).mid(i + 1, j - i - 1));
             i = j < n ? j + 1 : n;
             continue;
         }
@@ -186,17 +208,17 @@ QString FormatWindowsPattern(const QString& pattern, double days, const Regional
                 if (run <= 2)
                     AppendPadded(out, p.Day, run);
                 else if (run == 3)
-                    out += rs.ShortDayNames[size_t(p.DayOfWeek)];
+                    Put(out, rs.ShortDayNames[size_t(p.DayOfWeek)]);
                 else
-                    out += rs.LongDayNames[size_t(p.DayOfWeek)];
+                    Put(out, rs.LongDayNames[size_t(p.DayOfWeek)]);
                 break;
             case 'M':
                 if (run <= 2)
                     AppendPadded(out, p.Month, run);
                 else if (run == 3)
-                    out += rs.ShortMonthNames[size_t(p.Month - 1)];
+                    Put(out, rs.ShortMonthNames[size_t(p.Month - 1)]);
                 else
-                    out += rs.LongMonthNames[size_t(p.Month - 1)];
+                    Put(out, rs.LongMonthNames[size_t(p.Month - 1)]);
                 break;
             case 'y':
                 if (run <= 2)
@@ -219,14 +241,14 @@ QString FormatWindowsPattern(const QString& pattern, double days, const Regional
                 AppendPadded(out, p.Second, run == 1 ? 1 : 2);
                 break;
             case 't':
-                out += p.Hour < 12 ? rs.TimeAMString : rs.TimePMString;
+                Put(out, p.Hour < 12 ? rs.TimeAMString : rs.TimePMString);
                 break;
             default:
-                out += QStringView(pattern).mid(i, run);
+                Put(out, QStringView(pattern).mid(i, run));
         }
         i = j;
     }
-    return out;
+    return QString(out.constData(), out.size());
 }
 
 QString ValueText(const CellValue& v, const RegionalSettings& rs, int codePage) {

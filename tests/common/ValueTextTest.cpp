@@ -35,8 +35,11 @@ TEST(GeneralNumberText, MatchesTheTableOfCases) {
         {1.0000000000000002, "1"},
         {9.9999999999999999e14, "1E15"},
         {2.5e-4, "0,00025"},
-        // Shortest forms of up to 15 digits are the text; longer ones and subnormal numbers
-        // are rounded from 17 digits.
+        // Whole kopecks, the shortest forms of up to 15 digits, and rounding from 17 digits
+        // for longer ones and subnormal numbers.
+        {-0.05, "-0,05"},
+        {0.07, "0,07"},
+        {9999999999999.99, "9999999999999,99"},
         {123456.78, "123456,78"},
         {-1234567.891, "-1234567,891"},
         {0.1 + 0.7, "0,8"},
