@@ -180,13 +180,16 @@ public:
             if (eof) break;
             if (FBuf.size() > kMaxPending) Defer();
         }
-        if (!FBuf.empty() || !FRootClosed || !FOpen.empty()) Defer();
+        if (!FBuf.empty() || !FRootClosed || FDepth != 0) Defer();
     }
 
 private:
+    // An open element; the entries past FDepth are kept for their strings' room.
     struct TOpen {
         std::string QName;
-        size_t Prefixes;  // namespace prefixes declared on it
+        size_t Local = 0;     // where its local name starts
+        size_t Prefixes = 0;  // namespace prefixes declared on it
+        const char* LocalName() const { return QName.c_str() + Local; }
     };
 
     // Handles the complete constructs in [begin, end); returns how many bytes they took.
@@ -211,7 +214,7 @@ private:
     }
 
     void Text(const char* p, const char* end) {
-        if (FOpen.empty()) {
+        if (FDepth == 0) {
             // Outside the root element only white space may stand (and none before the XML
             // declaration).
             for (const char* q = p; q < end; ++q)
@@ -263,7 +266,7 @@ private:
                 return close + 3;
             }
             if (std::memcmp(p, "<![CDATA[", 9) == 0) {
-                if (FOpen.empty()) Defer();
+                if (FDepth == 0) Defer();
                 const char* close = FindSeq(p + 9, end, "]]>");
                 if (close == nullptr) return nullptr;
                 CheckChars(p + 9, close);
@@ -341,17 +344,14 @@ private:
         while (nameEnd < gt && !IsSpace(*nameEnd)) ++nameEnd;
         for (const char* q = nameEnd; q < gt; ++q)
             if (!IsSpace(*q)) Defer();
-        if (FOpen.empty()) Defer();
-        TOpen& open = FOpen.back();
+        if (FDepth == 0) Defer();
+        const TOpen& open = FOpen[FDepth - 1];
         if (open.QName.size() != size_t(nameEnd - (p + 2)) ||
             std::memcmp(open.QName.data(), p + 2, open.QName.size()) != 0)
             Defer();
         FPrefixes.resize(FPrefixes.size() - open.Prefixes);
-        const size_t colon = open.QName.find(':');
-        FLocal.assign(open.QName, colon == std::string::npos ? 0 : colon + 1);
-        FOpen.pop_back();
-        if (FOpen.empty()) FRootClosed = true;
-        FHandler.EndElement(FLocal.c_str());
+        if (--FDepth == 0) FRootClosed = true;
+        FHandler.EndElement(open.LocalName());
         return gt + 1;
     }
 
@@ -473,25 +473,29 @@ private:
             const TRawPlace& a = FRaw[i];
             if (a.PrefixLen != 0 && !PrefixDeclared(a.Prefix, a.PrefixLen)) Defer();
             const char* local = FScratch.data() + a.Name + a.LocalOffset;
+            const size_t localLen = a.NameLen - a.LocalOffset;
             for (size_t k = 0; k < i; ++k)
-                if (std::strcmp(local, FScratch.data() + FRaw[k].Name + FRaw[k].LocalOffset) == 0)
+                if (FRaw[k].NameLen - FRaw[k].LocalOffset == localLen &&
+                    std::memcmp(local, FScratch.data() + FRaw[k].Name + FRaw[k].LocalOffset,
+                                localLen) == 0)
                     Defer();
         }
-        if (FOpen.size() >= kMaxDepth) Defer();
+        if (FDepth >= kMaxDepth) Defer();
         FAttrs.resize(FRaw.size());
         for (size_t i = 0; i < FRaw.size(); ++i)
             FAttrs[i] = {FScratch.data() + FRaw[i].Name + FRaw[i].LocalOffset,
                          FScratch.data() + FRaw[i].Value, int(FRaw[i].ValueLen)};
-        FOpen.push_back({std::string(nameBegin, nameLen), declared});
+        if (FDepth == FOpen.size()) FOpen.emplace_back();
+        TOpen& open = FOpen[FDepth++];
+        open.QName.assign(nameBegin, nameLen);
+        open.Local = colon == 0 ? 0 : colon + 1;
+        open.Prefixes = declared;
         FSeenContent = true;
-        FLocal.assign(nameBegin + (colon == 0 ? 0 : colon + 1),
-                      nameLen - (colon == 0 ? 0 : colon + 1));
-        FHandler.StartElement(FLocal.c_str(), FAttrs.data(), int(FAttrs.size()));
+        FHandler.StartElement(open.LocalName(), FAttrs.data(), int(FAttrs.size()));
         if (empty) {
             FPrefixes.resize(FPrefixes.size() - declared);
-            FOpen.pop_back();
-            if (FOpen.empty()) FRootClosed = true;
-            FHandler.EndElement(FLocal.c_str());
+            if (--FDepth == 0) FRootClosed = true;
+            FHandler.EndElement(open.LocalName());
         }
         return q;
     }
@@ -506,11 +510,11 @@ private:
     TXmlSaxHandler& FHandler;
     std::string FBuf;
     std::vector<TOpen> FOpen;
+    size_t FDepth = 0;  // open elements
     std::vector<std::string> FPrefixes;
     bool FRootClosed = false;
     bool FSeenContent = false;
     std::string FText;
-    std::string FLocal;
     std::string FScratch;
     std::vector<TXmlSaxHandler::TAttribute> FAttrs;
     // Attribute places of the tag being read: offsets into FScratch (see StartTag).
