@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/cli/CliCommands.h"
+#include "common/HeapSetup.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ const char* kUsage =
 
 // orvenda-cli: the command-line face of the conversion run and the check command.
 int main(int argc, char** argv) {
+    orv::PrepareHeapForLargeBooks();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();
