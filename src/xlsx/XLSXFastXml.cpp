@@ -391,9 +391,8 @@ private:
         if (q == nullptr) return nullptr;
         const char* nameBegin = p + 1;
         const size_t nameLen = size_t(q - nameBegin);
-        // Attributes: their names and values go into FScratch, their places into FRaw.
+        // Attributes: first their places in the buffer (the tag may still be incomplete).
         FRaw.clear();
-        FScratch.clear();
         size_t declared = 0;
         bool empty = false;
         for (;;) {
@@ -430,37 +429,24 @@ private:
             if (std::memchr(q, '<', size_t(valueEnd - q)) != nullptr) Defer();
             CheckChars(q, valueEnd);
             TRawPlace raw{};
-            raw.Name = FScratch.size();
+            raw.Name = attrName;
             raw.NameLen = attrLen;
             raw.LocalOffset = attrColon == 0 ? 0 : attrColon + 1;
-            raw.Prefix = attrName;
-            raw.PrefixLen = attrColon;
-            FScratch.append(attrName, attrLen);
-            FScratch += '\0';
-            raw.Value = FScratch.size();
-            // White space in a value becomes a space; references are replaced.
-            for (const char* v = q; v < valueEnd;) {
-                const char* run = v;
-                while (run < valueEnd && *run != '&' && *run != '\t' && *run != '\n') ++run;
-                FScratch.append(v, size_t(run - v));
-                if (run == valueEnd) break;
-                if (*run == '&') {
-                    v = PutReference(run + 1, valueEnd, FScratch);
-                } else {
-                    FScratch += ' ';
-                    v = run + 1;
-                }
-            }
-            raw.ValueLen = FScratch.size() - raw.Value;
-            FScratch += '\0';
+            raw.Value = q;
+            raw.ValueLen = size_t(valueEnd - q);
+            // References are replaced and white space becomes a space (in the second step).
+            for (const char* v = q; v < valueEnd && !raw.Decode; ++v)
+                raw.Decode = *v == '&' || *v == '\t' || *v == '\n';
             q = valueEnd + 1;
             // Namespace declarations are not attributes.
             if (attrColon == 0 && attrLen == 5 && std::memcmp(attrName, "xmlns", 5) == 0) {
+                if (raw.Decode) Defer();
                 continue;
             }
             if (attrColon == 5 && std::memcmp(attrName, "xmlns", 5) == 0) {
                 const std::string prefix(attrName + 6, attrLen - 6);
-                if (raw.ValueLen == 0 || prefix == "xml" || prefix == "xmlns") Defer();
+                if (raw.Decode || raw.ValueLen == 0 || prefix == "xml" || prefix == "xmlns")
+                    Defer();
                 FPrefixes.push_back(prefix);
                 ++declared;
                 continue;
@@ -469,22 +455,50 @@ private:
         }
         // Prefixes must be declared (on this element or around it); names must not repeat.
         if (colon != 0 && !PrefixDeclared(nameBegin, colon)) Defer();
+        size_t decoded = 0;
         for (size_t i = 0; i < FRaw.size(); ++i) {
             const TRawPlace& a = FRaw[i];
-            if (a.PrefixLen != 0 && !PrefixDeclared(a.Prefix, a.PrefixLen)) Defer();
-            const char* local = FScratch.data() + a.Name + a.LocalOffset;
+            if (a.LocalOffset != 0 && !PrefixDeclared(a.Name, a.LocalOffset - 1)) Defer();
+            const char* local = a.Name + a.LocalOffset;
             const size_t localLen = a.NameLen - a.LocalOffset;
             for (size_t k = 0; k < i; ++k)
                 if (FRaw[k].NameLen - FRaw[k].LocalOffset == localLen &&
-                    std::memcmp(local, FScratch.data() + FRaw[k].Name + FRaw[k].LocalOffset,
-                                localLen) == 0)
+                    std::memcmp(local, FRaw[k].Name + FRaw[k].LocalOffset, localLen) == 0)
                     Defer();
+            if (a.Decode) decoded += a.ValueLen;
         }
         if (FDepth >= kMaxDepth) Defer();
+        // The tag is whole and taken: its names end in place (the byte after a name is "=" or
+        // white space, no longer needed), values are read in place unless they need replacing,
+        // which never makes them longer, so the scratch room reserved here does not move.
+        FScratch.clear();
+        FScratch.reserve(decoded);
         FAttrs.resize(FRaw.size());
-        for (size_t i = 0; i < FRaw.size(); ++i)
-            FAttrs[i] = {FScratch.data() + FRaw[i].Name + FRaw[i].LocalOffset,
-                         FScratch.data() + FRaw[i].Value, int(FRaw[i].ValueLen)};
+        for (size_t i = 0; i < FRaw.size(); ++i) {
+            const TRawPlace& a = FRaw[i];
+            const_cast<char*>(a.Name)[a.NameLen] = '\0';
+            const char* value = a.Value;
+            size_t length = a.ValueLen;
+            if (a.Decode) {
+                const size_t from = FScratch.size();
+                const char* const valueEnd = a.Value + a.ValueLen;
+                for (const char* v = a.Value; v < valueEnd;) {
+                    const char* run = v;
+                    while (run < valueEnd && *run != '&' && *run != '\t' && *run != '\n') ++run;
+                    FScratch.append(v, size_t(run - v));
+                    if (run == valueEnd) break;
+                    if (*run == '&') {
+                        v = PutReference(run + 1, valueEnd, FScratch);
+                    } else {
+                        FScratch += ' ';
+                        v = run + 1;
+                    }
+                }
+                value = FScratch.data() + from;
+                length = FScratch.size() - from;
+            }
+            FAttrs[i] = {a.Name + a.LocalOffset, value, int(length)};
+        }
         if (FDepth == FOpen.size()) FOpen.emplace_back();
         TOpen& open = FOpen[FDepth++];
         open.QName.assign(nameBegin, nameLen);
@@ -517,11 +531,14 @@ private:
     std::string FText;
     std::string FScratch;
     std::vector<TXmlSaxHandler::TAttribute> FAttrs;
-    // Attribute places of the tag being read: offsets into FScratch (see StartTag).
+    // An attribute of the tag being read, in the buffer (see StartTag).
     struct TRawPlace {
-        size_t Name, NameLen, LocalOffset, Value, ValueLen;
-        const char* Prefix;
-        size_t PrefixLen;
+        const char* Name;
+        size_t NameLen;
+        size_t LocalOffset;  // where the local name starts (after "prefix:")
+        const char* Value;
+        size_t ValueLen;
+        bool Decode;  // holds a reference or white space to replace
     };
     std::vector<TRawPlace> FRaw;
 };
