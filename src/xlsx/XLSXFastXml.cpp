@@ -428,7 +428,8 @@ private:
             if (valueEnd == nullptr) return Undo(declared);
             if (std::memchr(q, '<', size_t(valueEnd - q)) != nullptr) Defer();
             CheckChars(q, valueEnd);
-            TRawPlace raw{};
+            // Filled where it is kept (a copy made on the stack costs more than the scan).
+            TRawPlace& raw = FRaw.emplace_back();
             raw.Name = attrName;
             raw.NameLen = attrLen;
             raw.LocalOffset = attrColon == 0 ? 0 : attrColon + 1;
@@ -441,17 +442,17 @@ private:
             // Namespace declarations are not attributes.
             if (attrColon == 0 && attrLen == 5 && std::memcmp(attrName, "xmlns", 5) == 0) {
                 if (raw.Decode) Defer();
+                FRaw.pop_back();
                 continue;
             }
             if (attrColon == 5 && std::memcmp(attrName, "xmlns", 5) == 0) {
                 const std::string prefix(attrName + 6, attrLen - 6);
                 if (raw.Decode || raw.ValueLen == 0 || prefix == "xml" || prefix == "xmlns")
                     Defer();
+                FRaw.pop_back();
                 FPrefixes.push_back(prefix);
                 ++declared;
-                continue;
             }
-            FRaw.push_back(raw);
         }
         // Prefixes must be declared (on this element or around it); names must not repeat.
         if (colon != 0 && !PrefixDeclared(nameBegin, colon)) Defer();
@@ -538,7 +539,7 @@ private:
         size_t LocalOffset;  // where the local name starts (after "prefix:")
         const char* Value;
         size_t ValueLen;
-        bool Decode;  // holds a reference or white space to replace
+        bool Decode = false;  // holds a reference or white space to replace
     };
     std::vector<TRawPlace> FRaw;
 };
