@@ -41,6 +41,7 @@ public:
         return orv::ValueText(FSheet.Value(row, col), FRegional);
     }
     bool IsMerged(int row, int col) override { return FSheet.IsMerged(row, col); }
+    int RowCountHint() const override { return int(FSheet.RowCount()); }
 
 private:
     xlsx::TXLSXSheet FSheet;
@@ -73,6 +74,7 @@ public:
         const xls::TCell* cell = CellAt(row, col);
         return cell && cell->Merged();
     }
+    int RowCountHint() const override { return FSheet->Cells().LastStoredRow() + 1; }
 
 private:
     const xls::TCell* CellAt(int row, int col) {

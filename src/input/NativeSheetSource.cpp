@@ -35,6 +35,8 @@ public:
         return cell && cell->Merged();
     }
 
+    int RowCountHint() const override { return FSheet->Cells().LastStoredRow() + 1; }
+
 private:
     // The stored cell at the address, or null: a cell the sheet does not hold shows empty texts
     // and is not merged, so no temporary cell (with the formats of its row and column) is made.

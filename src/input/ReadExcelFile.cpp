@@ -80,15 +80,21 @@ private:
             FCtx.Log.Append(LineMessage(0));
             FEvents.Run();
         }
+        // Sized once from the sheet's rows, so the lists do not grow by copying themselves.
+        const int rows = FSheet.RowCountHint();
+        if (rows > 0)
+            for (TXMLField& field : FCtx.Table) field.StrValues.reserve(rows);
         int h = headerRow;
         QString previousNumber;
-        while (!EndOfBook(FirstColumnText(h + 1, numberCol))) {
+        // The text that ends the book or numbers the next line, read once for both uses.
+        QString next = FirstColumnText(h + 1, numberCol);
+        while (!EndOfBook(next)) {
             ++h;
             if (FLimits.Automation) FCtx.Log.ReplaceLast(LineMessage(h));
             // The native read is silent, but a long book must not freeze the window; the pump
             // lets events through every few milliseconds at most.
             FEvents.Run();
-            const QString number = FirstColumnText(h, numberCol);
+            const QString number = std::move(next);
             if (h > headerRow + 1 && number == previousNumber) {
                 FCtx.Log.Append(QString::fromUtf8(
                     "В исходном файле имеются строчки с одинаковым номером. Исправьте, "
@@ -97,6 +103,7 @@ private:
             }
             previousNumber = number;
             ReadLine(h);
+            next = FirstColumnText(h + 1, numberCol);
         }
         if (HasGap(h, numberCol)) {
             FCtx.Log.Append(

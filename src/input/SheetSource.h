@@ -40,6 +40,9 @@ public:
     // The cell's stored value by the general value-to-text rule.
     virtual QString ValueText(int row, int col) = 0;
     virtual bool IsMerged(int row, int col) = 0;
+    // At least the number of rows that hold a cell, or -1 when not known. Only sizes the
+    // reader's lists; the end of the book is found from the cells.
+    virtual int RowCountHint() const { return -1; }
 };
 
 }  // namespace orv

@@ -210,6 +210,13 @@ TXFData TVirtualXFTable::XF(int aIndex) const {
     return TXFData::FromBytes(FDataTable.GetItem(aIndex));
 }
 
+int TVirtualXFTable::FormatIndexOf(int aIndex) const {
+    if (aIndex < 0 || aIndex >= Count()) IndexError(aIndex);
+    const QByteArray& b = FDataTable.GetItem(aIndex);
+    return int(U16(reinterpret_cast<const uint8_t*>(b.constData()), std::size_t(b.size()),
+                   oFormatIndex));
+}
+
 TXFData& TVirtualXFTable::ClearBuffer() {
     FBuffer.clear();
     FXFData = TXFData();

@@ -142,6 +142,8 @@ public:
     TXFData& GetXF(int aIndex) { return LoadXFToBuffer(aIndex); }
     // The record at aIndex without touching the edit buffer.
     TXFData XF(int aIndex) const;
+    // XF(aIndex).FormatIndex without decoding the rest of the record.
+    int FormatIndexOf(int aIndex) const;
     // Puts the default record into the edit buffer and forgets what it was loaded from.
     TXFData& ClearBuffer();
     TXFData& Buffer() { return FXFData; }

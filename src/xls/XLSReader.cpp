@@ -299,11 +299,26 @@ void TXLSReader::HandleBoundSheet() {
 
 void TXLSReader::HandleSST() {
     // Reads on through the CONTINUE records and leaves the first other record to the loop.
-    ReadSST(Data(), *this, FSST);
-    for (TSSTEntry& e : FSST) {
+    std::vector<TSSTEntry> table;
+    ReadSST(Data(), *this, table);
+    // The texts move into the workbook, where cells refer to them by position. A second SST
+    // (not written by real applications) gets positions of its own after the first.
+    std::vector<CellValue>& shared = FWorkbook.CommonData().SharedValues;
+    FSSTBase = uint32_t(shared.size());
+    FSSTCount = uint32_t(table.size());
+    FSSTRich.clear();
+    shared.reserve(shared.size() + table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        TSSTEntry& e = table[i];
         if (!e.Runs.empty() && e.RichFormat.isEmpty())
             e.RichFormat = RichFormatText(
                 e.Runs, e.Length(), [this](int f) { return FontDescription(f); }, false, false);
+        if (!e.RichFormat.isEmpty()) {
+            if (FSSTRich.empty()) FSSTRich.resize(table.size());
+            FSSTRich[i] = std::move(e.RichFormat);
+        }
+        shared.push_back(e.Wide ? CellValue::WideString(std::move(e.WideText))
+                                : CellValue::AnsiString(std::move(e.AnsiText)));
     }
 }
 
@@ -347,7 +362,7 @@ void TXLSReader::HandleXF() {
     const int position = FWorkbook.FormatStrings().GetIndexByIfmt(xf.FormatIndex);
     xf.FormatIndex = uint16_t(position < 0 ? 0 : position);
     xfs.SaveChangedBufferWithDuplicates();
-    FCacheXFIndex = -1;
+    FBaseValueTypes.clear();
     Consumed();
 }
 
@@ -356,7 +371,7 @@ void TXLSReader::HandleFormat() {
     const uint16_t ifmt = c.U16();
     const QString text = ReadXLString(c, FCodePage);
     FWorkbook.FormatStrings().AddFormatAndIfmt(text, ifmt);
-    FCacheXFIndex = -1;
+    FBaseValueTypes.clear();
     Consumed();
 }
 
@@ -440,9 +455,11 @@ void TXLSReader::HandleFilePass() {
 // Cells
 
 TBaseValueType TXLSReader::BaseValueType(int xf) {
-    if (xf == FCacheXFIndex) return FCacheBaseValueType;
+    if (xf >= 0 && std::size_t(xf) < FBaseValueTypes.size() &&
+        FBaseValueTypes[std::size_t(xf)] != kUnknownType)
+        return TBaseValueType(FBaseValueTypes[std::size_t(xf)]);
     TBaseValueType t = TBaseValueType::None;
-    const int format = FWorkbook.XFTable().XF(xf).FormatIndex;
+    const int format = FWorkbook.XFTable().FormatIndexOf(xf);
     const TFormatStrings& formats = FWorkbook.FormatStrings();
     if (format >= 0 && format < formats.FormatsCount()) {
         const TNumberFormat& nf = formats.FormatAt(format);
@@ -450,8 +467,11 @@ TBaseValueType TXLSReader::BaseValueType(int xf) {
         if (t == TBaseValueType::None && !nf.FormatString.isEmpty())
             t = BaseValueTypeByText(nf.FormatString);
     }
-    FCacheXFIndex = xf;
-    FCacheBaseValueType = t;
+    if (xf >= 0 && xf < FWorkbook.XFTable().Count()) {
+        if (std::size_t(xf) >= FBaseValueTypes.size())
+            FBaseValueTypes.resize(std::size_t(FWorkbook.XFTable().Count()), kUnknownType);
+        FBaseValueTypes[std::size_t(xf)] = uint8_t(t);
+    }
     return t;
 }
 
@@ -541,13 +561,12 @@ void TXLSReader::HandleLabelSST() {
     TByteCursor c = Data();
     const uint16_t row = c.U16(), col = c.U16(), xf = c.U16();
     const uint32_t index = c.U32();
-    if (index >= FSST.size())
+    if (index >= FSSTCount)
         throw std::out_of_range("List index (" + std::to_string(index) + ") out of bounds");
-    const TSSTEntry& e = FSST[index];
     TCell* cell = Cell(row, col);
-    cell->SetValue(e.Wide ? CellValue::WideString(e.WideText) : CellValue::AnsiString(e.AnsiText));
+    cell->SetSharedValue(FSSTBase + index);
     ApplyFormat(cell, xf);
-    if (!e.RichFormat.isEmpty()) cell->SetRichFormat(e.RichFormat);
+    if (!FSSTRich.empty() && !FSSTRich[index].isEmpty()) cell->SetRichFormat(FSSTRich[index]);
     Consumed();
 }
 

@@ -204,11 +204,17 @@ private:
     bool FFontRecordsExist = false;
     bool FXFRecordsExist = false;
     int32_t FRow = -1, FColumn = -1, FXFIndex = -1;
-    int32_t FCacheXFIndex = -1;
-    TBaseValueType FCacheBaseValueType = TBaseValueType::None;
+    // The base value type of each XF met so far (kUnknownType: not yet looked up), forgotten
+    // whenever an XF or FORMAT record changes the tables.
+    static constexpr uint8_t kUnknownType = 0xFF;
+    std::vector<uint8_t> FBaseValueTypes;
     int64_t FMergeBudget = 0;  // cells merged areas may still mark
 
-    std::vector<TSSTEntry> FSST;
+    // The shared strings live in the workbook's shared values from FSSTBase on, FSSTCount of
+    // them; FSSTRich holds their rich-format texts (empty when none has formatting runs).
+    uint32_t FSSTBase = 0;
+    uint32_t FSSTCount = 0;
+    std::vector<QByteArray> FSSTRich;
     std::unique_ptr<TPtgParser> FPtgParser;
     std::vector<QByteArray> FFormulas;
     TMSOData FMSOData;

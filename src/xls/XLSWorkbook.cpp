@@ -280,7 +280,9 @@ void TCustomXLSItem::SetBorderStyle(TXLBorderType side, TXLBorderStyle v) {
     WriteXF(change, true);
     ForEachCellOfLine([&](TCell* c) { c->WriteXF(change, true); });
 }
-int TCustomXLSItem::FormatStringIndex() const { return XF().FormatIndex; }
+int TCustomXLSItem::FormatStringIndex() const {
+    return Common().XFTable->FormatIndexOf(FXFTableIndex);
+}
 void TCustomXLSItem::SetFormatStringIndex(int v) {
     if (v < 0 || v >= Common().FormatStringsTable->FormatsCount()) ListIndexError(v);
     auto change = [&](TXFData& x, bool& store) {
@@ -326,6 +328,7 @@ void TCustomXLSItem::SetFontHeight(uint16_t v) { WriteFontField(&TFontData::Heig
 TCells* TCell::Cells() const { return static_cast<TCells*>(FOwner); }
 
 CellValue TCell::Value() const {
+    if (FKind & kSharedBit) return Common().SharedValues[FPayload.Slot];
     const VarKind k = VarKind(FKind);
     switch (k) {
         case vkEmpty:
@@ -350,7 +353,7 @@ void TCell::SetValue(const CellValue& v) {
     if (!AcceptedKind(k) || (v.IsString() && v.StringLength() > 65535))
         throw EXLSError::Create(EXLS_BADCELLVALUE);
     if (k == vkDate && FKind != vkDate && FormatStringIndex() == 0) SetFormatStringIndex(13);
-    if (k != FKind || Value() != v) {
+    if (k != ValueKind() || Value() != v) {
         TCells* cells = Cells();
         cells->ReleaseValue(this);
         FKind = k;
@@ -372,6 +375,13 @@ void TCell::SetValue(const CellValue& v) {
         }
     }
     if (k != vkNull) StoreIt();
+}
+
+void TCell::SetSharedValue(uint32_t index) {
+    Cells()->ReleaseValue(this);
+    FKind = uint16_t(Common().SharedValues[index].Kind()) | kSharedBit;
+    FPayload.Slot = index;
+    StoreIt();
 }
 
 QString TCell::ValueAsString(const RegionalSettings& rs) const {
@@ -470,7 +480,7 @@ uint32_t TCells::PutValue(const CellValue& v) {
 }
 
 void TCells::ReleaseValue(TCell* c) {
-    if (!InlineKind(VarKind(c->FKind))) {
+    if (!(c->FKind & TCell::kSharedBit) && !InlineKind(VarKind(c->FKind))) {
         FValues[c->FPayload.Slot] = CellValue();
         FFreeValues.push_back(c->FPayload.Slot);
     }
@@ -534,6 +544,7 @@ void TCells::StoreItem(TCustomXLSItem* item) {
     if (FPreventStoreItems || item->FStored) return;
     if (!FStore.IsTempSlot(static_cast<TCell*>(item))) return;
     item->FStored = true;
+    FLastStoredRow = std::max(FLastStoredRow, int(static_cast<TCell*>(item)->FRow));
     FStore.StoreTemp();
     FTmpItem = nullptr;
 }
@@ -882,6 +893,7 @@ TWorkbook::~TWorkbook() = default;
 
 void TWorkbook::Clear() {
     FSheets = std::make_unique<TSheets>(this);
+    FCommon.SharedValues.clear();
     FFormatStrings = TFormatStrings();
     FFontTable = TVirtualFontTable();
     FXFTable = TVirtualXFTable();

@@ -35,6 +35,9 @@ struct TCommonWorkbookCellData {
     TFormatStrings* FormatStringsTable = nullptr;
     TXLPalette* Palette = nullptr;
     TXLSProcessingState ProcessingState = psNothing;
+    // String values that many cells of a read workbook share (its shared-string table): a
+    // cell refers to one by position instead of holding a copy.
+    std::vector<CellValue> SharedValues;
 };
 
 enum class TXLSItemKind : uint8_t { Cell, Row, Column };
@@ -147,11 +150,14 @@ public:
     int Col() const { return FCol; }
     uint32_t Key() const { return uint32_t(FRow) << 16 | FCol; }
 
-    VarKind ValueKind() const { return VarKind(FKind); }
+    VarKind ValueKind() const { return VarKind(FKind & kKindMask); }
     CellValue Value() const;
     // Kinds 0..8, 11, 16..20, 256, 258; strings up to 65535 characters; else EXLS_BADCELLVALUE.
     // A date on a General cell gets format position 13. Any value but null stores the cell.
     void SetValue(const CellValue& v);
+    // The workbook's shared value at this position (see TCommonWorkbookCellData); stores the
+    // cell. The position must be valid.
+    void SetSharedValue(uint32_t index);
     // The text a spreadsheet shows in the cell (8-bit texts decoded with the workbook's code page).
     QString ValueAsString(const RegionalSettings& rs) const;
 
@@ -175,6 +181,11 @@ private:
     TCells* Cells() const;
     QByteArray Attribute(char tag) const;
     bool WriteAttribute(char tag, const QByteArray& data);
+
+    // FKind holds the value's kind; with kSharedBit set, FPayload.Slot is a position in the
+    // workbook's shared values rather than in the collection's value pool.
+    static constexpr uint16_t kSharedBit = 0x8000;
+    static constexpr uint16_t kKindMask = 0x7FFF;
 
     uint16_t FRow = 0;
     uint16_t FCol = 0;
@@ -282,6 +293,9 @@ public:
     // "A1", "$B$3", "aa10"; a reference that does not parse raises EXLS_BADROWCOL.
     TCell* GetCellByA1Ref(const QString& aRef);
     int Count() const override { return FStore.Count(); }
+    // The highest row a cell was ever stored in, -1 when none was (after removals an upper
+    // bound): lets readers size their lists.
+    int LastStoredRow() const { return FLastStoredRow; }
     TCell* GetItem(int aIndex) const;  // in the order of storing
     TCell* TmpItem() const { return FTmpItem; }
     template <class F>
@@ -303,6 +317,7 @@ private:
 
     TItemStore<TCell> FStore;
     TCell* FTmpItem = nullptr;
+    int FLastStoredRow = -1;
     std::vector<CellValue> FValues;  // strings and kinds without an inline payload
     std::vector<uint32_t> FFreeValues;
     std::vector<QByteArray> FStringDatas;

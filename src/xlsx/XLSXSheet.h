@@ -31,6 +31,8 @@ public:
     CellValue Value(int row, int col) const;
     bool IsMerged(int row, int col) const;
 
+    // How many rows hold a cell.
+    size_t RowCount() const { return FRows.size(); }
     bool Date1904() const { return FDate1904; }
     size_t CellCount() const { return FCells.size(); }
     const std::vector<TXLSXRange>& MergedAreas() const { return FMerged; }

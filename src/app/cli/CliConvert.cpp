@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "app/ConvertCommand.h"
@@ -172,7 +175,7 @@ int UsageError(const char* aCommand, const QString& aProblem, const char* aUsage
 // a long book has millions of cell texts.
 class LineOutput {
 public:
-    explicit LineOutput(FILE* aStream) : FStream(aStream) { FBuffer.reserve(kBlock + 4096); }
+    explicit LineOutput(FILE* aStream) : FStream(aStream) { Room(kBlock + 4096); }
     ~LineOutput() { Flush(); }
     LineOutput(const LineOutput&) = delete;
     LineOutput& operator=(const LineOutput&) = delete;
@@ -181,10 +184,9 @@ public:
     void AppendEscaped(const QString& aText) {
         const char16_t* p = reinterpret_cast<const char16_t*>(aText.utf16());
         const char16_t* const end = p + aText.size();
-        // At most three bytes per code unit; written in place, then cut to what was written.
-        const size_t start = FBuffer.size();
-        FBuffer.resize(start + 3 * size_t(aText.size()));
-        char* d = FBuffer.data() + start;
+        // At most three bytes per code unit; written in place, then the length is what was
+        // written.
+        char* d = Room(3 * size_t(aText.size()));
         for (; p != end; ++p) {
             const char16_t u = *p;
             if (u < 0x80) {
@@ -216,25 +218,36 @@ public:
                 *d++ = char(0x80 | ((u >> 6) & 0x3F));
                 *d++ = char(0x80 | (u & 0x3F));
             } else {
-                FBuffer.resize(start);
                 return AppendEscapedViaQt(aText);
             }
         }
-        FBuffer.resize(size_t(d - FBuffer.data()));
+        FLength = size_t(d - FBuffer.get());
     }
-    void Append(char aChar) { FBuffer += aChar; }
+    void Append(char aChar) { *Room(1) = aChar, ++FLength; }
     // Ends a line; the buffer goes out once it holds a block.
     void EndLine() {
-        FBuffer += '\n';
-        if (FBuffer.size() >= kBlock) Flush();
+        Append('\n');
+        if (FLength >= kBlock) Flush();
     }
     void Flush() {
-        if (!FBuffer.empty()) std::fwrite(FBuffer.data(), 1, FBuffer.size(), FStream);
-        FBuffer.clear();
+        if (FLength > 0) std::fwrite(FBuffer.get(), 1, FLength, FStream);
+        FLength = 0;
     }
 
 private:
     static constexpr size_t kBlock = size_t(1) << 16;
+
+    // Where n more bytes may be written (the buffer grows when they do not fit).
+    char* Room(size_t n) {
+        if (FLength + n > FCapacity) {
+            const size_t capacity = std::max(FLength + n, 2 * FCapacity);
+            std::unique_ptr<char[]> grown(new char[capacity]);  // not zeroed: written before use
+            if (FLength > 0) std::memcpy(grown.get(), FBuffer.get(), FLength);
+            FBuffer = std::move(grown);
+            FCapacity = capacity;
+        }
+        return FBuffer.get() + FLength;
+    }
 
     // Texts with surrogates take Qt's UTF-8 conversion (pairs and lone halves alike).
     void AppendEscapedViaQt(const QString& aText) {
@@ -259,11 +272,14 @@ private:
             }
         }
         const QByteArray bytes = out.toUtf8();
-        FBuffer.append(bytes.constData(), size_t(bytes.size()));
+        std::memcpy(Room(size_t(bytes.size())), bytes.constData(), size_t(bytes.size()));
+        FLength += size_t(bytes.size());
     }
 
     FILE* FStream;
-    std::string FBuffer;
+    std::unique_ptr<char[]> FBuffer;
+    size_t FLength = 0;
+    size_t FCapacity = 0;
 };
 
 }  // namespace
