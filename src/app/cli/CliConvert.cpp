@@ -190,6 +190,10 @@ public:
         for (; p != end; ++p) {
             const char16_t u = *p;
             if (u < 0x80) {
+                if (u >= 0x20 && u != '\\') {
+                    *d++ = char(u);
+                    continue;
+                }
                 char escaped = 0;
                 switch (u) {
                     case '\\':
