@@ -251,6 +251,23 @@ QString FormatWindowsPattern(const QString& pattern, double days, const Regional
     return QString(out.constData(), out.size());
 }
 
+namespace {
+
+// The common short date form "dd.MM.yyyy" written directly (the pattern walk costs far more
+// than the date itself); null for any other pattern or a year outside 1..9999.
+QString DottedDate(const QString& pattern, const DateTimeParts& p) {
+    if (p.Year < 1 || p.Year > 9999 || pattern != QLatin1String("dd.MM.yyyy")) return QString();
+    const char16_t text[10] = {char16_t('0' + p.Day / 10),    char16_t('0' + p.Day % 10),
+                               u'.',
+                               char16_t('0' + p.Month / 10),  char16_t('0' + p.Month % 10),
+                               u'.',
+                               char16_t('0' + p.Year / 1000), char16_t('0' + p.Year / 100 % 10),
+                               char16_t('0' + p.Year / 10 % 10), char16_t('0' + p.Year % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 10);
+}
+
+}  // namespace
+
 QString ValueText(const CellValue& v, const RegionalSettings& rs, int codePage) {
     switch (v.Kind()) {
         case vkEmpty:
@@ -267,8 +284,9 @@ QString ValueText(const CellValue& v, const RegionalSettings& rs, int codePage) 
             return v.AsBool() ? QStringLiteral("True") : QStringLiteral("False");
         case vkDate: {
             const double d = v.AsDouble();
-            QString s = FormatWindowsPattern(rs.ShortDateFormat, d, rs);
             const DateTimeParts p = DecodeDateTime(d);
+            QString s = DottedDate(rs.ShortDateFormat, p);
+            if (s.isNull()) s = FormatWindowsPattern(rs.ShortDateFormat, d, rs);
             if (p.Hour || p.Minute || p.Second || p.MSec)
                 s += QChar(' ') + FormatWindowsPattern(rs.LongTimeFormat, d, rs);
             return s;

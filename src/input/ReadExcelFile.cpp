@@ -121,7 +121,10 @@ private:
             QString text = Trimmed(FSheet.ValueText(row, field.Columns.front()));
             for (size_t i = 1; i < field.Columns.size(); ++i) {
                 const QString part = Trimmed(FSheet.ValueText(row, field.Columns[i]));
-                if (!FLimits.Automation || !part.isEmpty()) text += QLatin1Char(';') + part;
+                if (FLimits.Automation && part.isEmpty()) continue;
+                text.reserve(text.size() + 1 + part.size());
+                text += QLatin1Char(';');
+                text += part;
             }
             field.StrValues.append(std::move(text));
         }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "common/CodePage.h"
 #include "common/Trim.h"
@@ -68,6 +69,22 @@ TEST(ValueText, GeneralRuleForEveryKind) {
     EXPECT_EQ(ValueText(CellValue::Date(44269), rs), "14.03.2021");
     EXPECT_EQ(ValueText(CellValue::Date(44269.5), rs), "14.03.2021 12:00:00");
     EXPECT_EQ(ValueText(CellValue::Date(44269 + 3725.0 / 86400), rs), "14.03.2021 1:02:05");
+}
+
+// The short date of the Russian settings is written without walking the pattern; it must
+// agree with the pattern walk on every kind of date, years below 1000 and far ones included.
+TEST(ValueText, DottedShortDateAgreesWithThePattern) {
+    const RegionalSettings rs = RegionalSettings::Russian();
+    std::vector<double> serials = {0, 1, 59, 60, 61, -1, -693593, -657434, 2958465, 2958466,
+                                   -700000, 36526, 44255, 44256, 51134, 73050};
+    for (double d = -693593; d <= 2958465; d += 997) serials.push_back(d);
+    for (double d : serials) {
+        const QString expected = FormatWindowsPattern(rs.ShortDateFormat, d, rs);
+        EXPECT_EQ(ValueText(CellValue::Date(d), rs), expected) << d;
+    }
+    RegionalSettings other = rs;
+    other.ShortDateFormat = "yyyy-MM-dd";
+    EXPECT_EQ(ValueText(CellValue::Date(44269), other), "2021-03-14");
 }
 
 TEST(DateTime, DecodesAndEncodesTheDaySerial) {
