@@ -175,8 +175,12 @@ struct TXMLBookOutput::Element {
     }
 
     void SetAttr(const char* aName, const QString& aValue) {
+        // Names are told apart by length first, so most comparisons end at once.
+        const size_t length = std::strlen(aName);
         size_t i = 0;
-        while (i < AttrCount && Attrs[i].Name != aName) ++i;
+        while (i < AttrCount && !(Attrs[i].Name.size() == length &&
+                                  std::memcmp(Attrs[i].Name.data(), aName, length) == 0))
+            ++i;
         if (i == AttrCount) {
             if (AttrCount == Attrs.size()) Attrs.emplace_back();
             ++AttrCount;

@@ -125,7 +125,21 @@ namespace {
 // keeps lengths, so a text shorter than the divider cannot hold it.
 qsizetype DividerAt(const QString& aText, const QString& aDivider) {
     if (aDivider.isEmpty() || aText.size() < aDivider.size()) return -1;
-    return aText.indexOf(aDivider, 0, Qt::CaseInsensitive);
+    // Dividers mostly start with a character that has no case (" от ", ";", "/"): only that
+    // very character can start a match, so candidates are found by a plain scan.
+    const char16_t first = aDivider.front().unicode();
+    const bool caseless = first < 0x80 && !((first | 0x20) >= 'a' && (first | 0x20) <= 'z');
+    if (!caseless) return aText.indexOf(aDivider, 0, Qt::CaseInsensitive);
+    const QStringView text(aText);
+    const qsizetype n = aDivider.size();
+    const QChar* p = text.data();
+    for (qsizetype i = 0, last = text.size() - n; i <= last; ++i) {
+        if (p[i].unicode() != first) continue;
+        if (n == 1 || text.mid(i + 1, n - 1).compare(QStringView(aDivider).mid(1),
+                                                     Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -143,10 +157,25 @@ QString PartAfter(const QString& aText, const QString& aDivider) {
 }
 
 QString NormalizeAmount(const QString& aText) {
-    QString s = Trimmed(aText);
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
-    s.remove(QLatin1Char(' '));
-    s.remove(QChar(0x00A0));
+    // Trimmed, commas as points, spaces and no-break spaces removed, in one pass; a text that
+    // needs none of it is returned as it is.
+    const QChar* const p = aText.constData();
+    qsizetype b = 0, e = aText.size();
+    while (b < e && p[b].unicode() <= 0x20) ++b;
+    while (e > b && p[e - 1].unicode() <= 0x20) --e;
+    auto changes = [](char16_t u) { return u == ',' || u == ' ' || u == 0x00A0; };
+    qsizetype k = b;
+    while (k < e && !changes(p[k].unicode())) ++k;
+    if (k == e && b == 0 && e == aText.size()) return aText;
+    QString s(e - b, Qt::Uninitialized);
+    QChar* d = s.data();
+    qsizetype n = 0;
+    for (qsizetype i = b; i < e; ++i) {
+        const char16_t u = p[i].unicode();
+        if (u == ' ' || u == 0x00A0) continue;
+        d[n++] = u == ',' ? QChar(u'.') : p[i];
+    }
+    s.truncate(n);
     return s;
 }
 

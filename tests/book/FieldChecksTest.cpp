@@ -210,11 +210,29 @@ TEST(NormalisationTest, PartsAtTheDivider) {
     EXPECT_EQ(PartAfter(U("a;b"), QString()), QString());
     // First occurrence only.
     EXPECT_EQ(PartAfter(U("7701234567/770101001/x"), U("/")), U("770101001/x"));
+    // Near misses before the match, a match at the very end, dividers starting with a letter.
+    EXPECT_EQ(PartAfter(U("1 о т 2 оТ 3 от 4"), d), U("3 от 4"));
+    EXPECT_EQ(PartBefore(U("12 от "), d, false), U("12"));
+    EXPECT_EQ(PartAfter(U("12 от "), d), QString());
+    EXPECT_EQ(PartAfter(U("7 ОТ 8"), U("от")), U("8"));
+    EXPECT_EQ(PartBefore(U("xNoY"), U("no"), false), U("x"));
+    const QString spaced = U(" от ");
+    EXPECT_EQ(PartAfter(U("1 О 2 ОТ 3"), spaced), U("3"));
+    EXPECT_EQ(PartAfter(U("1от 2"), spaced), QString());
+    EXPECT_EQ(PartBefore(U(" от "), spaced, false), QString());
+    EXPECT_EQ(PartAfter(U("a;b;c"), U(";")), U("b;c"));
 }
 
 TEST(NormalisationTest, AmountsAndCodes) {
     EXPECT_EQ(NormalizeAmount(U(" 1 234,56 ")), U("1234.56"));
     EXPECT_EQ(NormalizeAmount(U("1\u00A0000\u00A0000.5")), U("1000000.5"));
+    // Trimming stops at a no-break space, which is then removed like any other.
+    EXPECT_EQ(NormalizeAmount(U("\t\u00A0 5,25\u00A0 \r")), U("5.25"));
+    EXPECT_EQ(NormalizeAmount(U("48960.15")), U("48960.15"));
+    EXPECT_EQ(NormalizeAmount(U("1\u00012")), U("1\u00012"));  // inner controls stay
+    EXPECT_EQ(NormalizeAmount(U(" , ")), U("."));
+    EXPECT_EQ(NormalizeAmount(U("   ")), QString());
+    EXPECT_EQ(NormalizeAmount(QString()), QString());
     EXPECT_EQ(PadOperationCode(U("1")), U("01"));
     EXPECT_EQ(PadOperationCode(U("06")), U("06"));
     EXPECT_EQ(PadOperationCode(U("123")), U("0123"));
