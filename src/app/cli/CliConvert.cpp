@@ -286,6 +286,14 @@ private:
     size_t FCapacity = 0;
 };
 
+// The column table of the command. A command is the last work of the process, so its table is
+// left for the system to take back at exit: freeing a long book's million texts one by one
+// would take a noticeable part of the run. It stays reachable, so leak checkers keep quiet.
+ColumnTable& ProcessTable() {
+    static ColumnTable* const table = new ColumnTable;
+    return *table;
+}
+
 }  // namespace
 
 // orvenda-cli convert: exit 0 when the file was saved, 1 when no file was written, 2 for a
@@ -311,7 +319,7 @@ int CliConvert(const QStringList& args) {
     StreamCheckLog log(stdout);
     StderrPrompts prompts;
     NullProgress bar;
-    ColumnTable table;
+    ColumnTable& table = ProcessTable();
     InitXMLFields(table);
     const RegionalSettings regional = RegionalSettings::Russian();
     ConvertCommand command(ConvertContext{o.Settings, table, log, prompts, bar, regional});
@@ -349,7 +357,7 @@ int CliRead(const QStringList& args) {
     StreamCheckLog log(stderr);
     StderrPrompts prompts;
     NullProgress bar;
-    ColumnTable table;
+    ColumnTable& table = ProcessTable();
     InitXMLFields(table);
     const RegionalSettings regional = RegionalSettings::Russian();
     ReadContext ctx{o.Settings, table, log, bar, prompts, regional};
