@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     orv::TXMLSalesBook book(
         path, 0, false, 0,
         orv::BookContext{settings, log, prompts, regional, QStringLiteral("от")});
-    QStringList tax;
+    orv::TextList tax;
     tax.reserve(lines);
 
     QElapsedTimer timer;
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= lines; ++i) {
         const QString no = QString::number(i);
         const QString nds = QString::number(i % 1000) + QStringLiteral(",17");
-        tax << nds;
+        tax.append(nds);
         book.WriteInvoice(no, QStringLiteral("СФ-") + no, QStringLiteral("01.02.2021"), QString(),
                           QString(), QString(), QString(), QString(), QString(),
                           QStringLiteral("643"), QStringLiteral("1200,00"), nds,

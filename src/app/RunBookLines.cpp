@@ -41,10 +41,9 @@ bool SplitParty(const QString& aCell, PartyIds* aIds) {
 void WriteBookLines(TXMLSalesBook& aBook, const ColumnTable& aTable,
                     const ConversionSettings& aSettings, const QString& aDivider, CheckLog& aLog,
                     Progress& aBar) {
-    // Book column n (1..19) of line i.
-    auto cell = [&aTable](int n, int i) -> const QString& {
-        return aTable[size_t(n - 1)].StrValues.at(i);
-    };
+    // Book column n (1..19) of the line being written, copied out of the table once per line.
+    QString texts[19];
+    auto cell = [&texts](int n) -> const QString& { return texts[n - 1]; };
     const int lines = int(aTable[0].StrValues.size());
     const int dataType = int(aSettings.Kind);
     EventPump events(aBar);
@@ -56,29 +55,30 @@ void WriteBookLines(TXMLSalesBook& aBook, const ColumnTable& aTable,
     };
 
     for (int i = 0; i < lines; ++i) {
+        for (size_t n = 0; n < aTable.size(); ++n) texts[n] = aTable[n].StrValues.at(i);
         NumberDate parts[4];
-        for (int n = 3; n <= 6; ++n) parts[n - 3] = SplitNumberDate(cell(n, i), aDivider);
+        for (int n = 3; n <= 6; ++n) parts[n - 3] = SplitNumberDate(cell(n), aDivider);
         bool written = false;
         try {
-            written = aBook.WriteInvoice(
-                cell(1, i), parts[0].Number, parts[0].Date, parts[1].Number, parts[1].Date,
-                parts[2].Number, parts[2].Date, parts[3].Number, parts[3].Date, cell(13, i),
-                cell(14, i), cell(15, i), cell(2, i), cell(8, i), cell(7, i), dataType);
+            written = aBook.WriteInvoice(cell(1), parts[0].Number, parts[0].Date, parts[1].Number,
+                                         parts[1].Date, parts[2].Number, parts[2].Date,
+                                         parts[3].Number, parts[3].Date, cell(13), cell(14),
+                                         cell(15), cell(2), cell(8), cell(7), dataType);
         } catch (const EConvertError& e) {
             throw EConvertError(QString::fromUtf8("№%1: %2 (графа 6, номер исправления "
                                                   "корректировочного счета-фактуры)")
-                                    .arg(cell(1, i), e.Message()));
+                                    .arg(cell(1), e.Message()));
         }
         if (!written) continue;
         if (limitReached()) break;
 
         PartyIds party;
-        if (SplitParty(cell(10, i), &party))
+        if (SplitParty(cell(10), &party))
             aBook.WriteSeller(party.JurInn, party.JurKpp, party.FizInn);
-        if (SplitParty(cell(12, i), &party))
+        if (SplitParty(cell(12), &party))
             aBook.WriteAgent(party.JurInn, party.JurKpp, party.FizInn);
-        if (!Trimmed(cell(16, i)).isEmpty())
-            aBook.WriteSvedReg(cell(16, i), cell(17, i), cell(18, i), cell(19, i));
+        if (!Trimmed(cell(16)).isEmpty())
+            aBook.WriteSvedReg(cell(16), cell(17), cell(18), cell(19));
         if (limitReached()) break;
 
         if (i % 10 == 0 || i == lines - 1) {

@@ -93,7 +93,7 @@ QString ReplaceFirst(QString aText, QChar aWhat, const QString& aBy) {
 
 }  // namespace
 
-QString TXMLSalesBook::CalcTotalTax(const QStringList& aNDSValues,
+QString TXMLSalesBook::CalcTotalTax(const TextList& aNDSValues,
                                     const QString& aAdditionalSheetTotalTax) {
     const QChar sep = FContext.Regional.DecimalSeparator;
     double extra = 0;
@@ -111,7 +111,8 @@ QString TXMLSalesBook::CalcTotalTax(const QStringList& aNDSValues,
         }
     }
     double sum = 0;
-    for (const QString& value : aNDSValues) {
+    for (qsizetype i = 0; i < aNDSValues.size(); ++i) {
+        const QString value = aNDSValues.at(i);
         double plain = 0;
         if (ParsePlainAmount(value, sep, &plain)) {
             sum += plain;

@@ -8,6 +8,7 @@
 #include "common/CheckLog.h"
 #include "common/ConversionSettings.h"
 #include "common/RegionalSettings.h"
+#include "common/TextList.h"
 #include "common/UserPrompts.h"
 
 namespace orv {
@@ -83,7 +84,7 @@ public:
 
     // The total tax text: the tax column (aNDSValues, one text per book line) summed, plus the
     // typed total of the purchase book for the additional sheet; rounded to kopecks.
-    QString CalcTotalTax(const QStringList& aNDSValues, const QString& aAdditionalSheetTotalTax);
+    QString CalcTotalTax(const TextList& aNDSValues, const QString& aAdditionalSheetTotalTax);
     // The total attributes of the book element.
     void WriteSummary(const QString& aTotalNDS, const QString& aTotalNDSBook, int aDataType);
 

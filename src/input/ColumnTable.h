@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/ConversionSettings.h"
+#include "common/TextList.h"
 
 namespace orv {
 
@@ -13,7 +14,7 @@ namespace orv {
 struct TXMLField {
     QString FieldName;
     std::vector<int> Columns;
-    QStringList StrValues;
+    TextList StrValues;
 };
 
 // The 19 book columns; entry i stands for book column i+1. One instance lives as long as the

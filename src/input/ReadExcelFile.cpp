@@ -126,7 +126,7 @@ private:
                 text += QLatin1Char(';');
                 text += part;
             }
-            field.StrValues.append(std::move(text));
+            field.StrValues.append(text);
         }
     }
 

@@ -33,7 +33,7 @@ TEST_F(TotalsTest, TotalTaxText) {
         Log.Clear();
         Prompts.Warnings.clear();
         Make(0, false, c.DataType);
-        EXPECT_EQ(Book->CalcTotalTax(c.Values, U(c.Typed)), U(c.Total));
+        EXPECT_EQ(Book->CalcTotalTax(TextList(c.Values), U(c.Typed)), U(c.Total));
         QStringList expected;
         for (const char* l : c.Log) expected << U(l);
         EXPECT_EQ(Log.Lines(), expected);

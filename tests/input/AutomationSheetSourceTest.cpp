@@ -31,7 +31,7 @@ struct Reader {
         Settings.SourcePath = path;
         return ReadExcelFile(Ctx);
     }
-    QStringList Values(int bookColumn) const { return Table[bookColumn - 1].StrValues; }
+    QStringList Values(int bookColumn) const { return Table[bookColumn - 1].StrValues.toList(); }
     std::vector<int> Columns(int bookColumn) const { return Table[bookColumn - 1].Columns; }
 };
 

@@ -14,7 +14,7 @@ namespace {
 TEST(ColumnTable, InitXMLFieldsNamesColumnsAndDropsEarlierData) {
     ColumnTable table;
     table[4].Columns = {7, 8};
-    table[4].StrValues = QStringList{"x"};
+    table[4].StrValues = TextList{"x"};
     InitXMLFields(table);
     for (int i = 0; i < 19; ++i) {
         EXPECT_EQ(table[i].FieldName, QString::number(i + 1));

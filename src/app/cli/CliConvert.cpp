@@ -181,8 +181,8 @@ public:
     LineOutput& operator=(const LineOutput&) = delete;
 
     // A cell text with backslash, TAB, CR and LF written as \\, \t, \r and \n.
-    void AppendEscaped(const QString& aText) {
-        const char16_t* p = reinterpret_cast<const char16_t*>(aText.utf16());
+    void AppendEscaped(QStringView aText) {
+        const char16_t* p = reinterpret_cast<const char16_t*>(aText.data());
         const char16_t* const end = p + aText.size();
         // At most three bytes per code unit; written in place, then the length is what was
         // written.
@@ -254,7 +254,7 @@ private:
     }
 
     // Texts with surrogates take Qt's UTF-8 conversion (pairs and lone halves alike).
-    void AppendEscapedViaQt(const QString& aText) {
+    void AppendEscapedViaQt(QStringView aText) {
         QString out;
         out.reserve(aText.size());
         for (QChar c : aText) {
@@ -381,7 +381,7 @@ int CliRead(const QStringList& args) {
         for (int i = 0; i < lines; ++i) {
             for (size_t k = 0; k < table.size(); ++k) {
                 if (k > 0) out.Append('\t');
-                out.AppendEscaped(table[k].StrValues.at(i));
+                out.AppendEscaped(table[k].StrValues.view(i));
             }
             out.EndLine();
         }
