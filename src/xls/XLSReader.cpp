@@ -301,12 +301,12 @@ void TXLSReader::HandleSST() {
     // Reads on through the CONTINUE records and leaves the first other record to the loop.
     std::vector<TSSTEntry> table;
     ReadSST(Data(), *this, table);
-    // The texts move into the workbook, where cells refer to them by position. A second SST
-    // (not written by real applications) gets positions of its own after the first.
+    // The texts move into the workbook, where cells refer to them by position. A further SST
+    // (not written by real applications) continues the numbering of the first.
     std::vector<CellValue>& shared = FWorkbook.CommonData().SharedValues;
-    FSSTBase = uint32_t(shared.size());
-    FSSTCount = uint32_t(table.size());
-    FSSTRich.clear();
+    if (FSSTCount == 0) FSSTBase = uint32_t(shared.size());
+    const std::size_t first = FSSTCount;
+    FSSTCount += uint32_t(table.size());
     shared.reserve(shared.size() + table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
         TSSTEntry& e = table[i];
@@ -314,8 +314,8 @@ void TXLSReader::HandleSST() {
             e.RichFormat = RichFormatText(
                 e.Runs, e.Length(), [this](int f) { return FontDescription(f); }, false, false);
         if (!e.RichFormat.isEmpty()) {
-            if (FSSTRich.empty()) FSSTRich.resize(table.size());
-            FSSTRich[i] = std::move(e.RichFormat);
+            if (FSSTRich.size() < FSSTCount) FSSTRich.resize(FSSTCount);
+            FSSTRich[first + i] = std::move(e.RichFormat);
         }
         shared.push_back(e.Wide ? CellValue::WideString(std::move(e.WideText))
                                 : CellValue::AnsiString(std::move(e.AnsiText)));
@@ -566,7 +566,7 @@ void TXLSReader::HandleLabelSST() {
     TCell* cell = Cell(row, col);
     cell->SetSharedValue(FSSTBase + index);
     ApplyFormat(cell, xf);
-    if (!FSSTRich.empty() && !FSSTRich[index].isEmpty()) cell->SetRichFormat(FSSTRich[index]);
+    if (index < FSSTRich.size() && !FSSTRich[index].isEmpty()) cell->SetRichFormat(FSSTRich[index]);
     Consumed();
 }
 

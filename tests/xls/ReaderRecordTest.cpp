@@ -1,6 +1,8 @@
 // The record reader on workbooks built record by record in the test.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "ReaderTestBytes.h"
 #include "common/ValueText.h"
 #include "xls/XLSCrypto.h"
@@ -176,6 +178,31 @@ TEST(ReaderRecords, BrokenReferencesFailWithTheirErrors) {
     // Two sheet substreams for one BOUNDSHEET.
     EXPECT_EQ(OpenError(OneSheetBook({}, {}) + Bof() + Number(0, 0, 0, 1) + Eof()),
               "List index (1) out of bounds !");
+}
+
+// Cells refer to the shared strings by position; a second table continues the numbering of the
+// first, and a cell given another value later lets go of its shared string.
+TEST(ReaderRecords, SharedStringsOfSeveralTablesAndOverwrittenCells) {
+    auto sst = [](std::initializer_list<const char*> texts) {
+        Bytes b;
+        b.u32(uint32_t(texts.size())).u32(uint32_t(texts.size()));
+        for (const char* t : texts) b.u16(unsigned(std::strlen(t))).u8(0).chars8(t);
+        return Rec(rec::kSst, b);
+    };
+    auto labelSst = [](int row, int col, uint32_t index) {
+        return Rec(rec::kLabelSst, Bytes().u16(row).u16(col).u16(0).u32(index));
+    };
+    const QByteArray globals = sst({"a", "b"}) + sst({"c"});
+    auto f = Open(OneSheetBook(globals, labelSst(0, 0, 0) + labelSst(0, 1, 2) + labelSst(1, 0, 1) +
+                                            labelSst(2, 0, 1) + Number(2, 0, 0, 5) +
+                                            labelSst(3, 0, 2) + Label(3, 0, 0, "own")));
+    const TCells& cells = f->Workbook().Sheets().GetSheet(0)->Cells();
+    EXPECT_EQ(cells.FindCell(0, 0)->Value(), CellValue::AnsiString("a"));
+    EXPECT_EQ(cells.FindCell(0, 1)->Value(), CellValue::AnsiString("c"));
+    EXPECT_EQ(cells.FindCell(1, 0)->Value(), CellValue::AnsiString("b"));
+    EXPECT_EQ(cells.FindCell(2, 0)->Value(), CellValue::Double(5));
+    EXPECT_EQ(cells.FindCell(3, 0)->Value(), CellValue::WideString("own"));
+    EXPECT_EQ(OpenError(OneSheetBook(globals, labelSst(0, 0, 3))), "List index (3) out of bounds");
 }
 
 // A shared-string table that is the last record of a truncated stream ends the read; the record
