@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Times `orvenda-cli read` on a 65,000-line .xls book against python3-xlrd
-# loading every cell of the same file: medians of RUNS runs, taken in one go, and their ratio.
-# usage: bench/xls_read.sh [RUNS] [BOOK.xls]   (default book: bench/data/book-65000.xls,
-#        made by bench/make_books.py when missing)
+# Times `orvenda-cli read` on one book against the reader a user would pick instead, loading
+# every cell of the same file: python3-xlrd for .xls, openpyxl in read-only mode for .xlsx.
+# Medians of RUNS runs taken in one go, and their ratio. scripts/bench gives the whole table.
+# usage: bench/read_ratio.sh [RUNS] [BOOK]   (default book: bench/data/book-65000.xls, made by
+#        bench/make_books.py when missing; bench/data/book-65000.xlsx likewise)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-5}
 book=${2:-$root/bench/data/book-65000.xls}
+
+case "$book" in
+  *.xlsx) kind=xlsx; reference=read_openpyxl.py; label="openpyxl read-only (median)" ;;
+  *.xls) kind=xls; reference=read_xlrd.py; label="xlrd (median)" ;;
+  *) echo "read_ratio.sh: BOOK must be .xls or .xlsx" >&2; exit 2 ;;
+esac
 
 build=${ORVENDA_BENCH_BUILD:-$root/build-bench}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVENDA_TESTS=OFF -DORVENDA_GUI=OFF >/dev/null
@@ -15,7 +22,7 @@ cli="$build/src/app/orvenda-cli"
 
 if [ ! -f "$book" ]; then
   mkdir -p "$(dirname "$book")"
-  /usr/bin/python3 "$root/bench/make_books.py" "$(dirname "$book")" 65000 --xls
+  /usr/bin/python3 "$root/bench/make_books.py" "$(dirname "$book")" 65000 "--$kind"
 fi
 
 # median_seconds CMD...: wall-clock median of $runs runs (output discarded).
@@ -31,9 +38,9 @@ median_seconds() {
   printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
 }
 
-ref=$(median_seconds /usr/bin/python3 "$root/bench/read_xlrd.py" "$book")
+ref=$(median_seconds /usr/bin/python3 "$root/bench/$reference" "$book")
 ours=$(median_seconds "$cli" read "$book")
 printf '%-28s %10s\n' "book" "$(basename "$book")"
-printf '%-28s %10.3f s\n' "xlrd (median)" "$ref"
+printf '%-28s %10.3f s\n' "$label" "$ref"
 printf '%-28s %10.3f s\n' "orvenda-cli read (median)" "$ours"
 printf '%-28s %10.1f x\n' "speed-up" "$(echo "$ref / $ours" | bc -l)"
