@@ -125,19 +125,23 @@ namespace {
 // keeps lengths, so a text shorter than the divider cannot hold it.
 qsizetype DividerAt(const QString& aText, const QString& aDivider) {
     if (aDivider.isEmpty() || aText.size() < aDivider.size()) return -1;
-    // Dividers mostly start with a character that has no case (" от ", ";", "/"): only that
-    // very character can start a match, so candidates are found by a plain scan.
+    // A match can only start where the case-folded character equals the divider's folded first
+    // character; those places are found by a quick scan (ASCII folds by itself, most of a
+    // book's text is digits) and only they are compared in full.
     const char16_t first = aDivider.front().unicode();
-    const bool caseless = first < 0x80 && !((first | 0x20) >= 'a' && (first | 0x20) <= 'z');
-    if (!caseless) return aText.indexOf(aDivider, 0, Qt::CaseInsensitive);
+    if (QChar::isSurrogate(first)) return aText.indexOf(aDivider, 0, Qt::CaseInsensitive);
+    auto fold = [](char16_t c) -> char32_t {
+        if (c < 0x80) return c >= 'A' && c <= 'Z' ? char32_t(c + 0x20) : char32_t(c);
+        return QChar::toCaseFolded(char32_t(c));
+    };
+    const char32_t folded = fold(first);
     const QStringView text(aText);
-    const qsizetype n = aDivider.size();
-    const QChar* p = text.data();
+    const QStringView divider(aDivider);
+    const qsizetype n = divider.size();
+    const char16_t* p = text.utf16();
     for (qsizetype i = 0, last = text.size() - n; i <= last; ++i) {
-        if (p[i].unicode() != first) continue;
-        if (n == 1 || text.mid(i + 1, n - 1).compare(QStringView(aDivider).mid(1),
-                                                     Qt::CaseInsensitive) == 0)
-            return i;
+        if (p[i] != first && fold(p[i]) != folded) continue;
+        if (text.mid(i, n).compare(divider, Qt::CaseInsensitive) == 0) return i;
     }
     return -1;
 }

@@ -216,6 +216,18 @@ TEST(NormalisationTest, PartsAtTheDivider) {
     EXPECT_EQ(PartAfter(U("12 от "), d), QString());
     EXPECT_EQ(PartAfter(U("7 ОТ 8"), U("от")), U("8"));
     EXPECT_EQ(PartBefore(U("xNoY"), U("no"), false), U("x"));
+    // The divider is found as Qt's case-insensitive search finds it, with letters that fold
+    // to the same as the divider's first (the wide Cyrillic o, the Kelvin sign) included.
+    const QString texts[] = {U("1 ᲂт 2"), U("1 ОТ 2"), U("a\u212Ab c"), U("xKBy"), U("ß; ẞ"),
+                             U("😀от😀"), U("от"), U("о"), QString()};
+    const QString dividers[] = {U("от"), U("ОТ"), U("kb"), U("Kb"), U("ẞ"), U(";"), U("😀о")};
+    for (const QString& t : texts)
+        for (const QString& dv : dividers) {
+            const qsizetype at = t.indexOf(dv, 0, Qt::CaseInsensitive);
+            const QString after = at < 0 || t.size() < dv.size() ? QString()
+                                                                 : t.mid(at + dv.size()).trimmed();
+            EXPECT_EQ(PartAfter(t, dv), after) << t.toStdString() << " / " << dv.toStdString();
+        }
     const QString spaced = U(" от ");
     EXPECT_EQ(PartAfter(U("1 О 2 ОТ 3"), spaced), U("3"));
     EXPECT_EQ(PartAfter(U("1от 2"), spaced), QString());
