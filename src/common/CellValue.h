@@ -69,6 +69,9 @@ public:
         return std::holds_alternative<QByteArray>(FData) ? std::get<QByteArray>(FData)
                                                          : QByteArray();
     }
+    // The held wide text or bytes without copying them; null when the value holds none.
+    const QString* WideText() const { return std::get_if<QString>(&FData); }
+    const QByteArray* AnsiBytes() const { return std::get_if<QByteArray>(&FData); }
     // String length in characters (bytes for kind 256); 0 for non-strings.
     qsizetype StringLength() const;
 

@@ -9,6 +9,8 @@ namespace orv {
 // systems the program is made for) is decoded by our own table; others through Qt.
 QString DecodeCodePage(const char* data, qsizetype size, int codePage);
 QString DecodeCodePage(const QByteArray& bytes, int codePage);
+// n windows-1251 bytes decoded into n UTF-16 code units at `out`.
+void DecodeCp1251(const char* data, qsizetype n, char16_t* out);
 
 // UTF-16 to windows-1251; characters the code page cannot hold become "?" and clear *lossless.
 QByteArray EncodeCp1251(const QString& text, bool* lossless = nullptr);

@@ -90,16 +90,18 @@ double EncodeDate(int year, int month, int day) {
     return double(DaysFromCivil(year, unsigned(month), unsigned(day)) + kDelta1970);
 }
 
-QString GeneralNumberText(double x, QChar sep) {
-    if (std::isnan(x)) return QStringLiteral("NAN");
-    if (std::isinf(x)) return x < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    if (x == 0) return QStringLiteral("0");
-    // The text is assembled in a local buffer and becomes a string once.
-    char16_t text[48];
+namespace {
+
+// The general number text, written into `text` (or a constant); the view is valid as long as
+// `text` is.
+QStringView GeneralNumberView(double x, QChar sep, char16_t (&text)[48]) {
+    if (std::isnan(x)) return u"NAN";
+    if (std::isinf(x)) return x < 0 ? QStringView(u"-INF") : QStringView(u"INF");
+    if (x == 0) return u"0";
     // Whole numbers of up to 15 digits are their own text (line numbers, codes, most amounts).
     if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
         const char16_t* begin = PutInteger(int64_t(x), text + 48);
-        return QString(reinterpret_cast<const QChar*>(begin), text + 48 - begin);
+        return QStringView(begin, text + 48 - begin);
     }
     // Amounts of whole kopecks: when m / 100 reads back as x, that decimal lies within half a
     // unit of x's last bit and has at most 15 digits, so it is x rounded to 15 digits.
@@ -115,7 +117,7 @@ QString GeneralNumberText(double x, QChar sep) {
             *--begin = sep.unicode();
             begin = PutInteger(int64_t(a / 100), begin);
             if (m < 0) *--begin = '-';
-            return QString(reinterpret_cast<const QChar*>(begin), end - begin);
+            return QStringView(begin, end - begin);
         }
     }
     // The shortest decimal that reads back as x: when it has at most 15 significant digits it
@@ -184,7 +186,14 @@ QString GeneralNumberText(double x, QChar sep) {
         const char16_t* begin = PutInteger(std::abs(e), end);
         while (begin != end) text[n++] = *begin++;
     }
-    return QString(reinterpret_cast<const QChar*>(text), n);
+    return QStringView(text, n);
+}
+
+}  // namespace
+
+QString GeneralNumberText(double x, QChar sep) {
+    char16_t text[48];
+    return GeneralNumberView(x, sep, text).toString();
 }
 
 QString FormatWindowsPattern(const QString& pattern, double days, const RegionalSettings& rs) {
@@ -253,17 +262,22 @@ QString FormatWindowsPattern(const QString& pattern, double days, const Regional
 
 namespace {
 
-// The common short date form "dd.MM.yyyy" written directly (the pattern walk costs far more
-// than the date itself); null for any other pattern or a year outside 1..9999.
-QString DottedDate(const QString& pattern, const DateTimeParts& p) {
-    if (p.Year < 1 || p.Year > 9999 || pattern != QLatin1String("dd.MM.yyyy")) return QString();
-    const char16_t text[10] = {char16_t('0' + p.Day / 10),    char16_t('0' + p.Day % 10),
-                               u'.',
-                               char16_t('0' + p.Month / 10),  char16_t('0' + p.Month % 10),
-                               u'.',
-                               char16_t('0' + p.Year / 1000), char16_t('0' + p.Year / 100 % 10),
-                               char16_t('0' + p.Year / 10 % 10), char16_t('0' + p.Year % 10)};
-    return QString(reinterpret_cast<const QChar*>(text), 10);
+// The common short date form "dd.MM.yyyy" written directly into `text` (the pattern walk costs
+// far more than the date itself); false for any other pattern or a year outside 1..9999.
+bool DottedDate(const QString& pattern, const DateTimeParts& p, char16_t (&text)[10]) {
+    if (p.Year < 1 || p.Year > 9999 || pattern != QLatin1String("dd.MM.yyyy")) return false;
+    const char16_t digits[10] = {char16_t('0' + p.Day / 10),
+                                 char16_t('0' + p.Day % 10),
+                                 u'.',
+                                 char16_t('0' + p.Month / 10),
+                                 char16_t('0' + p.Month % 10),
+                                 u'.',
+                                 char16_t('0' + p.Year / 1000),
+                                 char16_t('0' + p.Year / 100 % 10),
+                                 char16_t('0' + p.Year / 10 % 10),
+                                 char16_t('0' + p.Year % 10)};
+    std::memcpy(text, digits, sizeof text);
+    return true;
 }
 
 }  // namespace
@@ -285,8 +299,10 @@ QString ValueText(const CellValue& v, const RegionalSettings& rs, int codePage) 
         case vkDate: {
             const double d = v.AsDouble();
             const DateTimeParts p = DecodeDateTime(d);
-            QString s = DottedDate(rs.ShortDateFormat, p);
-            if (s.isNull()) s = FormatWindowsPattern(rs.ShortDateFormat, d, rs);
+            char16_t dotted[10];
+            QString s = DottedDate(rs.ShortDateFormat, p, dotted)
+                            ? QString(reinterpret_cast<const QChar*>(dotted), 10)
+                            : FormatWindowsPattern(rs.ShortDateFormat, d, rs);
             if (p.Hour || p.Minute || p.Second || p.MSec)
                 s += QChar(' ') + FormatWindowsPattern(rs.LongTimeFormat, d, rs);
             return s;
@@ -294,6 +310,50 @@ QString ValueText(const CellValue& v, const RegionalSettings& rs, int codePage) 
         default:
             if (v.IsNumeric()) return GeneralNumberText(v.AsDouble(), rs.DecimalSeparator);
             return QString();
+    }
+}
+
+void AppendValueText(const CellValue& v, const RegionalSettings& rs, int codePage, QString& out) {
+    switch (v.Kind()) {
+        case vkEmpty:
+        case vkNull:
+            return;
+        case vkOleStr:
+        case vkUString:
+            if (const QString* s = v.WideText()) out += *s;
+            return;
+        case vkString:
+            if (const QByteArray* a = v.AnsiBytes()) {
+                if (codePage != 1251 && codePage != 0) {
+                    out += DecodeCodePage(*a, codePage);
+                    return;
+                }
+                // windows-1251 decoded straight into the text.
+                const qsizetype at = out.size();
+                out.resize(at + a->size());
+                DecodeCp1251(a->constData(), a->size(),
+                             reinterpret_cast<char16_t*>(out.data()) + at);
+            }
+            return;
+        case vkDate: {
+            const double d = v.AsDouble();
+            const DateTimeParts p = DecodeDateTime(d);
+            char16_t dotted[10];
+            if (p.Hour || p.Minute || p.Second || p.MSec ||
+                !DottedDate(rs.ShortDateFormat, p, dotted)) {
+                out += ValueText(v, rs, codePage);
+                return;
+            }
+            out.append(reinterpret_cast<const QChar*>(dotted), 10);
+            return;
+        }
+        default:
+            if (v.IsNumeric()) {
+                char16_t text[48];
+                out += GeneralNumberView(v.AsDouble(), rs.DecimalSeparator, text);
+                return;
+            }
+            out += ValueText(v, rs, codePage);
     }
 }
 

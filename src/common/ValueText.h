@@ -29,5 +29,7 @@ QString FormatWindowsPattern(const QString& pattern, double days, const Regional
 // decoded with codePage), numbers by GeneralNumberText, dates as the short date form plus, when
 // the time is not zero, a space and the long time form, Booleans "True"/"False".
 QString ValueText(const CellValue& v, const RegionalSettings& rs, int codePage = 1251);
+// The same text appended to `out`, without a string of its own in the common cases.
+void AppendValueText(const CellValue& v, const RegionalSettings& rs, int codePage, QString& out);
 
 }  // namespace orv

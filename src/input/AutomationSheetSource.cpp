@@ -40,6 +40,9 @@ public:
     QString ValueText(int row, int col) override {
         return orv::ValueText(FSheet.Value(row, col), FRegional);
     }
+    void AppendValueText(int row, int col, QString& out) override {
+        orv::AppendValueText(FSheet.Value(row, col), FRegional, 1251, out);
+    }
     bool IsMerged(int row, int col) override { return FSheet.IsMerged(row, col); }
     int RowCountHint() const override { return int(FSheet.RowCount()); }
 
@@ -69,6 +72,10 @@ public:
     QString ValueText(int row, int col) override {
         const xls::TCell* cell = CellAt(row, col);
         return cell ? orv::ValueText(cell->Value(), FRegional, FFile->CodePage()) : QString();
+    }
+    void AppendValueText(int row, int col, QString& out) override {
+        if (const xls::TCell* cell = CellAt(row, col))
+            orv::AppendValueText(cell->Value(), FRegional, FFile->CodePage(), out);
     }
     bool IsMerged(int row, int col) override {
         const xls::TCell* cell = CellAt(row, col);

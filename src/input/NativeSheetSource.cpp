@@ -30,6 +30,11 @@ public:
         return cell ? orv::ValueText(cell->Value(), FRegional, FFile->CodePage()) : QString();
     }
 
+    void AppendValueText(int row, int col, QString& out) override {
+        if (const xls::TCell* cell = CellAt(row, col))
+            orv::AppendValueText(cell->Value(), FRegional, FFile->CodePage(), out);
+    }
+
     bool IsMerged(int row, int col) override {
         const xls::TCell* cell = CellAt(row, col);
         return cell && cell->Merged();

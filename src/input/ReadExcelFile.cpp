@@ -116,18 +116,35 @@ private:
         return !FCtx.Table[0].StrValues.isEmpty();
     }
 
+    // Each field's text is assembled in one buffer used again line after line: the trimmed
+    // value texts of its columns, joined by ";".
     void ReadLine(int row) {
+        QString& text = FLineText;
         for (TXMLField& field : FCtx.Table) {
-            QString text = Trimmed(FSheet.ValueText(row, field.Columns.front()));
+            text.truncate(0);
+            AppendTrimmed(row, field.Columns.front(), text);
             for (size_t i = 1; i < field.Columns.size(); ++i) {
-                const QString part = Trimmed(FSheet.ValueText(row, field.Columns[i]));
-                if (FLimits.Automation && part.isEmpty()) continue;
-                text.reserve(text.size() + 1 + part.size());
+                const qsizetype joint = text.size();
                 text += QLatin1Char(';');
-                text += part;
+                if (!AppendTrimmed(row, field.Columns[i], text) && FLimits.Automation)
+                    text.truncate(joint);
             }
             field.StrValues.append(text);
         }
+    }
+
+    // Appends the cell's value text without its leading and trailing characters up to U+0020;
+    // false when nothing is left of it.
+    bool AppendTrimmed(int row, int col, QString& text) {
+        const qsizetype start = text.size();
+        FSheet.AppendValueText(row, col, text);
+        const QChar* p = text.constData();
+        qsizetype b = start, e = text.size();
+        while (b < e && p[b].unicode() <= 0x20) ++b;
+        while (e > b && p[e - 1].unicode() <= 0x20) --e;
+        if (e < text.size()) text.truncate(e);
+        if (b > start) text.remove(start, b - start);
+        return e > b;
     }
 
     // The "1" column's text as the end and repeated-number tests see it.
@@ -153,6 +170,7 @@ private:
     static QString LineMessage(int n) { return QString::fromUtf8("Строка %1").arg(n); }
 
     SheetSource& FSheet;
+    QString FLineText;
     const SheetLimits& FLimits;
     ReadContext& FCtx;
     EventPump FEvents;

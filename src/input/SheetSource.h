@@ -5,15 +5,15 @@ namespace orv {
 
 // The numbering and limits of a back-end: data of the source, read by the table reader.
 struct SheetLimits {
-    bool Automation = false;     // automation semantics (header digits, end test, joins, messages)
-    int FirstCandidateRow = 0;   // candidate cells for header "1", inclusive
+    bool Automation = false;    // automation semantics (header digits, end test, joins, messages)
+    int FirstCandidateRow = 0;  // candidate cells for header "1", inclusive
     int LastCandidateRow = 1000;
     int FirstCandidateCol = 0;
     int LastCandidateCol = 250;
-    int ScanWidth = 300;         // further header cells: columns c+1 .. c+ScanWidth
-    int LastMergedCol = 100;     // last column of a merged continuation
-    int LastColumn = 255;        // last column the sheet can hold; header scans stop there
-    int GapRows = 1000;          // rows checked after the end of the book (0: no gap check)
+    int ScanWidth = 300;      // further header cells: columns c+1 .. c+ScanWidth
+    int LastMergedCol = 100;  // last column of a merged continuation
+    int LastColumn = 255;     // last column the sheet can hold; header scans stop there
+    int GapRows = 1000;       // rows checked after the end of the book (0: no gap check)
 
     static SheetLimits Native() { return SheetLimits{}; }
     static SheetLimits AutomationLimits(int lastColumn) {
@@ -39,6 +39,8 @@ public:
     virtual QString DisplayText(int row, int col) = 0;
     // The cell's stored value by the general value-to-text rule.
     virtual QString ValueText(int row, int col) = 0;
+    // ValueText appended to `out`; sources override it to spare a string per cell.
+    virtual void AppendValueText(int row, int col, QString& out) { out += ValueText(row, col); }
     virtual bool IsMerged(int row, int col) = 0;
     // At least the number of rows that hold a cell, or -1 when not known. Only sizes the
     // reader's lists; the end of the book is found from the cells.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "common/CodePage.h"
@@ -85,6 +86,29 @@ TEST(ValueText, DottedShortDateAgreesWithThePattern) {
     RegionalSettings other = rs;
     other.ShortDateFormat = "yyyy-MM-dd";
     EXPECT_EQ(ValueText(CellValue::Date(44269), other), "2021-03-14");
+}
+
+// Appending a value's text gives what the general rule gives, for every kind and code page.
+TEST(ValueText, AppendingAgreesWithTheGeneralRule) {
+    const RegionalSettings rs = RegionalSettings::Russian();
+    const double inf = std::numeric_limits<double>::infinity();
+    const CellValue values[] = {
+        CellValue(), CellValue::Null(), CellValue::WideString("Ромашка; 7701"),
+        CellValue::WideString(QString()), CellValue::AnsiString(QByteArray("\xC0\xE1\x98z", 4)),
+        CellValue::AnsiString(QByteArray()), CellValue::Boolean(true), CellValue::Boolean(false),
+        CellValue::Date(44269), CellValue::Date(44269.5), CellValue::Date(-700000),
+        CellValue::Date(2958466), CellValue::Double(0), CellValue::Double(-48960.15),
+        CellValue::Double(1e20), CellValue::Double(1.5e-7), CellValue::Double(0.1 + 0.2),
+        CellValue::Double(std::nan("")), CellValue::Double(inf), CellValue::Double(-inf),
+        CellValue::Integer(vkInteger, 42), CellValue::Integer(vkCurrency, 123456),
+        CellValue::Single(2.5f)};
+    for (int codePage : {1251, 0, 1252, 866})
+        for (const CellValue& v : values) {
+            QString out = QStringLiteral("x");
+            AppendValueText(v, rs, codePage, out);
+            EXPECT_EQ(out, QStringLiteral("x") + ValueText(v, rs, codePage))
+                << int(v.Kind()) << " " << codePage;
+        }
 }
 
 TEST(DateTime, DecodesAndEncodesTheDaySerial) {
