@@ -112,25 +112,40 @@ void AppendUtf8(std::string& aOut, const char* aText, size_t aSize, Escape aEsca
     aOut.resize(size_t(d - aOut.data()));
 }
 
-// A text as libxml2 writes the UTF-8 form Qt makes of it: up to the first U+0000, characters
-// outside windows-1251 as decimal references.
-void AppendEscaped(std::string& aOut, const QString& aText, Escape aEscape) {
-    const auto* p = reinterpret_cast<const char16_t*>(aText.utf16());
-    const auto* const end = p + aText.size();
-    const size_t start = aOut.size();
-    aOut.resize(start + size_t(aText.size()) * kMaxUnitBytes);
-    char* d = aOut.data() + start;
+// Code units up to the end or the first U+0000 encoded at `d`; returns the end of what was
+// written, or null at a surrogate (pairs and lone halves take Qt's conversion).
+char* EncodeUnits(const char16_t* p, const char16_t* end, char* d, Escape aEscape) {
     for (; p != end && *p != 0; ++p) {
-        if (*p >= 0xD800 && *p <= 0xDFFF) {
-            // Surrogates (pairs and lone halves) take Qt's conversion.
-            aOut.resize(start);
-            const QByteArray utf8 = aText.toUtf8();
-            AppendUtf8(aOut, utf8.constData(), size_t(utf8.size()), aEscape);
-            return;
-        }
+        if (*p >= 0xD800 && *p <= 0xDFFF) return nullptr;
         d = PutCharacter(d, *p, aEscape);
     }
-    aOut.resize(size_t(d - aOut.data()));
+    return d;
+}
+
+// A text as libxml2 writes the UTF-8 form Qt makes of it: up to the first U+0000, characters
+// outside windows-1251 as decimal references. Short texts (nearly all) are encoded on the stack
+// and appended once, so the target is not first filled with zeros to its longest form.
+void AppendEscaped(std::string& aOut, const QString& aText, Escape aEscape) {
+    const auto* p = reinterpret_cast<const char16_t*>(aText.constData());
+    const auto* const end = p + aText.size();
+    constexpr qsizetype kShort = 64;
+    if (aText.size() <= kShort) {
+        char buffer[kShort * kMaxUnitBytes];
+        if (const char* e = EncodeUnits(p, end, buffer, aEscape)) {
+            aOut.append(buffer, size_t(e - buffer));
+            return;
+        }
+    } else {
+        const size_t start = aOut.size();
+        aOut.resize(start + size_t(aText.size()) * kMaxUnitBytes);
+        if (const char* e = EncodeUnits(p, end, aOut.data() + start, aEscape)) {
+            aOut.resize(size_t(e - aOut.data()));
+            return;
+        }
+        aOut.resize(start);
+    }
+    const QByteArray utf8 = aText.toUtf8();
+    AppendUtf8(aOut, utf8.constData(), size_t(utf8.size()), aEscape);
 }
 
 std::string EncodedName(const char* aName) {

@@ -37,13 +37,16 @@ TEST(BookOutputTest, LineEscapingAndLayoutAreThoseOfLibxml2) {
     QString expected = U("      <КнПокСтр");
     QString children;
     int i = 0;
-    for (const Case& c : cases) {
-        const QByteArray name = "A" + QByteArray::number(i++);
-        TXMLBookOutput::SetAttr(line, name.constData(), c.Text);
-        TXMLBookOutput::AppendTextChild(line, "T", c.Text);
-        expected += U(" ") + QString::fromLatin1(name) + U("=\"") + U(c.Attribute) + U("\"");
-        children += U("        <T>") + U(c.Content) + U("</T>\n");
-    }
+    // Every case also after a long run of plain text (long texts are encoded in place).
+    for (const QString& lead : {QString(), QString(70, QLatin1Char('x'))})
+        for (const Case& c : cases) {
+            const QByteArray name = "A" + QByteArray::number(i++);
+            TXMLBookOutput::SetAttr(line, name.constData(), lead + c.Text);
+            TXMLBookOutput::AppendTextChild(line, "T", lead + c.Text);
+            expected +=
+                U(" ") + QString::fromLatin1(name) + U("=\"") + lead + U(c.Attribute) + U("\"");
+            children += U("        <T>") + lead + U(c.Content) + U("</T>\n");
+        }
     // Setting an attribute again keeps its place.
     TXMLBookOutput::SetAttr(line, "A0", U("x"));
     expected.replace(U("A0=\"a&lt;b&gt;&amp;&quot;c'\""), U("A0=\"x\""));
