@@ -175,12 +175,17 @@ struct TXMLBookOutput::Element {
     // elements, which own their children.
     TXMLBookOutput* Owner = nullptr;
     std::vector<std::unique_ptr<Element>> Owned;
+    int NameIndex = -1;  // position of Name in the writer's list of names, -1: not from it
 
-    // aEncoded: the name in windows-1251 when the caller knows it.
-    void Reset(const char* aName, const std::string* aEncoded = nullptr) {
-        if (Name != aName) {
-            Name = aName;
-            Encoded = aEncoded != nullptr ? *aEncoded : EncodedName(aName);
+    // aEncoded: the name in windows-1251 when the caller knows it, aNameIndex its position in
+    // the writer's list of names (an element used again mostly keeps its name).
+    void Reset(const char* aName, const std::string* aEncoded = nullptr, int aNameIndex = -1) {
+        if (aNameIndex < 0 || aNameIndex != NameIndex) {
+            if (Name != aName) {
+                Name = aName;
+                Encoded = aEncoded != nullptr ? *aEncoded : EncodedName(aName);
+            }
+            NameIndex = aNameIndex;
         }
         IsText = false;
         Text.clear();
@@ -333,17 +338,19 @@ TXMLBookOutput::Element* TXMLBookOutput::NewElement(const char* aName) {
     Element* e = FLinePool[FLinePoolUsed++].get();
     // A line has a dozen different names at most; each is encoded once. Names are mostly
     // the same literals again: the one that came with this address is tried first.
-    auto known = std::find_if(FNames.begin(), FNames.end(), [aName](const TName& n) {
-        return n.Literal == aName && n.Name == aName;
-    });
-    if (known == FNames.end())
-        known = std::find_if(FNames.begin(), FNames.end(),
-                             [aName](const TName& n) { return n.Name == aName; });
+    // (An address alone does not tell the name: a caller may pass a buffer used again.)
+    const size_t length = std::strlen(aName);
+    auto same = [aName, length](const TName& n) {
+        return n.Name.size() == length && std::memcmp(n.Name.data(), aName, length) == 0;
+    };
+    auto known = std::find_if(FNames.begin(), FNames.end(),
+                              [&](const TName& n) { return n.Literal == aName && same(n); });
+    if (known == FNames.end()) known = std::find_if(FNames.begin(), FNames.end(), same);
     if (known == FNames.end()) {
         FNames.push_back({aName, aName, EncodedName(aName)});
         known = FNames.end() - 1;
     }
-    e->Reset(aName, &known->Encoded);
+    e->Reset(aName, &known->Encoded, int(known - FNames.begin()));
     e->Owner = this;
     return e;
 }
