@@ -31,7 +31,12 @@ public:
     }
 
     void AppendValueText(int row, int col, QString& out) override {
-        if (const xls::TCell* cell = CellAt(row, col))
+        const xls::TCell* cell = CellAt(row, col);
+        if (!cell) return;
+        // Texts are read where the workbook keeps them, without a copy of the value.
+        if (const CellValue* stored = cell->StoredValue())
+            orv::AppendValueText(*stored, FRegional, FFile->CodePage(), out);
+        else
             orv::AppendValueText(cell->Value(), FRegional, FFile->CodePage(), out);
     }
 

@@ -348,6 +348,12 @@ CellValue TCell::Value() const {
     }
 }
 
+const CellValue* TCell::StoredValue() const {
+    if (FKind & kSharedBit) return &Common().SharedValues[FPayload.Slot];
+    if (InlineKind(VarKind(FKind))) return nullptr;
+    return &Cells()->FValues[FPayload.Slot];
+}
+
 void TCell::SetValue(const CellValue& v) {
     const VarKind k = v.Kind();
     if (!AcceptedKind(k) || (v.IsString() && v.StringLength() > 65535))

@@ -152,6 +152,10 @@ public:
 
     VarKind ValueKind() const { return VarKind(FKind & kKindMask); }
     CellValue Value() const;
+    // The value where the workbook keeps it (strings and other kinds not held in the cell
+    // itself), without a copy; null for the kinds the cell holds (use Value()). Valid until
+    // the cell or its collection changes.
+    const CellValue* StoredValue() const;
     // Kinds 0..8, 11, 16..20, 256, 258; strings up to 65535 characters; else EXLS_BADCELLVALUE.
     // A date on a General cell gets format position 13. Any value but null stores the cell.
     void SetValue(const CellValue& v);

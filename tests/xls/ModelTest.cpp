@@ -95,6 +95,12 @@ TEST_F(ModelTest, ValueKindsRoundTrip) {
         TCell* c = cells.GetCell(row++, 0);
         c->SetValue(v);
         EXPECT_EQ(c->Value(), v) << row;
+        // Kinds the cell does not hold itself are also readable where they are kept.
+        const CellValue* stored = c->StoredValue();
+        const bool inCell = v.Kind() == vkDouble || v.Kind() == vkDate || v.Kind() == vkBoolean ||
+                            v.Kind() == vkSingle;
+        EXPECT_EQ(stored == nullptr, inCell) << row;
+        if (stored) EXPECT_EQ(*stored, v) << row;
     }
     // Replacing a pooled value by an inline one and back keeps the right content.
     TCell* c = cells.GetCell(3, 0);

@@ -199,6 +199,9 @@ TEST(ReaderRecords, SharedStringsOfSeveralTablesAndOverwrittenCells) {
     const TCells& cells = f->Workbook().Sheets().GetSheet(0)->Cells();
     EXPECT_EQ(cells.FindCell(0, 0)->Value(), CellValue::AnsiString("a"));
     EXPECT_EQ(cells.FindCell(0, 1)->Value(), CellValue::AnsiString("c"));
+    ASSERT_NE(cells.FindCell(0, 1)->StoredValue(), nullptr);
+    EXPECT_EQ(*cells.FindCell(0, 1)->StoredValue(), CellValue::AnsiString("c"));
+    EXPECT_EQ(cells.FindCell(2, 0)->StoredValue(), nullptr);  // the number is in the cell
     EXPECT_EQ(cells.FindCell(1, 0)->Value(), CellValue::AnsiString("b"));
     EXPECT_EQ(cells.FindCell(2, 0)->Value(), CellValue::Double(5));
     EXPECT_EQ(cells.FindCell(3, 0)->Value(), CellValue::WideString("own"));
