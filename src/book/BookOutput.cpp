@@ -33,31 +33,34 @@ inline char* PutCharacter(char* d, uint32_t aCode, Escape aEscape) {
         return d + n;
     };
     if (aCode < 0x80) {
-        if (aEscape != Escape::Name) {
-            switch (aCode) {
-                case '<':
-                    return put("&lt;", 4);
-                case '>':
-                    return put("&gt;", 4);
-                case '&':
-                    return put("&amp;", 5);
-                case '\r':
-                    return put("&#13;", 5);
-                case '"':
-                    if (aEscape == Escape::Attribute) return put("&quot;", 6);
-                    break;
-                case '\n':
-                    if (aEscape == Escape::Attribute) return put("&#10;", 5);
-                    break;
-                case '\t':
-                    if (aEscape == Escape::Attribute) return put("&#9;", 4);
-                    break;
-                default:
-                    break;
-            }
+        // The markup characters all lie below 64: one bit each says whether it is escaped.
+        constexpr uint64_t kTextMarkup =
+            uint64_t(1) << '<' | uint64_t(1) << '>' | uint64_t(1) << '&' | uint64_t(1) << '\r';
+        constexpr uint64_t kAttributeMarkup =
+            kTextMarkup | uint64_t(1) << '"' | uint64_t(1) << '\n' | uint64_t(1) << '\t';
+        const uint64_t markup = aEscape == Escape::Attribute ? kAttributeMarkup
+                                : aEscape == Escape::Text    ? kTextMarkup
+                                                             : 0;
+        if (aCode >= 64 || !(markup >> aCode & 1)) {
+            *d++ = char(aCode);
+            return d;
         }
-        *d++ = char(aCode);
-        return d;
+        switch (aCode) {
+            case '<':
+                return put("&lt;", 4);
+            case '>':
+                return put("&gt;", 4);
+            case '&':
+                return put("&amp;", 5);
+            case '\r':
+                return put("&#13;", 5);
+            case '"':
+                return put("&quot;", 6);
+            case '\n':
+                return put("&#10;", 5);
+            default:  // TAB
+                return put("&#9;", 4);
+        }
     }
     const uint8_t byte = aCode < 0x10000 ? Cp1251Byte(char16_t(aCode)) : 0;
     if (byte != 0) {
