@@ -128,7 +128,7 @@ char* EncodeUnits(const char16_t* p, const char16_t* end, char* d, Escape aEscap
 // A text as libxml2 writes the UTF-8 form Qt makes of it: up to the first U+0000, characters
 // outside windows-1251 as decimal references. Short texts (nearly all) are encoded on the stack
 // and appended once, so the target is not first filled with zeros to its longest form.
-void AppendEscaped(std::string& aOut, const QString& aText, Escape aEscape) {
+void AppendEscaped(std::string& aOut, QStringView aText, Escape aEscape) {
     const auto* p = reinterpret_cast<const char16_t*>(aText.constData());
     const auto* const end = p + aText.size();
     constexpr qsizetype kShort = 64;
@@ -197,7 +197,7 @@ struct TXMLBookOutput::Element {
         Owned.clear();
     }
 
-    void SetAttr(const char* aName, const QString& aValue) {
+    void SetAttr(const char* aName, QStringView aValue) {
         // Names are told apart by length first, so most comparisons end at once.
         const size_t length = std::strlen(aName);
         size_t i = 0;
@@ -392,7 +392,7 @@ void TXMLBookOutput::FinishLine() {
     FLinePoolUsed = 0;
 }
 
-void TXMLBookOutput::SetAttr(Node aNode, const char* aName, const QString& aValue) {
+void TXMLBookOutput::SetAttr(Node aNode, const char* aName, QStringView aValue) {
     E(aNode)->SetAttr(aName, aValue);
 }
 

@@ -36,7 +36,7 @@ public:
     Node CurrentLine() const { return FCurrentLine; }
 
     // Sets an attribute; a new one goes after the others, an existing one keeps its place.
-    static void SetAttr(Node aNode, const char* aName, const QString& aValue);
+    static void SetAttr(Node aNode, const char* aName, QStringView aValue);
     // Appends a child element, empty or holding a text.
     static Node AppendChild(Node aParent, const char* aName);
     static Node AppendTextChild(Node aParent, const char* aName, const QString& aText);

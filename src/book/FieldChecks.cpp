@@ -171,16 +171,23 @@ QString NormalizeAmount(const QString& aText) {
     qsizetype k = b;
     while (k < e && !changes(p[k].unicode())) ++k;
     if (k == e && b == 0 && e == aText.size()) return aText;
-    QString s(e - b, Qt::Uninitialized);
-    QChar* d = s.data();
+    QString s(aText.size(), Qt::Uninitialized);
+    s.truncate(NormalizeAmountInto(aText, reinterpret_cast<char16_t*>(s.data())));
+    return s;
+}
+
+qsizetype NormalizeAmountInto(QStringView aText, char16_t* aOut) {
+    const char16_t* const p = aText.utf16();
+    qsizetype b = 0, e = aText.size();
+    while (b < e && p[b] <= 0x20) ++b;
+    while (e > b && p[e - 1] <= 0x20) --e;
     qsizetype n = 0;
     for (qsizetype i = b; i < e; ++i) {
-        const char16_t u = p[i].unicode();
+        const char16_t u = p[i];
         if (u == ' ' || u == 0x00A0) continue;
-        d[n++] = u == ',' ? QChar(u'.') : p[i];
+        aOut[n++] = u == ',' ? u'.' : u;
     }
-    s.truncate(n);
-    return s;
+    return n;
 }
 
 QString PadOperationCode(const QString& aText) {

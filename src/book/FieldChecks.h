@@ -28,6 +28,8 @@ QString PartAfter(const QString& aText, const QString& aDivider);
 // Spreadsheet number text to an XML decimal: trimmed, "," to ".", spaces and no-break spaces
 // removed ("1 234,56" gives "1234.56").
 QString NormalizeAmount(const QString& aText);
+// The same written at `aOut`, which has room for aText.size() characters; returns its length.
+qsizetype NormalizeAmountInto(QStringView aText, char16_t* aOut);
 
 // A two-character operation code stays; anything else gets a leading "0" ("1" gives "01").
 QString PadOperationCode(const QString& aText);

@@ -24,7 +24,15 @@ void TXMLSalesBook::SetLineAttr(const char* aName, const QString& aText) {
 }
 
 void TXMLSalesBook::SetLineAmount(const char* aName, const QString& aText) {
-    Out::SetAttr(FOutput->CurrentLine(), aName, NormalizeAmount(aText));
+    // Short amounts (all real ones) are normalised on the stack.
+    constexpr qsizetype kShort = 64;
+    if (aText.size() > kShort) {
+        Out::SetAttr(FOutput->CurrentLine(), aName, NormalizeAmount(aText));
+        return;
+    }
+    char16_t normalized[kShort];
+    const qsizetype n = NormalizeAmountInto(aText, normalized);
+    Out::SetAttr(FOutput->CurrentLine(), aName, QStringView(normalized, n));
 }
 
 bool TXMLSalesBook::WriteInvoice(const QString& aNo, const QString& aAccNoProd,
