@@ -27,7 +27,13 @@ void TextList::append(QStringView text) {
     if (length > kLengthMask) throw std::length_error("text too long for a book line");
     const uint64_t start = FChars.size();
     const auto* p = reinterpret_cast<const char16_t*>(text.data());
-    FChars.insert(FChars.end(), p, p + length);
+    if (!FChars.empty() && p >= FChars.data() && p < FChars.data() + FChars.size()) {
+        // A text of this very list: copied out first, as growing may move the buffer.
+        const std::vector<char16_t> copy(p, p + length);
+        FChars.insert(FChars.end(), copy.begin(), copy.end());
+    } else {
+        FChars.insert(FChars.end(), p, p + length);
+    }
     FEntries.push_back(start << kLengthBits | length);
 }
 

@@ -41,6 +41,9 @@ TEST(TextList, ComparesByContentAndClears) {
     EXPECT_TRUE(a == b);
     EXPECT_FALSE(a == (TextList{QStringLiteral("ab"), QStringLiteral("c")}));
     EXPECT_FALSE(a == QStringList{QStringLiteral("a")});
+    // A text of the list itself appended to it, while its buffer grows.
+    for (int k = 0; k < 12; ++k) a.append(a.view(a.size() - 1));
+    EXPECT_EQ(a.at(13), QStringLiteral("bc"));
     a.clear();
     EXPECT_TRUE(a.isEmpty());
     a.append(QStringLiteral("z"));
