@@ -69,7 +69,7 @@ void AppendPadded(TextBuffer& out, int64_t v, int width) {
 
 DateTimeParts DecodeDateTime(double days) {
     DateTimeParts p;
-    if (!std::isfinite(days) || std::fabs(days) > 3.0e6) return p;
+    if (!std::isfinite(days) || std::fabs(days) > kMaxDateSerial) return p;
     double whole = std::trunc(days);
     int64_t ms = std::llround(std::fabs(days - whole) * 86400000.0);
     if (ms >= 86400000) {  // the fraction rounded up to a whole day

@@ -12,6 +12,8 @@ struct DateTimeParts {
     int Hour = 0, Minute = 0, Second = 0, MSec = 0;
     int DayOfWeek = 0;  // 0 = Sunday
 };
+// Serials beyond this either way, and those not finite, decode as 1899-12-30 00:00 (day 0).
+constexpr double kMaxDateSerial = 3.0e6;
 DateTimeParts DecodeDateTime(double days);
 // Days since 1899-12-30 of a calendar date (no range check).
 double EncodeDate(int year, int month, int day);

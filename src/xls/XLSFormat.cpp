@@ -468,7 +468,10 @@ QString DateText(const QString& format, double x, const RegionalSettings& rs) {
     f.replace(QStringLiteral(":mm"), QStringLiteral(":nn"));
     f.replace(QStringLiteral(".0"), QStringLiteral(".z"));
     const DateTimeParts p = DecodeDateTime(x);
-    const qint64 days = qint64(std::trunc(x));
+    // Serials the date decoding does not take count as day 0 here too (a huge or infinite one
+    // has no whole number of days to show).
+    const qint64 days =
+        std::isfinite(x) && std::fabs(x) <= kMaxDateSerial ? qint64(std::trunc(x)) : 0;
     f.replace(QStringLiteral("mmmmm"), Quoted(rs.LongMonthNames[std::size_t(p.Month - 1)].left(1)));
     const qint64 hours = days * 24 + p.Hour;
     const qint64 minutes = hours * 60 + p.Minute;
