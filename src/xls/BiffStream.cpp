@@ -138,23 +138,12 @@ bool TBIFFStream::ReadBIFFRecord() {
     if (!FBlockInProcess || FOffsetInBlock >= FBlockLength) FBlockInProcess = ReadBlock();
     if (!FBlockInProcess) return false;
 
-    int32_t recNum, size;
-    if (FBlockLength - FOffsetInBlock >= 4) {
-        // The whole header in this block (the common case): read in place.
-        const uint8_t* h = FRawBlock + FOffsetInBlock;
-        recNum = h[0] | (h[1] << 8);
-        FOffsetInBlock += 2;
-        if (recNum == 0) return false;
-        size = h[2] | (h[3] << 8);
-        FOffsetInBlock += 2;
-    } else {
-        uint8_t header[2];
-        if (!CopyOut(header, 2, false)) return false;
-        recNum = header[0] | (header[1] << 8);
-        if (recNum == 0) return false;
-        if (!CopyOut(header, 2, false)) return false;
-        size = header[0] | (header[1] << 8);
-    }
+    uint8_t header[2];
+    if (!CopyOut(header, 2, false)) return false;
+    const int32_t recNum = header[0] | (header[1] << 8);
+    if (recNum == 0) return false;
+    if (!CopyOut(header, 2, false)) return false;
+    const int32_t size = header[0] | (header[1] << 8);
 
     FBIFFRecord.RecNum = recNum;
     FBIFFRecord.Size = size;
@@ -162,12 +151,6 @@ bool TBIFFStream::ReadBIFFRecord() {
     data.SetSize(size);
     data.SetPosition(0);
     if (size == 0) return true;
-    if (FBlockLength - FOffsetInBlock >= size) {
-        const uint8_t* from = FBIFF8Encryption ? FCryptBlock : FRawBlock;
-        std::memcpy(data.Buffer(), from + FOffsetInBlock, size_t(size));
-        FOffsetInBlock += size;
-        return true;
-    }
     return CopyOut(data.Buffer(), size, FBIFF8Encryption);
 }
 
