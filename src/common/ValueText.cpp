@@ -283,34 +283,11 @@ bool DottedDate(const QString& pattern, const DateTimeParts& p, char16_t (&text)
 }  // namespace
 
 QString ValueText(const CellValue& v, const RegionalSettings& rs, int codePage) {
-    switch (v.Kind()) {
-        case vkEmpty:
-        case vkNull:
-            return QString();
-        case vkOleStr:
-        case vkUString:
-            return v.AsWide();
-        case vkString: {
-            const QByteArray a = v.AsAnsi();
-            return DecodeCodePage(a, codePage);
-        }
-        case vkBoolean:
-            return v.AsBool() ? QStringLiteral("True") : QStringLiteral("False");
-        case vkDate: {
-            const double d = v.AsDouble();
-            const DateTimeParts p = DecodeDateTime(d);
-            char16_t dotted[10];
-            QString s = DottedDate(rs.ShortDateFormat, p, dotted)
-                            ? QString(reinterpret_cast<const QChar*>(dotted), 10)
-                            : FormatWindowsPattern(rs.ShortDateFormat, d, rs);
-            if (p.Hour || p.Minute || p.Second || p.MSec)
-                s += QChar(' ') + FormatWindowsPattern(rs.LongTimeFormat, d, rs);
-            return s;
-        }
-        default:
-            if (v.IsNumeric()) return GeneralNumberText(v.AsDouble(), rs.DecimalSeparator);
-            return QString();
-    }
+    // A wide text is its own value text: handed on without a copy.
+    if (v.Kind() == vkOleStr || v.Kind() == vkUString) return v.AsWide();
+    QString out;
+    AppendValueText(v, rs, codePage, out);
+    return out;
 }
 
 void AppendValueText(const CellValue& v, const RegionalSettings& rs, int codePage, QString& out) {
@@ -335,25 +312,28 @@ void AppendValueText(const CellValue& v, const RegionalSettings& rs, int codePag
                              reinterpret_cast<char16_t*>(out.data()) + at);
             }
             return;
+        case vkBoolean:
+            out += v.AsBool() ? QLatin1String("True") : QLatin1String("False");
+            return;
         case vkDate: {
             const double d = v.AsDouble();
             const DateTimeParts p = DecodeDateTime(d);
             char16_t dotted[10];
-            if (p.Hour || p.Minute || p.Second || p.MSec ||
-                !DottedDate(rs.ShortDateFormat, p, dotted)) {
-                out += ValueText(v, rs, codePage);
-                return;
+            if (DottedDate(rs.ShortDateFormat, p, dotted))
+                out.append(reinterpret_cast<const QChar*>(dotted), 10);
+            else
+                out += FormatWindowsPattern(rs.ShortDateFormat, d, rs);
+            if (p.Hour || p.Minute || p.Second || p.MSec) {
+                out += QLatin1Char(' ');
+                out += FormatWindowsPattern(rs.LongTimeFormat, d, rs);
             }
-            out.append(reinterpret_cast<const QChar*>(dotted), 10);
             return;
         }
         default:
             if (v.IsNumeric()) {
                 char16_t text[48];
                 out += GeneralNumberView(v.AsDouble(), rs.DecimalSeparator, text);
-                return;
             }
-            out += ValueText(v, rs, codePage);
     }
 }
 
