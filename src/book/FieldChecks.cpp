@@ -161,16 +161,6 @@ QString PartAfter(const QString& aText, const QString& aDivider) {
 }
 
 QString NormalizeAmount(const QString& aText) {
-    // Trimmed, commas as points, spaces and no-break spaces removed, in one pass; a text that
-    // needs none of it is returned as it is.
-    const QChar* const p = aText.constData();
-    qsizetype b = 0, e = aText.size();
-    while (b < e && p[b].unicode() <= 0x20) ++b;
-    while (e > b && p[e - 1].unicode() <= 0x20) --e;
-    auto changes = [](char16_t u) { return u == ',' || u == ' ' || u == 0x00A0; };
-    qsizetype k = b;
-    while (k < e && !changes(p[k].unicode())) ++k;
-    if (k == e && b == 0 && e == aText.size()) return aText;
     QString s(aText.size(), Qt::Uninitialized);
     s.truncate(NormalizeAmountInto(aText, reinterpret_cast<char16_t*>(s.data())));
     return s;

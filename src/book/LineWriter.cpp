@@ -1,5 +1,7 @@
 // The book line writer: one line element per book row with its parties, payment documents,
 // acceptance dates and traceability details.
+#include <QVarLengthArray>
+
 #include "book/BookOutput.h"
 #include "book/XMLSalesBook.h"
 #include "common/Trim.h"
@@ -24,15 +26,10 @@ void TXMLSalesBook::SetLineAttr(const char* aName, const QString& aText) {
 }
 
 void TXMLSalesBook::SetLineAmount(const char* aName, const QString& aText) {
-    // Short amounts (all real ones) are normalised on the stack.
-    constexpr qsizetype kShort = 64;
-    if (aText.size() > kShort) {
-        Out::SetAttr(FOutput->CurrentLine(), aName, NormalizeAmount(aText));
-        return;
-    }
-    char16_t normalized[kShort];
-    const qsizetype n = NormalizeAmountInto(aText, normalized);
-    Out::SetAttr(FOutput->CurrentLine(), aName, QStringView(normalized, n));
+    // Normalised on the stack (all real amounts are short).
+    QVarLengthArray<char16_t, 64> normalized(aText.size());
+    const qsizetype n = NormalizeAmountInto(aText, normalized.data());
+    Out::SetAttr(FOutput->CurrentLine(), aName, QStringView(normalized.data(), n));
 }
 
 bool TXMLSalesBook::WriteInvoice(const QString& aNo, const QString& aAccNoProd,
