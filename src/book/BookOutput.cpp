@@ -151,6 +151,11 @@ void AppendEscaped(std::string& aOut, QStringView aText, Escape aEscape) {
     AppendUtf8(aOut, utf8.constData(), size_t(utf8.size()), aEscape);
 }
 
+// Whether the name is aName, whose length is given (told apart by length first).
+bool SameName(const std::string& aKnown, const char* aName, size_t aLength) {
+    return aKnown.size() == aLength && std::memcmp(aKnown.data(), aName, aLength) == 0;
+}
+
 std::string EncodedName(const char* aName) {
     std::string out;
     AppendUtf8(out, aName, std::strlen(aName), Escape::Name);
@@ -198,12 +203,9 @@ struct TXMLBookOutput::Element {
     }
 
     void SetAttr(const char* aName, QStringView aValue) {
-        // Names are told apart by length first, so most comparisons end at once.
         const size_t length = std::strlen(aName);
         size_t i = 0;
-        while (i < AttrCount && !(Attrs[i].Name.size() == length &&
-                                  std::memcmp(Attrs[i].Name.data(), aName, length) == 0))
-            ++i;
+        while (i < AttrCount && !SameName(Attrs[i].Name, aName, length)) ++i;
         if (i == AttrCount) {
             if (AttrCount == Attrs.size()) Attrs.emplace_back();
             ++AttrCount;
@@ -339,18 +341,13 @@ TXMLBookOutput::~TXMLBookOutput() = default;
 TXMLBookOutput::Element* TXMLBookOutput::NewElement(const char* aName) {
     if (FLinePoolUsed == FLinePool.size()) FLinePool.push_back(std::make_unique<Element>());
     Element* e = FLinePool[FLinePoolUsed++].get();
-    // A line has a dozen different names at most; each is encoded once. Names are mostly
-    // the same literals again: the one that came with this address is tried first.
-    // (An address alone does not tell the name: a caller may pass a buffer used again.)
+    // A line has a dozen different names at most; each is encoded once. (An address does not
+    // tell the name: a caller may pass a buffer used again.)
     const size_t length = std::strlen(aName);
-    auto same = [aName, length](const TName& n) {
-        return n.Name.size() == length && std::memcmp(n.Name.data(), aName, length) == 0;
-    };
     auto known = std::find_if(FNames.begin(), FNames.end(),
-                              [&](const TName& n) { return n.Literal == aName && same(n); });
-    if (known == FNames.end()) known = std::find_if(FNames.begin(), FNames.end(), same);
+                              [&](const TName& n) { return SameName(n.Name, aName, length); });
     if (known == FNames.end()) {
-        FNames.push_back({aName, aName, EncodedName(aName)});
+        FNames.push_back({aName, EncodedName(aName)});
         known = FNames.end() - 1;
     }
     e->Reset(aName, &known->Encoded, int(known - FNames.begin()));

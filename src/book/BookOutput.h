@@ -65,7 +65,6 @@ private:
     size_t FLinePoolUsed = 0;
     // Element names met so far and their windows-1251 form.
     struct TName {
-        const char* Literal;  // the address the name came with
         std::string Name;
         std::string Encoded;
     };
