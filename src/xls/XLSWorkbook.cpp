@@ -328,9 +328,8 @@ void TCustomXLSItem::SetFontHeight(uint16_t v) { WriteFontField(&TFontData::Heig
 TCells* TCell::Cells() const { return static_cast<TCells*>(FOwner); }
 
 CellValue TCell::Value() const {
-    if (FKind & kSharedBit) return Common().SharedValues[FPayload.Slot];
-    const VarKind k = VarKind(FKind);
-    switch (k) {
+    if (const CellValue* stored = StoredValue()) return *stored;
+    switch (VarKind(FKind)) {
         case vkEmpty:
             return CellValue();
         case vkNull:
@@ -343,8 +342,8 @@ CellValue TCell::Value() const {
             return CellValue::Date(FPayload.D);
         case vkBoolean:
             return CellValue::Boolean(FPayload.B);
-        default:
-            return Cells()->FValues[FPayload.Slot];
+        default:  // not reached: the kinds above are the ones the cell holds itself
+            return CellValue();
     }
 }
 
