@@ -3,10 +3,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "../validate/TestBooks.h"
+#include "CliRunKit.h"
 #include "common/CodePage.h"
 #include "validate/EmbeddedSchemas.h"
 
@@ -15,11 +15,6 @@ namespace {
 
 using testbooks::CleanBook;
 using testbooks::FileId;
-
-struct TCliRun {
-    int ExitCode = -1;
-    QString Out, Err;
-};
 
 class CheckCliTest : public ::testing::Test {
 protected:
@@ -36,52 +31,41 @@ protected:
     QString BookPath(BookKind kind) const { return FDir.filePath(FileId(kind) + ".xml"); }
 
     // Runs the program with its temporary folder inside the test's folder.
-    TCliRun Run(const QStringList& args) {
-        QProcess p;
+    test::CliRun Run(const QStringList& args) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TMPDIR", FDir.filePath("temp"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(ORVENDA_CLI_PATH), QStringList{"validate"} + args);
-        TCliRun r;
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.Out = QString::fromUtf8(p.readAllStandardOutput());
-        r.Err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return test::RunCli(QStringList{"validate"} + args, env);
     }
 
     QTemporaryDir FDir;
 };
 
 TEST_F(CheckCliTest, ValidFileExitsZeroWithTheLogOnStandardOutput) {
-    const TCliRun purchase = Run({BookPath(BookKind::PurchaseBook)});
-    EXPECT_EQ(purchase.ExitCode, 0) << purchase.Err.toStdString();
+    const test::CliRun purchase = Run({BookPath(BookKind::PurchaseBook)});
+    EXPECT_EQ(purchase.Exit, 0) << purchase.Err.toStdString();
     EXPECT_EQ(purchase.Out, QStringLiteral("Файл XML: '%1'.\nПроверка завершена: ошибок нет!\n")
                                 .arg(BookPath(BookKind::PurchaseBook)));
     EXPECT_EQ(purchase.Err, QString());
     EXPECT_TRUE(QFile::exists(
         QDir(FDir.filePath("temp")).filePath(SchemaFileName(BookKind::PurchaseBook))));
 
-    const TCliRun additional = Run({"--kind", "additional", BookPath(BookKind::AdditionalSheet)});
-    EXPECT_EQ(additional.ExitCode, 0) << additional.Out.toStdString();
-    const TCliRun dashes = Run({"--kind", "purchase", "--", BookPath(BookKind::PurchaseBook)});
-    EXPECT_EQ(dashes.ExitCode, 0) << dashes.Out.toStdString();
+    const test::CliRun additional =
+        Run({"--kind", "additional", BookPath(BookKind::AdditionalSheet)});
+    EXPECT_EQ(additional.Exit, 0) << additional.Out.toStdString();
+    const test::CliRun dashes = Run({"--kind", "purchase", "--", BookPath(BookKind::PurchaseBook)});
+    EXPECT_EQ(dashes.Exit, 0) << dashes.Out.toStdString();
 }
 
 TEST_F(CheckCliTest, InvalidOrUnreadableFileExitsOne) {
-    const TCliRun crossed = Run({"--kind", "additional", BookPath(BookKind::PurchaseBook)});
-    EXPECT_EQ(crossed.ExitCode, 1);
+    const test::CliRun crossed = Run({"--kind", "additional", BookPath(BookKind::PurchaseBook)});
+    EXPECT_EQ(crossed.Exit, 1);
     const QStringList lines = crossed.Out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << crossed.Out.toStdString();
     EXPECT_TRUE(lines[1].startsWith(
         QStringLiteral("Во время проверки были обнаружены следующие ошибки: Строка 3: ")));
 
-    const TCliRun missing = Run({FDir.filePath("missing.xml")});
-    EXPECT_EQ(missing.ExitCode, 1);
+    const test::CliRun missing = Run({FDir.filePath("missing.xml")});
+    EXPECT_EQ(missing.Exit, 1);
     EXPECT_TRUE(missing.Out.startsWith(
         QStringLiteral("Файл XML: '%1'.\n").arg(FDir.filePath("missing.xml"))));
 }
@@ -92,8 +76,8 @@ TEST_F(CheckCliTest, UsageErrorsExitTwo) {
         {}, {"--kind", "sales", file}, {file, "--kind"}, {file, file}, {"--quiet", file}, {"--"},
     };
     for (const QStringList& args : cases) {
-        const TCliRun r = Run(args);
-        EXPECT_EQ(r.ExitCode, 2) << args.join(' ').toStdString();
+        const test::CliRun r = Run(args);
+        EXPECT_EQ(r.Exit, 2) << args.join(' ').toStdString();
         EXPECT_EQ(r.Out, QString()) << args.join(' ').toStdString();
         EXPECT_TRUE(r.Err.contains(QStringLiteral("usage: orvenda-cli validate")))
             << r.Err.toStdString();

@@ -34,34 +34,32 @@ std::vector<BookLine> FullBook() {
 
 class CheckConverterOutput : public ::testing::TestWithParam<BookKind> {};
 
+// Writes the full book with the kit's settings and checks the file against the schema of its
+// kind; the check's log lines are left in *aLog.
+void SaveAndCheck(test::RunKit& aKit, BookKind aKind, MemoryCheckLog* aLog) {
+    aKit.Settings.Kind = aKind;
+    aKit.FillTable(FullBook());
+    ConvertCommand command(aKit.Context);
+    const ConvertResult result = command.CreateSalesBook(false);
+    ASSERT_EQ(result.Outcome, ConvertOutcome::coSaved) << aKit.Log.Lines().join('\n').toStdString();
+    EXPECT_TRUE(CheckXmlValid(*aLog, aKind, result.OutputPath, aKit.Dir.filePath("out")))
+        << aLog->Lines().join('\n').toStdString();
+}
+
 TEST_P(CheckConverterOutput, CleanBookIsValid) {
     test::RunKit kit;
-    kit.Settings.Kind = GetParam();
     kit.Settings.AdditionalSheetTotalTax = "1000";
-    kit.FillTable(FullBook());
-    ConvertCommand command(kit.Context);
-    const ConvertResult result = command.CreateSalesBook(false);
-    ASSERT_EQ(result.Outcome, ConvertOutcome::coSaved) << kit.Log.Lines().join('\n').toStdString();
-
     MemoryCheckLog log;
-    EXPECT_TRUE(CheckXmlValid(log, GetParam(), result.OutputPath, kit.Dir.filePath("out")))
-        << log.Lines().join('\n').toStdString();
+    SaveAndCheck(kit, GetParam(), &log);
     EXPECT_EQ(log.Lines().value(1), QStringLiteral("Проверка завершена: ошибок нет!"));
 }
 
 TEST_P(CheckConverterOutput, CorrectionWhoseEarlierDataAreCurrentIsValid) {
     test::RunKit kit;
-    kit.Settings.Kind = GetParam();
     kit.Settings.CorrectionNumber = "2";
     kit.Settings.LastActual = true;
-    kit.FillTable(FullBook());
-    ConvertCommand command(kit.Context);
-    const ConvertResult result = command.CreateSalesBook(false);
-    ASSERT_EQ(result.Outcome, ConvertOutcome::coSaved) << kit.Log.Lines().join('\n').toStdString();
-
     MemoryCheckLog log;
-    EXPECT_TRUE(CheckXmlValid(log, GetParam(), result.OutputPath, kit.Dir.filePath("out")))
-        << log.Lines().join('\n').toStdString();
+    SaveAndCheck(kit, GetParam(), &log);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, CheckConverterOutput,

@@ -62,23 +62,20 @@ TEST(AutomationSheet, SourceOverXlsx) {
 // The LibreOffice book in both date systems gives the same column table.
 class AutomationBook : public testing::TestWithParam<const char*> {};
 
-TEST_P(AutomationBook, ColumnTable) {
-    Reader r;
-    ASSERT_TRUE(r.ReadFile(Fixture(GetParam())));
-    EXPECT_TRUE(r.Prompts.Infos.isEmpty());
+// What the LibreOffice and openpyxl books share: the columns of the merged header, three book
+// lines ("Всего" ends the book) and the texts of the columns both fill alike.
+void ExpectCommonBookLines(const Reader& r) {
     for (int k = 1; k <= 19; ++k) {
-        const int sheetCol = k <= 10 ? k : k + 1;
         if (k == 10)
             EXPECT_EQ(r.Columns(k), (std::vector<int>{10, 11}));  // header "10" merged over two
         else
-            EXPECT_EQ(r.Columns(k), std::vector<int>{sheetCol}) << k;
+            EXPECT_EQ(r.Columns(k), std::vector<int>{k <= 10 ? k : k + 1}) << k;
         EXPECT_EQ(r.Values(k).size(), 3) << k;
     }
-    EXPECT_EQ(r.Values(1), (QStringList{"1", "2", "3"}));  // "Всего" ends the book
+    EXPECT_EQ(r.Values(1), (QStringList{"1", "2", "3"}));
     EXPECT_EQ(r.Values(2), (QStringList{"01", "01;02", "02"}));
     EXPECT_EQ(r.Values(3), (QStringList{U("12 от 14.03.2021"), U("А-7 от 01.02.2021"),
                                         U("15/3 от 31.12.2020")}));
-    EXPECT_EQ(r.Values(4), (QStringList{"", "", ""}));
     EXPECT_EQ(r.Values(8), (QStringList{"14.03.2021", "01.02.2021", "31.12.2020"}));
     EXPECT_EQ(r.Values(9),
               (QStringList{U("ООО «Ромашка»"), U("АО \"Техснаб\""), U("ИП Петров П.П.")}));
@@ -87,6 +84,14 @@ TEST_P(AutomationBook, ColumnTable) {
               (QStringList{"7707083893;773601001", "5408131553;540801001", "500100732259"}));
     EXPECT_EQ(r.Values(13), (QStringList{"643", "643", "643"}));
     EXPECT_EQ(r.Values(14), (QStringList{"1234,5", "120000", "0,1"}));
+}
+
+TEST_P(AutomationBook, ColumnTable) {
+    Reader r;
+    ASSERT_TRUE(r.ReadFile(Fixture(GetParam())));
+    EXPECT_TRUE(r.Prompts.Infos.isEmpty());
+    ExpectCommonBookLines(r);
+    EXPECT_EQ(r.Values(4), (QStringList{"", "", ""}));
     EXPECT_EQ(r.Values(15), (QStringList{"205,75", "20000", "0,02"}));
     // The stray "1", "2" in row 2 is a candidate that fails; the log shows how far it got.
     EXPECT_EQ(r.Log.Lines(),
@@ -104,24 +109,7 @@ TEST(AutomationSheet, OpenpyxlBookColumnTable) {
     Reader r;
     ASSERT_TRUE(r.ReadFile(Fixture("xlsx/openpyxl-book.xlsx")));
     EXPECT_TRUE(r.Prompts.Infos.isEmpty());
-    for (int k = 1; k <= 19; ++k) {
-        if (k == 10)
-            EXPECT_EQ(r.Columns(k), (std::vector<int>{10, 11}));
-        else
-            EXPECT_EQ(r.Columns(k), std::vector<int>{k <= 10 ? k : k + 1}) << k;
-        EXPECT_EQ(r.Values(k).size(), 3) << k;
-    }
-    EXPECT_EQ(r.Values(1), (QStringList{"1", "2", "3"}));
-    EXPECT_EQ(r.Values(2), (QStringList{"01", "01;02", "02"}));
-    EXPECT_EQ(r.Values(3), (QStringList{U("12 от 14.03.2021"), U("А-7 от 01.02.2021"),
-                                        U("15/3 от 31.12.2020")}));
-    EXPECT_EQ(r.Values(8), (QStringList{"14.03.2021", "01.02.2021", "31.12.2020"}));
-    EXPECT_EQ(r.Values(9),
-              (QStringList{U("ООО «Ромашка»"), U("АО \"Техснаб\""), U("ИП Петров П.П.")}));
-    EXPECT_EQ(r.Values(10),
-              (QStringList{"7707083893;773601001", "5408131553;540801001", "500100732259"}));
-    EXPECT_EQ(r.Values(13), (QStringList{"643", "643", "643"}));
-    EXPECT_EQ(r.Values(14), (QStringList{"1234,5", "120000", "0,1"}));
+    ExpectCommonBookLines(r);
     EXPECT_EQ(r.Values(15), (QStringList{"", "", ""}));  // no value was saved with the formula
     EXPECT_EQ(r.Log.Lines(),
               (QStringList{U("Пожалуйста, подождите... чтение файла"), U("Столбец 19"),
