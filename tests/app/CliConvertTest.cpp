@@ -3,60 +3,42 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
+
+#include "CliRunKit.h"
 
 namespace {
 
-// What one run of orvenda-cli gave.
-struct CliRun {
-    int Exit = -1;
-    QString Out, Err;
-    QStringList OutLines() const { return Out.split('\n', Qt::SkipEmptyParts); }
-};
-
-CliRun RunCli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(ORVENDA_CLI_PATH), args);
-    CliRun r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.Out = QString::fromUtf8(p.readAllStandardOutput());
-    r.Err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using orv::test::CliRun;
+using orv::test::RunCli;
 
 QByteArray XmlEscaped(const QString& text) {
-    QByteArray out;
+    QString out;  // made UTF-8 whole, so surrogate pairs stay pairs
     for (QChar c : text) {
         switch (c.unicode()) {
             case '&':
-                out += "&amp;";
+                out += QLatin1String("&amp;");
                 break;
             case '<':
-                out += "&lt;";
+                out += QLatin1String("&lt;");
                 break;
             case '>':
-                out += "&gt;";
+                out += QLatin1String("&gt;");
                 break;
             case '\t':
-                out += "&#9;";
+                out += QLatin1String("&#9;");
                 break;
             case '\n':
-                out += "&#10;";
+                out += QLatin1String("&#10;");
                 break;
             case '\r':
-                out += "&#13;";
+                out += QLatin1String("&#13;");
                 break;
             default:
-                out += QString(c).toUtf8();
+                out += c;
         }
     }
-    return out;
+    return out.toUtf8();
 }
 
 // A minimal .xlsx package: one sheet whose rows hold inline strings from column A.
@@ -259,6 +241,7 @@ TEST(CliRead, PrintsOneEscapedLinePerBookLine) {
     first[6] = "x\ny";
     first[8] = QString::fromUtf8("C:\\Папка\\");
     first[9] = "r\rs";
+    first[16] = QString::fromUtf8("😀\ta\\b");  // a surrogate pair takes another way
     CliKit kit({first, BookRow(2, "")});
     const CliRun r = RunCli({"read", kit.Book});
     EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
@@ -269,6 +252,7 @@ TEST(CliRead, PrintsOneEscapedLinePerBookLine) {
     expected1[6] = "x\\ny";
     expected1[8] = QString::fromUtf8("C:\\\\Папка\\\\");
     expected1[9] = "r\\rs";
+    expected1[16] = QString::fromUtf8("😀\\ta\\\\b");
     expected1[13] = "1200,00";
     expected1[14] = "200,00";
     QStringList expected2 = BookRow(2, "");

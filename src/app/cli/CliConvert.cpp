@@ -194,26 +194,7 @@ public:
                     *d++ = char(u);
                     continue;
                 }
-                char escaped = 0;
-                switch (u) {
-                    case '\\':
-                        escaped = '\\';
-                        break;
-                    case '\t':
-                        escaped = 't';
-                        break;
-                    case '\r':
-                        escaped = 'r';
-                        break;
-                    case '\n':
-                        escaped = 'n';
-                        break;
-                    default:
-                        *d++ = char(u);
-                        continue;
-                }
-                *d++ = '\\';
-                *d++ = escaped;
+                d = PutAscii(d, char(u));
             } else if (u < 0x800) {
                 *d++ = char(0xC0 | (u >> 6));
                 *d++ = char(0x80 | (u & 0x3F));
@@ -253,31 +234,38 @@ private:
         return FBuffer.get() + FLength;
     }
 
-    // Texts with surrogates take Qt's UTF-8 conversion (pairs and lone halves alike).
-    void AppendEscapedViaQt(QStringView aText) {
-        QString out;
-        out.reserve(aText.size());
-        for (QChar c : aText) {
-            switch (c.unicode()) {
-                case '\\':
-                    out += QLatin1String("\\\\");
-                    break;
-                case '\t':
-                    out += QLatin1String("\\t");
-                    break;
-                case '\r':
-                    out += QLatin1String("\\r");
-                    break;
-                case '\n':
-                    out += QLatin1String("\\n");
-                    break;
-                default:
-                    out += c;
-            }
+    // An ASCII character at `d`, backslash, TAB, CR and LF as their escapes; returns the end.
+    static char* PutAscii(char* d, char aChar) {
+        char escaped = 0;
+        switch (aChar) {
+            case '\\':
+                escaped = '\\';
+                break;
+            case '\t':
+                escaped = 't';
+                break;
+            case '\r':
+                escaped = 'r';
+                break;
+            case '\n':
+                escaped = 'n';
+                break;
+            default:
+                *d++ = aChar;
+                return d;
         }
-        const QByteArray bytes = out.toUtf8();
-        std::memcpy(Room(size_t(bytes.size())), bytes.constData(), size_t(bytes.size()));
-        FLength += size_t(bytes.size());
+        *d++ = '\\';
+        *d++ = escaped;
+        return d;
+    }
+
+    // Texts with surrogates take Qt's UTF-8 conversion (pairs and lone halves alike); the
+    // escaped characters are ASCII, which no multi-byte sequence contains.
+    void AppendEscapedViaQt(QStringView aText) {
+        const QByteArray bytes = aText.toUtf8();
+        char* d = Room(2 * size_t(bytes.size()));
+        for (const char c : bytes) d = PutAscii(d, c);
+        FLength = size_t(d - FBuffer.get());
     }
 
     FILE* FStream;
