@@ -4,8 +4,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "validate/BookRules.h"
 #include "validate/EmbeddedSchemas.h"
+#include "validate/StreamCheck.h"
 #include "validate/XSDValidator.h"
 
 namespace orv {
@@ -42,20 +42,30 @@ bool CheckXmlValid(CheckLog& aLog, BookKind aKind, const QString& aXmlPath,
 
     TXSDValidator validator;
     const bool schemaLoaded = validator.AddXsdFile(schemaPath);
-    const bool fileLoaded = validator.ParseXmlFile(aXmlPath);
     aLog.Append(QStringLiteral("Файл XML: '%1'.")
                     .arg(QDir::toNativeSeparators(QFileInfo(aXmlPath).absoluteFilePath())));
-
-    if (!schemaLoaded || !fileLoaded) {
+    if (!schemaLoaded) {
         aLog.Append(kErrorLine + validator.Error());
         return false;
     }
-    if (!validator.Valid()) {
-        aLog.Append(kErrorLine + validator.Error());
+    // One pass over the file, in bounded memory: well-formedness, the schema, the book rules.
+    TStreamCheck check(validator.Schema(), aXmlPath);
+    QString error;
+    if (!check.FeedFile(aXmlPath, &error)) {
+        aLog.Append(kErrorLine + error);
         return false;
     }
-    const QStringList reasons = CheckBookRules(validator.XmlDoc(), aXmlPath);
-    if (!reasons.isEmpty()) {
+    if (!check.ParseError().isEmpty()) {
+        aLog.Append(kErrorLine + check.ParseError());
+        return false;
+    }
+    if (!check.SchemaErrors().empty()) {
+        aLog.Append(kErrorLine + SchemaErrorText(check.SchemaErrors().front()));
+        return false;
+    }
+    if (!check.RuleProblems().empty()) {
+        QStringList reasons;
+        for (const TCheckProblem& p : check.RuleProblems()) reasons << p.Text;
         aLog.Append(kErrorLine + reasons.join(QStringLiteral("; ")));
         return false;
     }

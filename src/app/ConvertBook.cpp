@@ -4,10 +4,65 @@
 
 #include "app/ConvertCommand.h"
 #include "app/RunBookLines.h"
+#include "book/BookOutput.h"
 #include "book/FieldChecks.h"
 #include "book/XMLSalesBook.h"
+#include "common/CodePage.h"
+#include "validate/EmbeddedSchemas.h"
+#include "validate/StreamCheck.h"
+#include "validate/XSDValidator.h"
 
 namespace orv {
+
+namespace {
+
+// The last check before a file is put in place: the bytes being saved stream through the
+// schema of the book kind and the tax service's rules, so a file saved without forced output
+// is one the check command accepts.
+class TSchemaGuard : public TSaveGuard {
+public:
+    TSchemaGuard(BookKind aKind, const QString& aPath) {
+        const QByteArray bytes = SchemaBytes(aKind);
+        QString text(bytes.size(), Qt::Uninitialized);
+        DecodeCp1251(bytes.constData(), bytes.size(), reinterpret_cast<char16_t*>(text.data()));
+        if (!FValidator.AddXsd(text))
+            throw EXMLWriteError(QStringLiteral("Схема XML не может быть загружена: ") +
+                                 FValidator.Error());
+        FCheck = std::make_unique<TStreamCheck>(FValidator.Schema(), aPath);
+    }
+    void Feed(const char* aData, size_t aSize) override { FCheck->Feed(aData, aSize); }
+    bool Accept() override {
+        FCheck->Finish();
+        return FCheck->Valid();
+    }
+    const TStreamCheck& Check() const { return *FCheck; }
+
+private:
+    TXSDValidator FValidator;
+    std::unique_ptr<TStreamCheck> FCheck;
+};
+
+// What the guard found, one counted line each, named by the book line it lies in (outside the
+// lines: the last line written, as the totals' messages are).
+void ReportGuard(const TStreamCheck& aCheck, TXMLSalesBook& aBook) {
+    TFieldChecks& checks = aBook.Checks();
+    auto lineOf = [&aBook](const QString& aLineNo) {
+        return QStringLiteral("№") + (aLineNo.isEmpty() ? aBook.CurNo() : aLineNo);
+    };
+    if (!aCheck.ParseError().isEmpty())
+        checks.Report(lineOf(QString()) + QStringLiteral(": Файл XML не прошел проверку: ") +
+                      aCheck.ParseError());
+    for (const TCheckProblem& p : aCheck.SchemaErrors())
+        checks.Report(lineOf(p.LineNo) +
+                      QStringLiteral(": Файл XML не прошел проверку по схеме: ") +
+                      SchemaErrorText(p));
+    for (const TCheckProblem& p : aCheck.RuleProblems())
+        checks.Report(lineOf(p.LineNo) +
+                      QStringLiteral(": Файл XML не прошел проверку по правилам формата: ") +
+                      p.Text);
+}
+
+}  // namespace
 
 // The conversion proper. The writer lives for this call only and is released on every path;
 // errors (a correction number that is not an integer, a file that cannot be written) leave
@@ -34,8 +89,17 @@ ConvertResult ConvertCommand::Convert(bool aForced) {
     ConvertResult r;
     r.ErrCount = writer->ErrCount();
     r.OutputPath = path;
-    if (writer->ErrCount() == 0 || aForced) {
-        writer->Save();
+    bool saved = false;
+    if (aForced) {
+        saved = writer->Save();
+    } else if (writer->ErrCount() == 0) {
+        // Forced output writes the file as it stands; otherwise the file must pass the check.
+        TSchemaGuard guard(s.Kind, path);
+        saved = writer->Save(&guard);
+        if (!saved) ReportGuard(guard.Check(), *writer);
+    }
+    r.ErrCount = writer->ErrCount();
+    if (saved) {
         FContext.Log.Append(QString::fromUtf8("XML файл сохранен под именем \"%1\".").arg(path));
         r.Outcome = ConvertOutcome::coSaved;
     } else {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <exception>
 
+#include "book/FieldChecks.h"
 #include "common/Trim.h"
 
 namespace orv {
@@ -90,6 +91,14 @@ std::optional<InputCheckFailure> CheckConvertInputs(const ConversionSettings& s)
                     P::cpMain, part.focus};
         }
     }
+    // A mistyped INN would name the file of another taxpayer: 10 or 12 digits whose check
+    // digits are right.
+    if (!InnCheckDigitsOk(Trimmed(s.CompanyInn)))
+        return InputCheckFailure{
+            QString::fromUtf8("ИНН \"%1\" указан неверно: он должен состоять из 10 или 12 цифр "
+                              "с верными контрольными цифрами!")
+                .arg(s.CompanyInn),
+            P::cpMain, F::fcInn};
     return std::nullopt;
 }
 
@@ -117,8 +126,7 @@ ConvertResult ConvertCommand::CreateSalesBook(bool aForced) {
     return Guarded(&ConvertCommand::Convert, aForced);
 }
 
-ConvertResult ConvertCommand::Guarded(ConvertResult (ConvertCommand::*aStep)(bool),
-                                      bool aForced) {
+ConvertResult ConvertCommand::Guarded(ConvertResult (ConvertCommand::*aStep)(bool), bool aForced) {
     if (FRunning) {
         ConvertResult busy;
         busy.Outcome = ConvertOutcome::coBusy;

@@ -89,6 +89,7 @@ void WriteBookLines(TXMLSalesBook& aBook, const ColumnTable& aTable,
             aBook.WriteAgent(party.JurInn, party.JurKpp, party.FizInn);
         if (!Trimmed(cell(16)).isEmpty())
             aBook.WriteSvedReg(cell(16), cell(17), cell(18), cell(19));
+        aBook.EndLine();
         if (limitReached()) break;
 
         if (i % 10 == 0 || i == lines - 1) {

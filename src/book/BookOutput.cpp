@@ -32,6 +32,11 @@ inline char* PutCharacter(char* d, uint32_t aCode, Escape aEscape) {
         std::memcpy(d, text, n);
         return d + n;
     };
+    // Characters XML 1.0 cannot carry become spaces (the writer has warned about them where
+    // they came from the book).
+    if ((aCode < 0x20 && aCode != '\t' && aCode != '\n' && aCode != '\r') || aCode == 0xFFFE ||
+        aCode == 0xFFFF)
+        aCode = ' ';
     if (aCode < 0x80) {
         // The markup characters all lie below 64: one bit each says whether it is escaped.
         constexpr uint64_t kTextMarkup =
@@ -423,8 +428,10 @@ TXMLBookOutput::Node TXMLBookOutput::Child(Node aParent, const char* aName) {
     return AppendChild(aParent, aName);
 }
 
-bool TXMLBookOutput::Save(const QString& aFileName, QString* aError) {
+bool TXMLBookOutput::Save(const QString& aFileName, QString* aError, TSaveGuard* aGuard,
+                          bool* aRefused) {
     aError->clear();
+    if (aRefused != nullptr) *aRefused = false;
     for (const auto& book : FBooks) book->WritePending();
     // A line that could not be stored is lost: such a document must not be written.
     for (const auto& book : FBooks)
@@ -440,6 +447,7 @@ bool TXMLBookOutput::Save(const QString& aFileName, QString* aError) {
     bool ok = true;
     auto put = [&](const QByteArray& bytes) {
         if (ok && file.write(bytes) != bytes.size()) ok = false;
+        if (ok && aGuard != nullptr) aGuard->Feed(bytes.constData(), size_t(bytes.size()));
     };
 
     put(QByteArray("<?xml version=\"1.0\" encoding=\"") + kEncoding + "\"?>\n");
@@ -485,6 +493,11 @@ bool TXMLBookOutput::Save(const QString& aFileName, QString* aError) {
     if (!ok) {
         if (aError->isEmpty()) *aError = file.errorString();
         file.cancelWriting();
+        return false;
+    }
+    if (aGuard != nullptr && !aGuard->Accept()) {
+        file.cancelWriting();
+        if (aRefused != nullptr) *aRefused = true;
         return false;
     }
     if (!file.commit()) {

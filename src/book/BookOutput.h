@@ -7,6 +7,16 @@
 
 namespace orv {
 
+// Sees the bytes of a document as they are saved and may refuse the document before it takes
+// the place of the file of its name.
+class TSaveGuard {
+public:
+    virtual ~TSaveGuard() = default;
+    virtual void Feed(const char* aData, size_t aSize) = 0;
+    // After the last byte: whether the document may be put in place.
+    virtual bool Accept() = 0;
+};
+
 // The book document as it is written: the root "Файл", its "Документ" and the book elements
 // under it are kept as small childless nodes (their attributes are known only at the end); the
 // book line being written is a small tree. A finished line is serialized at once (windows-1251,
@@ -45,7 +55,10 @@ public:
 
     // Writes the whole document to aFileName through a temporary file in its folder; false
     // with *aError set when it could not, in which case an existing file is left untouched.
-    bool Save(const QString& aFileName, QString* aError);
+    // A guard sees the bytes as they are written; when it refuses the document, nothing is put
+    // in place and *aRefused is set (aError stays empty).
+    bool Save(const QString& aFileName, QString* aError, TSaveGuard* aGuard = nullptr,
+              bool* aRefused = nullptr);
 
     struct Element;
 

@@ -262,7 +262,11 @@ bool TFieldChecks::CheckDate(const QString& aText, bool aReport, const QString& 
     }
     int y, m, d;
     QString error;
-    if (ParseDayMonthYear(aText, &y, &m, &d, &error)) return true;
+    if (ParseDayMonthYear(aText, &y, &m, &d, &error)) {
+        // The exchange format admits the years 1900 to 2099 only.
+        if (y >= 1900 && y <= 2099) return true;
+        error = QStringLiteral("год должен быть от 1900 до 2099");
+    }
     formatMessage(QStringLiteral(": ") + error);
     return FFormWithErrors;
 }
@@ -340,6 +344,134 @@ bool TFieldChecks::CheckLength(const QString& aText, const QString& aFormat,
         return FFormWithErrors;
     }
     return true;
+}
+
+bool InnCheckDigitsOk(QStringView aText) {
+    const qsizetype n = aText.size();
+    if (n != 10 && n != 12) return false;
+    int d[12];
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!IsDigit(aText[i])) return false;
+        d[i] = aText[i].unicode() - '0';
+    }
+    // The check digit over the first `count` digits with weights taken from the end of kWeights.
+    static const int kWeights[] = {3, 7, 2, 4, 10, 3, 5, 9, 4, 6, 8};
+    auto checkDigit = [&d](int count) {
+        int sum = 0;
+        for (int i = 0; i < count; ++i) sum += d[i] * kWeights[11 - count + i];
+        return sum % 11 % 10;
+    };
+    if (n == 10) return checkDigit(9) == d[9];
+    return checkDigit(10) == d[10] && checkDigit(11) == d[11];
+}
+
+namespace {
+
+bool IsControlCharacter(char16_t u, const char16_t* p, qsizetype i, qsizetype n) {
+    if (u < 0x20 || u == 0xFFFE || u == 0xFFFF) return true;
+    if (u >= 0xD800 && u <= 0xDBFF) return !(i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF);
+    if (u >= 0xDC00 && u <= 0xDFFF) return !(i > 0 && p[i - 1] >= 0xD800 && p[i - 1] <= 0xDBFF);
+    return false;
+}
+
+}  // namespace
+
+bool HasControlCharacters(QStringView aText) {
+    const char16_t* p = aText.utf16();
+    const qsizetype n = aText.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (IsControlCharacter(p[i], p, i, n)) return true;
+    return false;
+}
+
+QString ReplaceControlCharacters(const QString& aText) {
+    QString out = aText;
+    const auto* p = reinterpret_cast<const char16_t*>(aText.utf16());
+    const qsizetype n = aText.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (IsControlCharacter(p[i], p, i, n)) out[i] = QLatin1Char(' ');
+    return out;
+}
+
+namespace {
+
+bool AllDigits(QStringView aText) {
+    return !aText.isEmpty() && std::all_of(aText.begin(), aText.end(), IsDigit);
+}
+
+// [+-]digits[.digits], or [+-].digits: the lexical form of a decimal.
+bool IsDecimal(QStringView aText) {
+    if (!aText.isEmpty() &&
+        (aText.front() == QLatin1Char('+') || aText.front() == QLatin1Char('-')))
+        aText = aText.mid(1);
+    const qsizetype dot = aText.indexOf(QLatin1Char('.'));
+    const QStringView whole = dot < 0 ? aText : aText.left(dot);
+    const QStringView fraction = dot < 0 ? QStringView() : aText.mid(dot + 1);
+    if (whole.isEmpty() && fraction.isEmpty()) return false;
+    auto digitsOrEmpty = [](QStringView t) { return std::all_of(t.begin(), t.end(), IsDigit); };
+    return digitsOrEmpty(whole) && digitsOrEmpty(fraction);
+}
+
+// Two characters that may not both be "0", as the schema's patterns of INN and KPP say.
+bool StartsWithDoubleZero(QStringView aText) {
+    return aText.size() >= 2 && aText[0] == QLatin1Char('0') && aText[1] == QLatin1Char('0');
+}
+
+bool IsKpp(QStringView aText) {
+    if (aText.size() != 9 || StartsWithDoubleZero(aText)) return false;
+    for (qsizetype i = 0; i < 9; ++i) {
+        const QChar c = aText[i];
+        const bool letterAllowed = i == 4 || i == 5;
+        if (!IsDigit(c) && !(letterAllowed && c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool TFieldChecks::CheckValue(const QString& aText, ValueKind aKind, const QString& aSuffix) {
+    QString problem;
+    switch (aKind) {
+        case ValueKind::vkDecimal:
+            if (!IsDecimal(NormalizeAmount(aText))) problem = QStringLiteral("не является числом");
+            break;
+        case ValueKind::vkPositiveInteger: {
+            const QString v = NormalizeAmount(aText);
+            if (!AllDigits(v) ||
+                std::all_of(v.begin(), v.end(), [](QChar c) { return c == QLatin1Char('0'); }))
+                problem = QStringLiteral("должна быть целым числом больше нуля");
+            break;
+        }
+        case ValueKind::vkInteger: {
+            QStringView v = aText;
+            if (!v.isEmpty() && (v.front() == QLatin1Char('+') || v.front() == QLatin1Char('-')))
+                v = v.mid(1);
+            if (!AllDigits(v)) problem = QStringLiteral("должна быть целым числом");
+            break;
+        }
+        case ValueKind::vkDigits:
+            if (!AllDigits(aText)) problem = QStringLiteral("должна состоять только из цифр");
+            break;
+        case ValueKind::vkInn:
+            if (!AllDigits(aText))
+                problem = QStringLiteral("должна состоять только из цифр");
+            else if (StartsWithDoubleZero(aText))
+                problem = QStringLiteral("не может начинаться с \"00\"");
+            else if ((aText.size() == 10 || aText.size() == 12) && !InnCheckDigitsOk(aText))
+                problem = QStringLiteral("содержит неверные контрольные цифры ИНН");
+            break;
+        case ValueKind::vkKpp:
+            if (aText.size() == 9 && !IsKpp(aText))
+                problem = QStringLiteral(
+                    "не соответствует формату КПП: 9 знаков, пятый и шестой - цифры или "
+                    "заглавные латинские буквы, остальные - цифры, не \"00\" в начале");
+            break;
+    }
+    if (problem.isEmpty()) return true;
+    Report(Prefix() + QStringLiteral(": Строка \"") + aText + QStringLiteral("\" ") + problem +
+           QStringLiteral("!") + aSuffix);
+    return FFormWithErrors;
 }
 
 }  // namespace orv

@@ -47,6 +47,26 @@ QStringList SplitPaymentItems(const QString& aText, const QString& aDivider);
 bool ParseDayMonthYear(const QString& aText, int* aYear, int* aMonth, int* aDay,
                        QString* aError = nullptr);
 
+// Whether a text is an INN whose check digits are right: 10 digits (an organisation) or 12 (an
+// individual), weighted sums modulo 11 and 10 as the tax service computes them.
+bool InnCheckDigitsOk(QStringView aText);
+
+// Whether the text holds a character that XML 1.0 cannot carry (controls other than TAB, LF,
+// CR; U+FFFE, U+FFFF; a lone surrogate) or a TAB, LF or CR, which no field of the book keeps.
+bool HasControlCharacters(QStringView aText);
+// The text with each such character replaced by a space.
+QString ReplaceControlCharacters(const QString& aText);
+
+// What a value must be beyond its length, as the tax service's schema defines the field.
+enum class ValueKind {
+    vkDecimal,          // amounts: [+-]digits[.digits] after NormalizeAmount
+    vkPositiveInteger,  // line and correction numbers: digits, not all zeros
+    vkInteger,          // traceable quantity and cost: [+-]digits
+    vkDigits,           // codes: digits only
+    vkInn,              // INN: digits, not "00" at the start, right check digits
+    vkKpp,              // KPP: "NNNNXXNNN", X a digit or a Latin capital, not "00" at the start
+};
+
 // The field checks: each one tests a text, writes one CheckLog line per problem (prefixed with
 // "№" and the current line number), counts it and answers whether the text may be written.
 // In forced output a failing check that allows it answers true; its message and count stay.
@@ -61,6 +81,13 @@ public:
     // Length bounds: "A-B", "A-" (no upper bound) or "=N".
     bool CheckLength(const QString& aText, const QString& aFormat, const QString& aSuffix);
 
+    // The value's characters as the schema requires them; lengths are CheckNumber's and
+    // CheckLength's (check digits and the KPP's places are tested at their right length only).
+    // Fails like a length check: in forced output the answer is true.
+    bool CheckValue(const QString& aText, ValueKind aKind, const QString& aSuffix);
+
+    // A line of the log that is not an error: it is not counted.
+    void Warn(const QString& aMessage) { FLog.Append(aMessage); }
     // Appends a message line of the writer itself and counts it.
     void Report(const QString& aMessage);
     // Counts a problem without a line of its own (the message is already there).

@@ -1,6 +1,7 @@
 // The book line writer: one line element per book row with its parties, payment documents,
 // acceptance dates and traceability details.
 #include <QVarLengthArray>
+#include <cstring>
 
 #include "book/BookOutput.h"
 #include "book/XMLSalesBook.h"
@@ -11,6 +12,13 @@ namespace orv {
 namespace {
 
 using Out = TXMLBookOutput;
+
+// Operation codes whose lines must name the seller: 01-05 and 07-13.
+bool CodeNeedsSeller(const QString& aCode) {
+    bool ok = false;
+    const int n = aCode.toInt(&ok);
+    return ok && aCode.size() == 2 && ((n >= 1 && n <= 5) || (n >= 7 && n <= 13));
+}
 
 QString Digits(const QString& aText) {
     QString digits;
@@ -54,14 +62,19 @@ bool TXMLSalesBook::WriteInvoice(const QString& aNo, const QString& aAccNoProd,
     const bool forced = c.FormWithErrors();
     auto n = [&c] { return c.Prefix(); };
 
-    if (!c.CheckNumber(aNo, QStringLiteral("12"), QString())) return false;
+    if (!c.CheckNumber(aNo, QStringLiteral("12"), QString()) ||
+        !c.CheckValue(aNo, ValueKind::vkPositiveInteger, QString()))
+        return false;
     SetLineAmount("НомерПор", aNo);
+    FLineNeedsSeller = false;
+    FLineHasSeller = false;
 
-    if (!c.CheckLength(aAccNoProd, QStringLiteral("1-1000"), QString())) {
+    const QString accNoProd = CleanText(aAccNoProd, "Номер счета-фактуры продавца");
+    if (!c.CheckLength(accNoProd, QStringLiteral("1-1000"), QString())) {
         FContext.Log.Append(n() + QStringLiteral(": Поле \"Номер счета-фактуры продавца\"!"));
         return false;
     }
-    SetLineAttr("НомСчФПрод", aAccNoProd);
+    SetLineAttr("НомСчФПрод", accNoProd);
 
     if (!Trimmed(aAccDateProd).isEmpty() &&
         c.CheckDate(aAccDateProd, true, QStringLiteral(" (ошибка в дате счета-фактуры продавца)")))
@@ -74,9 +87,10 @@ bool TXMLSalesBook::WriteInvoice(const QString& aNo, const QString& aAccNoProd,
                                       "заполнены или оба не заполнены!"));
         if (!forced) return false;
     }
+    const QString corrProdSuffix = QStringLiteral(" (ошибка в номере исправления счет-фактуры)");
     if (!aAccNoCorrProd.isEmpty() &&
-        c.CheckNumber(aAccNoCorrProd, QStringLiteral("3"),
-                      QStringLiteral(" (ошибка в номере исправления счет-фактуры)")))
+        c.CheckNumber(aAccNoCorrProd, QStringLiteral("3"), corrProdSuffix) &&
+        c.CheckValue(aAccNoCorrProd, ValueKind::vkPositiveInteger, corrProdSuffix))
         SetLineAmount("НомИспрСчФ", aAccNoCorrProd);
     if (!aAccDateCorrProd.isEmpty() &&
         c.CheckDate(aAccDateCorrProd, true,
@@ -90,11 +104,13 @@ bool TXMLSalesBook::WriteInvoice(const QString& aNo, const QString& aAccNoProd,
                                       "должно быть заполнено!"));
         if (!forced) return false;
     }
-    if (!aAccNoInvProd.isEmpty() &&
+    const QString accNoInvProd =
+        CleanText(aAccNoInvProd, "Номер корректировочного счета-фактуры продавца");
+    if (!accNoInvProd.isEmpty() &&
         c.CheckLength(
-            aAccNoInvProd, QStringLiteral("1-256"),
+            accNoInvProd, QStringLiteral("1-256"),
             QStringLiteral(" (ошибка в номере корректировочного счета-фактуры продавца)")))
-        SetLineAttr("НомКСчФПрод", aAccNoInvProd);
+        SetLineAttr("НомКСчФПрод", accNoInvProd);
     if (aAccDateInvProd.isEmpty() && (!aAccNoInvProd.isEmpty() || corrInvRest)) {
         c.Report(n() + QStringLiteral(": Поле \"Дата корректировочного счета-фактуры продавца\" "
                                       "должно быть заполнено!"));
@@ -132,14 +148,14 @@ bool TXMLSalesBook::WriteInvoice(const QString& aNo, const QString& aAccNoProd,
     if (aCurrCodeOKV.size() > 3 && Digits(aCurrCodeOKV).size() == 3 &&
         FContext.Settings.CurrencyCodeWithName)
         currency = Digits(aCurrCodeOKV);
-    if (!currency.isEmpty() &&
-        c.CheckLength(currency, QStringLiteral("=3"),
-                      QStringLiteral(" (неверно заполнен код валюты по ОКВ)")))
+    const QString currencySuffix = QStringLiteral(" (неверно заполнен код валюты по ОКВ)");
+    if (!currency.isEmpty() && c.CheckLength(currency, QStringLiteral("=3"), currencySuffix) &&
+        c.CheckValue(currency, ValueKind::vkDigits, currencySuffix))
         SetLineAttr("ОКВ", currency);
 
-    if (!aSum.isEmpty() &&
-        c.CheckNumber(aSum, QStringLiteral("19.2"),
-                      QStringLiteral(" (неверно заполнено значение стоимости покупки)"))) {
+    const QString sumSuffix = QStringLiteral(" (неверно заполнено значение стоимости покупки)");
+    if (!aSum.isEmpty() && c.CheckNumber(aSum, QStringLiteral("19.2"), sumSuffix) &&
+        c.CheckValue(aSum, ValueKind::vkDecimal, sumSuffix)) {
         SetLineAmount("СтоимПокупВ", aSum);
     } else {
         c.Report(n() + QStringLiteral(": Не указана (или неверно указана) стоимость покупки!"));
@@ -147,9 +163,9 @@ bool TXMLSalesBook::WriteInvoice(const QString& aNo, const QString& aAccNoProd,
     }
 
     const char* taxName = FContext.Settings.Kind == BookKind::PurchaseBook ? "СумНДСВыч" : "СумНДС";
-    if (!aNDS.isEmpty() &&
-        c.CheckNumber(aNDS, QStringLiteral("19.2"),
-                      QStringLiteral(" (неверно заполнено значение налога (НДС))"))) {
+    const QString ndsSuffix = QStringLiteral(" (неверно заполнено значение налога (НДС))");
+    if (!aNDS.isEmpty() && c.CheckNumber(aNDS, QStringLiteral("19.2"), ndsSuffix) &&
+        c.CheckValue(aNDS, ValueKind::vkDecimal, ndsSuffix)) {
         SetLineAmount(taxName, aNDS);
     } else {
         c.Report(n() + QStringLiteral(": Не указана (или неверно указана) сумма НДС!"));
@@ -161,12 +177,22 @@ bool TXMLSalesBook::WriteInvoice(const QString& aNo, const QString& aAccNoProd,
         if (!forced) return false;
     }
     const TXMLBookOutput::Node line = FOutput->CurrentLine();
+    bool anyCode = false;
     for (const QString& item : SplitDelimitedList(aOperCode)) {
         const QString trimmed = Trimmed(item);
         if (trimmed.isEmpty()) continue;
+        anyCode = true;
         const QString code = PadOperationCode(trimmed);
-        if (c.CheckLength(code, QStringLiteral("=2"), QString()))
+        if (c.CheckLength(code, QStringLiteral("=2"), QString()) &&
+            c.CheckValue(code, ValueKind::vkDigits, QStringLiteral(" (код вида операции)"))) {
             Out::AppendTextChild(line, "КодВидОпер", code);
+            if (CodeNeedsSeller(code)) FLineNeedsSeller = true;
+        }
+    }
+    // A cell of separators only names no code: the line must have one.
+    if (!anyCode && !aOperCode.isEmpty()) {
+        c.Report(n() + QStringLiteral(": Код вида операции должен быть заполнен!"));
+        if (!forced) return false;
     }
 
     if (!Trimmed(aPayDocs).isEmpty()) {
@@ -191,13 +217,14 @@ bool TXMLSalesBook::WritePayDoc(const QString& aNumber, const QString& aDate) {
     const TXMLBookOutput::Node line = FOutput->CurrentLine();
     if (line == nullptr) return false;
     const TXMLBookOutput::Node doc = Out::AppendChild(line, "ДокПдтвУпл");
-    if (!FChecks.CheckLength(aNumber, QStringLiteral("1-256"), QString())) {
+    const QString number = CleanText(aNumber, "Номер документа, подтверждающего уплату налога");
+    if (!FChecks.CheckLength(number, QStringLiteral("1-256"), QString())) {
         FContext.Log.ExtendLast(QStringLiteral(
             ". Поле \"Номер документа, подтверждающего уплату налога\" должно быть заполнено!"));
         FChecks.Count();
         return false;
     }
-    Out::SetAttr(doc, "НомДокПдтвУпл", aNumber);
+    Out::SetAttr(doc, "НомДокПдтвУпл", number);
     if (!FChecks.CheckDate(aDate, true, QString())) {
         FContext.Log.ExtendLast(QStringLiteral(
             ". Поле \"Дата документа, подтверждающего уплату налога\" заполнено не корректно!"));
@@ -205,6 +232,24 @@ bool TXMLSalesBook::WritePayDoc(const QString& aNumber, const QString& aDate) {
     }
     Out::SetAttr(doc, "ДатаДокПдтвУпл", aDate);
     return true;
+}
+
+QString TXMLSalesBook::CleanText(const QString& aText, const char* aField) {
+    if (!HasControlCharacters(aText)) return aText;
+    const QString clean = ReplaceControlCharacters(aText);
+    FChecks.Warn(FChecks.Prefix() + QStringLiteral(": Поле \"") + QString::fromUtf8(aField) +
+                 QStringLiteral("\": управляющие символы заменены пробелами, значение \"") + clean +
+                 QStringLiteral("\" (предупреждение)"));
+    return clean;
+}
+
+bool TXMLSalesBook::EndLine() {
+    if (!FLineNeedsSeller || FLineHasSeller || FOutput->CurrentLine() == nullptr) return true;
+    FLineNeedsSeller = false;
+    FChecks.Report(FChecks.Prefix() +
+                   QStringLiteral(": Для указанного кода вида операции должны быть заполнены "
+                                  "ИНН/КПП продавца (графа 10)!"));
+    return FChecks.FormWithErrors();
 }
 
 bool TXMLSalesBook::WriteSeller(const QString& aJurInn, const QString& aJurKpp,
@@ -223,15 +268,18 @@ bool TXMLSalesBook::WriteParty(const char* aElement, const QString& aJurInn, con
     if (line == nullptr) return false;
     const bool forced = FChecks.FormWithErrors();
     const TXMLBookOutput::Node party = Out::AppendChild(line, aElement);
+    if (std::strcmp(aElement, "СвПрод") == 0) FLineHasSeller = true;
     if (!aJurInn.isEmpty() || !aJurKpp.isEmpty()) {
         const TXMLBookOutput::Node org = Out::Child(party, "СведЮЛ");
-        if (FChecks.CheckLength(aJurInn, QStringLiteral("=10"), QString())) {
+        if (FChecks.CheckLength(aJurInn, QStringLiteral("=10"), QString()) &&
+            FChecks.CheckValue(aJurInn, ValueKind::vkInn, QString())) {
             Out::SetAttr(org, "ИННЮЛ", aJurInn);
         } else {
             FContext.Log.ExtendLast(QStringLiteral(" / ИНН организации"));
             if (!forced) return false;
         }
-        if (FChecks.CheckLength(aJurKpp, QStringLiteral("=9"), QString())) {
+        if (FChecks.CheckLength(aJurKpp, QStringLiteral("=9"), QString()) &&
+            FChecks.CheckValue(aJurKpp, ValueKind::vkKpp, QString())) {
             Out::SetAttr(org, "КПП", aJurKpp);
         } else {
             FContext.Log.ExtendLast(QStringLiteral(" / КПП организации"));
@@ -240,7 +288,8 @@ bool TXMLSalesBook::WriteParty(const char* aElement, const QString& aJurInn, con
     }
     if (!aFizInn.isEmpty()) {
         const TXMLBookOutput::Node person = Out::Child(party, "СведИП");
-        if (FChecks.CheckLength(aFizInn, QStringLiteral("=12"), QString())) {
+        if (FChecks.CheckLength(aFizInn, QStringLiteral("=12"), QString()) &&
+            FChecks.CheckValue(aFizInn, ValueKind::vkInn, QString())) {
             Out::SetAttr(person, "ИННФЛ", aFizInn);
         } else {
             FContext.Log.ExtendLast(QStringLiteral(" / ИНН физ. лица"));
@@ -257,24 +306,29 @@ bool TXMLSalesBook::WriteSvedReg(const QString& aRegNom, const QString& aOKEI,
     TFieldChecks& c = FChecks;
     const bool forced = c.FormWithErrors();
     const TXMLBookOutput::Node reg = Out::AppendChild(line, "СвРегНом");
-    if (c.CheckLength(aRegNom, QStringLiteral("13-29"), QString())) {
-        Out::SetAttr(reg, "РегНомПросл", aRegNom);
+    const QString regNom =
+        CleanText(aRegNom, "Регистрационный номер партии товара, подлежащего прослеживаемости");
+    if (c.CheckLength(regNom, QStringLiteral("13-29"), QString())) {
+        Out::SetAttr(reg, "РегНомПросл", regNom);
     } else {
         c.Report(c.Prefix() + QStringLiteral(": Неверно указан регистрационный номер на товары "
                                              "(прослеживаемости)!"));
         if (!forced) return false;
     }
-    if (c.CheckLength(aOKEI, QStringLiteral("3-4"), QString())) {
+    if (c.CheckLength(aOKEI, QStringLiteral("3-4"), QString()) &&
+        c.CheckValue(aOKEI, ValueKind::vkDigits, QString())) {
         Out::SetAttr(reg, "ОКЕИ", aOKEI);
     } else {
         c.Report(c.Prefix() + QStringLiteral(": Неверно указан код ОКЕИ!"));
         if (!forced) return false;
     }
-    if (!aKolTov.isEmpty() && c.CheckNumber(aKolTov, QStringLiteral("10"),
-                                            QStringLiteral(" (ошибка в количестве товаров)")))
+    const QString kolSuffix = QStringLiteral(" (ошибка в количестве товаров)");
+    if (!aKolTov.isEmpty() && c.CheckNumber(aKolTov, QStringLiteral("10"), kolSuffix) &&
+        c.CheckValue(aKolTov, ValueKind::vkInteger, kolSuffix))
         Out::SetAttr(reg, "КолТовПросл", aKolTov);
-    if (!aStoimTov.isEmpty() && c.CheckNumber(aStoimTov, QStringLiteral("17"),
-                                              QStringLiteral(" (ошибка в стоимости товаров)")))
+    const QString stoimSuffix = QStringLiteral(" (ошибка в стоимости товаров)");
+    if (!aStoimTov.isEmpty() && c.CheckNumber(aStoimTov, QStringLiteral("17"), stoimSuffix) &&
+        c.CheckValue(aStoimTov, ValueKind::vkInteger, stoimSuffix))
         Out::SetAttr(reg, "СтоимТовПросл", aStoimTov);
     return true;
 }

@@ -1,88 +1,30 @@
 // The totals of the book: the total tax computed over the tax column and written as
 // attributes of the book element.
-#include <charconv>
-#include <cmath>
+#include <QVarLengthArray>
 
 #include "book/BookOutput.h"
+#include "book/DecimalSum.h"
 #include "book/XMLSalesBook.h"
 #include "common/Trim.h"
-#include "common/ValueText.h"
 
 namespace orv {
 
 namespace {
 
-// A number in the regional form: optional sign, digits with at most one regional decimal
-// separator, optional exponent; spaces around it are allowed, thousands separators are not.
-bool ParseRegionalNumber(const QString& aText, QChar aDecimalSeparator, double* aValue) {
-    const QString s = Trimmed(aText);
-    QByteArray ascii;
-    qsizetype i = 0;
-    auto digitAt = [&](qsizetype k) {
-        return k < s.size() && s.at(k) >= QLatin1Char('0') && s.at(k) <= QLatin1Char('9');
-    };
-    if (i < s.size() && (s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-')))
-        ascii += char(s.at(i++).unicode());
-    int mantissaDigits = 0;
-    while (digitAt(i)) {
-        ascii += char(s.at(i++).unicode());
-        ++mantissaDigits;
+// A tax value as the sum reads it: trimmed, "." and "," both taken for the decimal separator,
+// spaces and no-break spaces dropped. Written at `aOut` (room for aText.size() characters).
+qsizetype NormalizeTaxValue(QStringView aText, char16_t* aOut) {
+    const char16_t* const p = aText.utf16();
+    qsizetype b = 0, e = aText.size();
+    while (b < e && p[b] <= 0x20) ++b;
+    while (e > b && p[e - 1] <= 0x20) --e;
+    qsizetype n = 0;
+    for (qsizetype i = b; i < e; ++i) {
+        const char16_t u = p[i];
+        if (u == ' ' || u == 0x00A0) continue;
+        aOut[n++] = u == ',' ? u'.' : u;
     }
-    if (i < s.size() && s.at(i) == aDecimalSeparator) {
-        ascii += '.';
-        ++i;
-        while (digitAt(i)) {
-            ascii += char(s.at(i++).unicode());
-            ++mantissaDigits;
-        }
-    }
-    if (mantissaDigits == 0) return false;
-    if (i < s.size() && (s.at(i) == QLatin1Char('e') || s.at(i) == QLatin1Char('E'))) {
-        ascii += 'e';
-        ++i;
-        if (i < s.size() && (s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-')))
-            ascii += char(s.at(i++).unicode());
-        if (!digitAt(i)) return false;
-        while (digitAt(i)) ascii += char(s.at(i++).unicode());
-    }
-    if (i != s.size()) return false;
-    bool ok = false;
-    const double value = QString::fromLatin1(ascii).toDouble(&ok);
-    if (!ok || !std::isfinite(value)) return false;
-    *aValue = value;
-    return true;
-}
-
-// The common form of a tax amount, read without building strings: optional minus, digits,
-// and one "." or "," with digits after it, nothing else. False for anything else (empty texts
-// included), which then takes the general way.
-bool ParsePlainAmount(const QString& aText, QChar aDecimalSeparator, double* aValue) {
-    if (aDecimalSeparator != QLatin1Char('.') && aDecimalSeparator != QLatin1Char(','))
-        return false;
-    const qsizetype n = aText.size();
-    if (n == 0 || n > 40) return false;
-    char ascii[48];
-    int k = 0;
-    qsizetype i = 0;
-    if (aText.at(0) == QLatin1Char('-')) ascii[k++] = aText.at(i++).toLatin1();
-    const int intStart = k;
-    while (i < n && aText.at(i) >= QLatin1Char('0') && aText.at(i) <= QLatin1Char('9'))
-        ascii[k++] = aText.at(i++).toLatin1();
-    if (k == intStart) return false;
-    if (i < n) {
-        if (aText.at(i) != QLatin1Char('.') && aText.at(i) != QLatin1Char(',')) return false;
-        ascii[k++] = '.';
-        ++i;
-        const int fracStart = k;
-        while (i < n && aText.at(i) >= QLatin1Char('0') && aText.at(i) <= QLatin1Char('9'))
-            ascii[k++] = aText.at(i++).toLatin1();
-        if (k == fracStart || i != n) return false;
-    }
-    double value = 0;
-    const auto r = std::from_chars(ascii, ascii + k, value);
-    if (r.ec != std::errc() || r.ptr != ascii + k || !std::isfinite(value)) return false;
-    *aValue = value;
-    return true;
+    return n;
 }
 
 QString ReplaceFirst(QString aText, QChar aWhat, const QString& aBy) {
@@ -96,45 +38,38 @@ QString ReplaceFirst(QString aText, QChar aWhat, const QString& aBy) {
 QString TXMLSalesBook::CalcTotalTax(const TextList& aNDSValues,
                                     const QString& aAdditionalSheetTotalTax) {
     const QChar sep = FContext.Regional.DecimalSeparator;
-    double extra = 0;
+    // Exact decimals: a long book of kopecks sums to the kopeck, and any total is written out
+    // in full, never with an exponent.
+    TDecimalSum sum;
     if (FContext.Settings.Kind == BookKind::AdditionalSheet) {
         // Only the first ".", "," and space are touched: "1 000,50" still reads as 1000.5.
         QString t = Trimmed(aAdditionalSheetTotalTax);
         t = ReplaceFirst(t, QLatin1Char('.'), sep);
         t = ReplaceFirst(t, QLatin1Char(','), sep);
         t = ReplaceFirst(t, QLatin1Char(' '), QString());
-        if (!ParseRegionalNumber(t, sep, &extra)) {
+        if (!sum.Add(Trimmed(t), sep)) {
             FContext.Log.Append(QStringLiteral("Не могу добавить \"") + aAdditionalSheetTotalTax +
                                 QStringLiteral("\"."));
             FChecks.Count();
-            extra = 0;
         }
     }
-    double sum = 0;
+    QVarLengthArray<char16_t, 64> buffer;
     for (qsizetype i = 0; i < aNDSValues.size(); ++i) {
-        const QString value = aNDSValues.at(i);
-        double plain = 0;
-        if (ParsePlainAmount(value, sep, &plain)) {
-            sum += plain;
-            continue;
-        }
-        QString t = Trimmed(value);
-        if (t.isEmpty()) continue;
-        t.replace(QLatin1Char('.'), sep);
-        t.replace(QLatin1Char(','), sep);
-        t.remove(QLatin1Char(' '));
-        t.remove(QChar(0x00A0));
-        double x = 0;
-        if (!ParseRegionalNumber(t, sep, &x)) {
-            FContext.Prompts.Warning(QStringLiteral("\n\"") + t +
+        const QStringView value = aNDSValues.view(i);
+        buffer.resize(value.size());
+        const qsizetype n = NormalizeTaxValue(value, buffer.data());
+        if (n == 0) continue;
+        const QStringView t(buffer.data(), n);
+        if (!sum.Add(t, QLatin1Char('.'))) {
+            // Shown as the regional parse saw it: with the regional separator.
+            QString shown = t.toString();
+            shown.replace(QLatin1Char('.'), sep);
+            FContext.Prompts.Warning(QStringLiteral("\n\"") + shown +
                                      QStringLiteral("\" не является правильным числом"));
-            continue;
         }
-        sum += x;
     }
-    // Kopecks, ties to the even neighbour on the binary value (rint in the default mode).
-    const double total = std::rint((sum + extra) * 100) / 100;
-    return GeneralNumberText(total, QLatin1Char('.'));
+    // Kopecks, ties to the even neighbour.
+    return sum.Rounded(2);
 }
 
 void TXMLSalesBook::SetBookAttr(int aDataType, const char* aName, const QString& aText) {
@@ -153,7 +88,9 @@ void TXMLSalesBook::WriteSummary(const QString& aTotalNDS, const QString& aTotal
             SetBookAttr(aDataType, "СумНДСВсКПк", aTotalNDS);
         return;
     }
-    if (FChecks.CheckNumber(Trimmed(aTotalNDSBook), QStringLiteral("19.2"), QString()))
+    const QString typed = Trimmed(aTotalNDSBook);
+    if (FChecks.CheckNumber(typed, QStringLiteral("19.2"), QString()) &&
+        (typed.isEmpty() || FChecks.CheckValue(typed, ValueKind::vkDecimal, QString())))
         SetBookAttr(aDataType, "СумНДСИтКПк", aTotalNDSBook);
     if (FChecks.CheckNumber(total, QStringLiteral("19.2"), QString()))
         SetBookAttr(aDataType, "СумНДСИтП1Р8", aTotalNDS);

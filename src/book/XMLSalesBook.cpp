@@ -59,11 +59,13 @@ TXMLSalesBook::~TXMLSalesBook() = default;
 
 bool TXMLSalesBook::Inactive() const { return (FLastActual && FCorrNo > 0) || !FOutput; }
 
-void TXMLSalesBook::Save() {
+bool TXMLSalesBook::Save(TSaveGuard* aGuard) {
     QString error;
-    if (!FOutput->Save(FFileName, &error))
-        throw EXMLWriteError(QStringLiteral("Не удалось сохранить XML файл \"") + FFileName +
-                             QStringLiteral("\": ") + error);
+    bool refused = false;
+    if (FOutput->Save(FFileName, &error, aGuard, &refused)) return true;
+    if (refused) return false;
+    throw EXMLWriteError(QStringLiteral("Не удалось сохранить XML файл \"") + FFileName +
+                         QStringLiteral("\": ") + error);
 }
 
 }  // namespace orv

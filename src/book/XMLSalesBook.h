@@ -55,6 +55,7 @@ QString ProgramVersion();
 int StrToInt(const QString& aText);
 
 class TXMLBookOutput;
+class TSaveGuard;
 
 // The purchase-book XML document of one conversion run. Finished book lines are serialized at
 // once; the document is assembled in windows-1251 by Save.
@@ -82,6 +83,10 @@ public:
     bool WriteSvedReg(const QString& aRegNom, const QString& aOKEI, const QString& aKolTov,
                       const QString& aStoimTov);
 
+    // The rules of the current line that need all of it (a seller for the operation codes that
+    // require one); called after its parties. False when one fails (true in forced output).
+    bool EndLine();
+
     // The total tax text: the tax column (aNDSValues, one text per book line) summed, plus the
     // typed total of the purchase book for the additional sheet; rounded to kopecks.
     QString CalcTotalTax(const TextList& aNDSValues, const QString& aAdditionalSheetTotalTax);
@@ -90,7 +95,8 @@ public:
 
     // Writes the document to FileName through a temporary file in the same folder, replacing
     // an existing file only when everything was written. Raises EXMLWriteError on failure.
-    void Save();
+    // With a guard: false, and no file, when the guard refuses the document.
+    bool Save(TSaveGuard* aGuard = nullptr);
 
     const QString& FileName() const { return FFileName; }
     int ErrCount() const { return FChecks.ErrCount(); }
@@ -104,6 +110,8 @@ private:
     bool WriteParty(const char* aElement, const QString& aJurInn, const QString& aJurKpp,
                     const QString& aFizInn);
     bool WritePayDoc(const QString& aNumber, const QString& aDate);
+    // A free text with its control characters replaced by spaces, with a warning naming aField.
+    QString CleanText(const QString& aText, const char* aField);
     void SetLineAttr(const char* aName, const QString& aText);
     void SetLineAmount(const char* aName, const QString& aText);
     void SetBookAttr(int aDataType, const char* aName, const QString& aText);
@@ -113,6 +121,8 @@ private:
     bool FLastActual = false;
     int FCorrNo = 0;
     QString FFileName;
+    bool FLineNeedsSeller = false;  // the current line has an operation code that needs one
+    bool FLineHasSeller = false;
     std::unique_ptr<TXMLBookOutput> FOutput;  // the document (skeleton, current line, storage)
 };
 

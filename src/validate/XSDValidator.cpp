@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "validate/StreamCheck.h"
+
 namespace orv {
 
 namespace {
@@ -177,38 +179,66 @@ bool TXSDValidator::AddXsd(const QString& xsdtxt) {
 }
 
 bool TXSDValidator::ParseXmlFile(const QString& filename) {
-    SetXmlDoc(ParseFile(filename, &FError));
-    return FXmlDoc != nullptr;
+    SetXmlDoc(nullptr);
+    FXmlText.clear();
+    FXmlPath.clear();
+    FLoaded = false;
+    TStreamCheck check(nullptr, QString());
+    if (!check.FeedFile(filename, &FError)) return false;
+    if (!check.ParseError().isEmpty()) {
+        FError = check.ParseError();
+        return false;
+    }
+    FXmlPath = filename;
+    FLoaded = true;
+    return true;
 }
 
 bool TXSDValidator::ParseXml(const QString& xmltxt) {
+    FXmlPath.clear();
     SetXmlDoc(ParseText(xmltxt, &FError));
-    return FXmlDoc != nullptr;
+    FLoaded = FXmlDoc != nullptr;
+    FXmlText = FLoaded ? xmltxt.toUtf8() : QByteArray();
+    return FLoaded;
+}
+
+xmlSchemaPtr TXSDValidator::Schema(const QString& aNamespace) const {
+    const auto found = FSchemas.find(aNamespace);
+    return found == FSchemas.end() ? nullptr : found->second.Schema;
 }
 
 bool TXSDValidator::Valid() {
-    if (FXmlDoc == nullptr) {
+    if (!FLoaded) {
         FError = QStringLiteral("Документ XML не загружен");
         return false;
     }
-    const QString ns = RootNamespace(FXmlDoc);
-    const auto found = FSchemas.find(ns);
-    if (found == FSchemas.end()) {
+    // The root's namespace picks the schema: from the tree, or from a first pass over the file.
+    QString ns;
+    if (FXmlDoc != nullptr) {
+        ns = RootNamespace(FXmlDoc);
+    } else {
+        TStreamCheck probe(nullptr, QString());
+        if (!probe.FeedFile(FXmlPath, &FError, true)) return false;
+        ns = probe.RootNamespace();
+    }
+    const xmlSchemaPtr schema = Schema(ns);
+    if (schema == nullptr) {
         FError = QStringLiteral("Нет схемы XML для пространства имен '%1'").arg(ns);
         return false;
     }
-    TErrorSink sink;
-    xmlSchemaValidCtxtPtr vctxt = xmlSchemaNewValidCtxt(found->second.Schema);
-    if (vctxt == nullptr) {
-        FError = QStringLiteral("Не удалось начать проверку по схеме XML");
+    TStreamCheck check(schema, QString(), FXmlPath.isEmpty());
+    if (FXmlPath.isEmpty()) {
+        check.Feed(FXmlText.constData(), size_t(FXmlText.size()));
+        check.Finish();
+    } else if (!check.FeedFile(FXmlPath, &FError)) {
         return false;
     }
-    xmlSchemaSetValidStructuredErrors(vctxt, OnSchemaError, &sink);
-    const int rc = xmlSchemaValidateDoc(vctxt, FXmlDoc);
-    xmlSchemaFreeValidCtxt(vctxt);
-    if (rc == 0) return true;
-    FError =
-        sink.Text.isEmpty() ? QStringLiteral("Документ не соответствует схеме XML") : sink.Text;
+    if (!check.ParseError().isEmpty()) {
+        FError = check.ParseError();
+        return false;
+    }
+    if (check.SchemaErrors().empty()) return true;
+    FError = SchemaErrorText(check.SchemaErrors().front());
     return false;
 }
 

@@ -18,6 +18,10 @@ namespace orv {
 //
 // Every operation answers true or false; a false result leaves the reason in Error(): libxml2's
 // own text of the first error it reported, prefixed with its line number.
+//
+// A document given as a file is read as a stream each time (well-formedness when it is given,
+// the schema when it is validated), so a file of any size costs little memory; a document
+// given as a text is also kept as a tree (XmlDoc).
 class TXSDValidator {
 public:
     TXSDValidator();
@@ -34,8 +38,10 @@ public:
 
     // The reason of the last failure; empty until a failure is stored.
     const QString& Error() const { return FError; }
-    // The document loaded by the last successful ParseXml/ParseXmlFile, or null.
+    // The document loaded by the last successful ParseXml, or null (also for a file).
     const xmlDoc* XmlDoc() const { return FXmlDoc; }
+    // The compiled schema held for a namespace, or null.
+    xmlSchemaPtr Schema(const QString& aNamespace = QString()) const;
 
 private:
     struct TSchema {
@@ -50,6 +56,9 @@ private:
 
     std::map<QString, TSchema> FSchemas;
     xmlDocPtr FXmlDoc = nullptr;
+    QByteArray FXmlText;  // the UTF-8 text of a document given as a text
+    QString FXmlPath;     // the path of a document given as a file
+    bool FLoaded = false;
     QString FError;
 };
 

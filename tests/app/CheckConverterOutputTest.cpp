@@ -16,7 +16,7 @@ std::vector<BookLine> FullBook() {
         CleanLine(1)
             .Set(7, QString::fromUtf8("15 от 01.02.21, 16 от 02.02.2021"))
             .Set(8, "06.04.2021")
-            .Set(10, "7701234567/770101001")
+            .Set(10, "7701234560/770101001")
             .Set(12, "500100732259")
             .Set(13, "643")
             .Set(16, "10702020/060520/0013422/1")
@@ -28,7 +28,7 @@ std::vector<BookLine> FullBook() {
             .Set(4, QString::fromUtf8("2 от 03.03.2024"))
             .Set(5, QString::fromUtf8("7 от 01.03.2024"))
             .Set(6, QString::fromUtf8("1 от 02.03.2024")),
-        CleanLine(3).Set(2, "01;02").Set(10, "7701234567;770101001"),
+        CleanLine(3).Set(2, "01;02").Set(10, "7701234560;770101001"),
     };
 }
 

@@ -113,7 +113,7 @@ QStringList HeaderRow() {
 QStringList BookRow(int no, const QString& invoice) {
     QStringList r(19, QString());
     r[0] = QString::number(no);
-    r[1] = "01";
+    r[1] = "06";  // an operation that needs no seller
     r[2] = invoice;
     r[13] = "1200,00";
     r[14] = "200,00";
@@ -133,7 +133,7 @@ struct CliKit {
     }
     QStringList Files() const { return QDir(Out).entryList(QDir::Files | QDir::Hidden); }
     QStringList Convert(QStringList extra) const {
-        return QStringList{"convert", "--inn", "7701234567", "--kpp", "770101001"} + extra +
+        return QStringList{"convert", "--inn", "7701234560", "--kpp", "770101001"} + extra +
                QStringList{Book, Out};
     }
 };
@@ -180,7 +180,7 @@ TEST(CliConvert, CleanBookIsSavedAndEveryFinalLinePrintedOnce) {
     EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
     ASSERT_EQ(kit.Files().size(), 1);
     const QString path = QDir(kit.Out).filePath(kit.Files().first());
-    EXPECT_TRUE(kit.Files().first().startsWith("NO_NDS.8_7700__7701234567770101001_"));
+    EXPECT_TRUE(kit.Files().first().startsWith("NO_NDS.8_7700__7701234560770101001_"));
     EXPECT_EQ(
         r.OutLines(),
         QStringList({QString::fromUtf8("Пожалуйста, подождите... чтение файла"),
@@ -221,7 +221,7 @@ TEST(CliConvert, UnreadableWorkbookExitsWith1) {
                                     "или открыт в другой программе.")
                                     .arg(book);
     const CliRun convert =
-        RunCli({"convert", "--inn", "770123456789", "--mri", "1", "--ifns", "2", book, dir.path()});
+        RunCli({"convert", "--inn", "770123456703", "--mri", "1", "--ifns", "2", book, dir.path()});
     EXPECT_EQ(convert.Exit, 1);
     EXPECT_TRUE(convert.Err.contains(openMessage));
     EXPECT_EQ(convert.OutLines(),
@@ -247,7 +247,7 @@ TEST(CliRead, PrintsOneEscapedLinePerBookLine) {
     EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
     QStringList expected1(19, QString());
     expected1[0] = "1";
-    expected1[1] = "01";
+    expected1[1] = "06";
     expected1[2] = "a\\tb";
     expected1[6] = "x\\ny";
     expected1[8] = QString::fromUtf8("C:\\\\Папка\\\\");

@@ -40,16 +40,18 @@ TEST(ConvertCommand, InputChecksInOrderWithTheirPageAndControl) {
          F::fcKpp},
         {"no KPP, 12-character INN",
          [](RunKit& k) {
-             k.Settings.CompanyInn = "770123456789";
+             k.Settings.CompanyInn = "770123456703";
              k.Settings.CompanyKpp = "";
          },
          nullptr, P::cpMain, F::fcNone},
-        {"no KPP, INN of 11 digits and a space counts 12",
+        {"no KPP, INN of 11 digits and a space: the INN is refused",
          [](RunKit& k) {
-             k.Settings.CompanyInn = "77012345678 ";
+             k.Settings.CompanyInn = "77012345608 ";
              k.Settings.CompanyKpp = "";
          },
-         nullptr, P::cpMain, F::fcNone},
+         "ИНН \"77012345608 \" указан неверно: он должен состоять из 10 или 12 цифр с верными "
+         "контрольными цифрами!",
+         P::cpMain, F::fcInn},
         {"no source", [](RunKit& k) { k.Settings.SourcePath = " "; },
          "Пожалуйста, укажите путь к файлу-источнику Excel!", P::cpMain, F::fcSourceBrowse},
         {"missing source", [](RunKit& k) { k.Settings.SourcePath = "/no/such/книга.xls"; },
@@ -70,16 +72,22 @@ TEST(ConvertCommand, InputChecksInOrderWithTheirPageAndControl) {
          nullptr, P::cpMain, F::fcNone},
         {"missing destination", [](RunKit& k) { k.Settings.DestinationFolder = "/no/such/dir"; },
          "Каталог назначения не существует!", P::cpMain, F::fcDestinationFolder},
-        {"INN with a folder separator",
-         [](RunKit& k) { k.Settings.CompanyInn = "../7799000005"; },
+        {"INN with a folder separator", [](RunKit& k) { k.Settings.CompanyInn = "../7799000005"; },
          "Поле \"ИНН\" содержит символ, недопустимый в имени файла!", P::cpMain, F::fcInn},
+        {"INN with a wrong check digit, checked last",
+         [](RunKit& k) {
+             k.Settings.CompanyInn = "7701234561";
+             k.Settings.MriCode = "";
+         },
+         "ИНН \"7701234561\" указан неверно: он должен состоять из 10 или 12 цифр с верными "
+         "контрольными цифрами!",
+         P::cpMain, F::fcInn},
         {"KPP with a backslash", [](RunKit& k) { k.Settings.CompanyKpp = "7736\\01001"; },
          "Поле \"КПП\" содержит символ, недопустимый в имени файла!", P::cpMain, F::fcKpp},
         {"MRI code with a colon", [](RunKit& k) { k.Settings.MriCode = "77:0"; },
          "Поле \"Код МРИ\" содержит символ, недопустимый в имени файла!", P::cpMain, F::fcMri},
         {"IFNS code with a line break", [](RunKit& k) { k.Settings.IfnsCode = "77\n1"; },
-         "Поле \"Код ИФНС\" содержит символ, недопустимый в имени файла!", P::cpMain,
-         F::fcIfns},
+         "Поле \"Код ИФНС\" содержит символ, недопустимый в имени файла!", P::cpMain, F::fcIfns},
     };
     for (const Case& c : cases) {
         RunKit kit;
@@ -143,7 +151,7 @@ TEST(ConvertCommand, EmptyInspectorateCodesAreConfirmed) {
 
 TEST(ConvertCommand, CleanRunLogAndFile) {
     RunKit kit;
-    kit.SetBook({CleanLine(1), CleanLine(2).Set(10, "7701234567/770101001")});
+    kit.SetBook({CleanLine(1), CleanLine(2).Set(10, "7701234560/770101001")});
     kit.Log.Append("line of an earlier run");
     const ConvertResult r = ConvertCommand(kit.Context).Execute(false);
     ASSERT_EQ(r.Outcome, ConvertOutcome::coSaved);
@@ -197,13 +205,13 @@ TEST(ConvertCommand, FileNameShape) {
         QString mri, ifns, inn, kpp;
         const char* name;
     } cases[] = {
-        {BookKind::PurchaseBook, "7700", "7701", "7701234567", "770101001",
-         "NO_NDS.8_7700_7701_7701234567770101001_20210305_0F8FAD5B-D9CB-469F-A165-70867728950E"
+        {BookKind::PurchaseBook, "7700", "7701", "7701234560", "770101001",
+         "NO_NDS.8_7700_7701_7701234560770101001_20210305_0F8FAD5B-D9CB-469F-A165-70867728950E"
          ".xml"},
-        {BookKind::AdditionalSheet, "", "7701", "770123456789", "",
-         "NO_NDS.81__7701_770123456789_20210305_0F8FAD5B-D9CB-469F-A165-70867728950E.xml"},
-        {BookKind::PurchaseBook, " 77", "", "7701234567 ", "770101001",
-         "NO_NDS.8_ 77__7701234567 770101001_20210305_0F8FAD5B-D9CB-469F-A165-70867728950E"
+        {BookKind::AdditionalSheet, "", "7701", "770123456703", "",
+         "NO_NDS.81__7701_770123456703_20210305_0F8FAD5B-D9CB-469F-A165-70867728950E.xml"},
+        {BookKind::PurchaseBook, " 77", "", "7701234560 ", "770101001",
+         "NO_NDS.8_ 77__7701234560 770101001_20210305_0F8FAD5B-D9CB-469F-A165-70867728950E"
          ".xml"},
     };
     for (const Case& c : cases) {
@@ -226,7 +234,7 @@ TEST(ConvertCommand, FileNameShape) {
     const QDate after = QDate::currentDate();
     ASSERT_EQ(r.Outcome, ConvertOutcome::coSaved);
     const QRegularExpression shape(
-        "^NO_NDS\\.8_7700_7701_7701234567770101001_(\\d{8})_[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-"
+        "^NO_NDS\\.8_7700_7701_7701234560770101001_(\\d{8})_[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-"
         "[0-9A-F]{4}-[0-9A-F]{12}\\.xml$");
     const auto m = shape.match(QFileInfo(r.OutputPath).fileName());
     ASSERT_TRUE(m.hasMatch()) << r.OutputPath.toStdString();
@@ -270,14 +278,26 @@ TEST(ConvertCommand, LastActualWithCorrectionWritesHeaderOnly) {
     EXPECT_FALSE(xml.contains(QString::fromUtf8("КнПокСтр")));
 }
 
-TEST(ConvertCommand, EmptyTableGivesBookWithoutLines) {
+// A book element without lines is not a file the tax service accepts: the last check before
+// saving refuses it (forced output writes it).
+TEST(ConvertCommand, EmptyTableGivesBookWithoutLinesOnlyWhenForced) {
     RunKit kit;
     const ConvertResult r = ConvertCommand(kit.Context).CreateSalesBook(false);
-    ASSERT_EQ(r.Outcome, ConvertOutcome::coSaved);
-    const QString xml = RunKit::ReadXml(r.OutputPath);
+    ASSERT_EQ(r.Outcome, ConvertOutcome::coNotSaved);
+    EXPECT_EQ(r.ErrCount, 1);
+    EXPECT_TRUE(kit.OutputFiles().isEmpty());
+    ASSERT_EQ(kit.Log.Lines().size(), 3);
+    EXPECT_EQ(kit.Log.Lines()[0].toStdString(),
+              "№0: Файл XML не прошел проверку по схеме: Строка 4: Element 'КнигаПокуп': Missing "
+              "child element(s). Expected is ( КнПокСтр ).");
+    EXPECT_EQ(kit.Log.Lines()[2], kDone);
+
+    RunKit forced;
+    const ConvertResult f = ConvertCommand(forced.Context).CreateSalesBook(true);
+    ASSERT_EQ(f.Outcome, ConvertOutcome::coSaved);
+    const QString xml = RunKit::ReadXml(f.OutputPath);
     EXPECT_TRUE(xml.contains(QString::fromUtf8("<КнигаПокуп СумНДСВсКПк=\"0\"/>")));
-    EXPECT_EQ(kit.Bar.Maximum, 0);
-    EXPECT_EQ(kit.Log.Lines(), QStringList({SavedLine(r.OutputPath), kDone}));
+    EXPECT_EQ(forced.Bar.Maximum, 0);
 }
 
 // A text that must be an integer ends the run: no file, no closing line, an error text that

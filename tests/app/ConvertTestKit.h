@@ -18,11 +18,12 @@ struct BookLine {
     }
 };
 
-// A line that every check passes: invoice number and date, operation code, sum and tax.
+// A line that every check passes: invoice number and date, operation code, sum and tax. The
+// code 06 is one that needs no seller, so the line is complete without column 10.
 inline BookLine CleanLine(int no) {
     return BookLine()
         .Set(1, QString::number(no))
-        .Set(2, "01")
+        .Set(2, "06")
         .Set(3, QString::fromUtf8("%1 от 05.04.2021").arg(100 + no))
         .Set(14, "1200,00")
         .Set(15, "200,00");
@@ -64,7 +65,7 @@ struct RunKit {
         QDir(Dir.path()).mkdir("out");
         QFile source(Dir.filePath("book.xls"));
         if (source.open(QIODevice::WriteOnly)) source.write("not read");
-        Settings.CompanyInn = "7701234567";
+        Settings.CompanyInn = "7701234560";
         Settings.CompanyKpp = "770101001";
         Settings.MriCode = "7700";
         Settings.IfnsCode = "7701";

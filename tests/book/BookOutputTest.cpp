@@ -22,7 +22,8 @@ TEST(BookOutputTest, LineEscapingAndLayoutAreThoseOfLibxml2) {
     const Case cases[] = {
         {U("a<b>&\"c'"), "a&lt;b&gt;&amp;&quot;c'", "a&lt;b&gt;&amp;\"c'"},
         {U("tab\there\nlf\rcr"), "tab&#9;here&#10;lf&#13;cr", "tab\there\nlf&#13;cr"},
-        {QString(QChar(0x01)) + U("x") + QChar(0x1F), "\x01x\x1F", "\x01x\x1F"},
+        // Characters XML 1.0 cannot carry become spaces.
+        {QString(QChar(0x01)) + U("x") + QChar(0x1F) + QChar(0xFFFE), " x  ", " x  "},
         // A text ends at U+0000.
         {U("до") + QChar(0) + U("после"), "до", "до"},
         // Outside windows-1251 (U+0098 is its one unassigned byte): decimal references.

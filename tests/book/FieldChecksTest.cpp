@@ -209,7 +209,7 @@ TEST(NormalisationTest, PartsAtTheDivider) {
     EXPECT_EQ(PartBefore(U("a;b"), QString(), true), U("a;b"));
     EXPECT_EQ(PartAfter(U("a;b"), QString()), QString());
     // First occurrence only.
-    EXPECT_EQ(PartAfter(U("7701234567/770101001/x"), U("/")), U("770101001/x"));
+    EXPECT_EQ(PartAfter(U("7701234560/770101001/x"), U("/")), U("770101001/x"));
     // Near misses before the match, a match at the very end, dividers starting with a letter.
     EXPECT_EQ(PartAfter(U("1 о т 2 оТ 3 от 4"), d), U("3 от 4"));
     EXPECT_EQ(PartBefore(U("12 от "), d, false), U("12"));
@@ -219,13 +219,13 @@ TEST(NormalisationTest, PartsAtTheDivider) {
     // The divider is found as Qt's case-insensitive search finds it, with letters that fold
     // to the same as the divider's first (the wide Cyrillic o, the Kelvin sign) included.
     const QString texts[] = {U("1 ᲂт 2"), U("1 ОТ 2"), U("a\u212Ab c"), U("xKBy"), U("ß; ẞ"),
-                             U("😀от😀"), U("от"), U("о"), QString()};
+                             U("😀от😀"),      U("от"),     U("о"),          QString()};
     const QString dividers[] = {U("от"), U("ОТ"), U("kb"), U("Kb"), U("ẞ"), U(";"), U("😀о")};
     for (const QString& t : texts)
         for (const QString& dv : dividers) {
             const qsizetype at = t.indexOf(dv, 0, Qt::CaseInsensitive);
-            const QString after = at < 0 || t.size() < dv.size() ? QString()
-                                                                 : t.mid(at + dv.size()).trimmed();
+            const QString after =
+                at < 0 || t.size() < dv.size() ? QString() : t.mid(at + dv.size()).trimmed();
             EXPECT_EQ(PartAfter(t, dv), after) << t.toStdString() << " / " << dv.toStdString();
         }
     const QString spaced = U(" от ");

@@ -33,7 +33,7 @@ TEST_F(LineWriterTest, FullLine) {
     l.DateStart = U("10.02.21");
     l.PayDocs = U("15 от 01.02.21, 16 от 02.02.2021");
     ASSERT_TRUE(Write(l));
-    EXPECT_TRUE(Book->WriteSeller(U("7701234567"), U("770101001"), QString()));
+    EXPECT_TRUE(Book->WriteSeller(U("7701234560"), U("770101001"), QString()));
     EXPECT_TRUE(Book->WriteAgent(QString(), QString(), U("500100732259")));
     EXPECT_TRUE(Book->WriteSvedReg(U("10714040/140917/0090376/1"), U("796"), U("5"), U("1000")));
     EXPECT_EQ(LineOutline(),
@@ -47,7 +47,7 @@ TEST_F(LineWriterTest, FullLine) {
                 "  ДокПдтвУпл НомДокПдтвУпл=\"16\" ДатаДокПдтвУпл=\"02.02.2021\"\n"
                 "  ДатаУчТов : 10.02.2021\n"
                 "  СвПрод\n"
-                "    СведЮЛ ИННЮЛ=\"7701234567\" КПП=\"770101001\"\n"
+                "    СведЮЛ ИННЮЛ=\"7701234560\" КПП=\"770101001\"\n"
                 "  СвПос\n"
                 "    СведИП ИННФЛ=\"500100732259\"\n"
                 "  СвРегНом РегНомПросл=\"10714040/140917/0090376/1\" ОКЕИ=\"796\" "
@@ -296,13 +296,13 @@ TEST_F(LineWriterTest, Parties) {
         std::vector<const char*> Log;
         const char* Party;
     } cases[] = {
-        {"7701234567",
+        {"7701234560",
          "770101001",
          "",
          false,
          true,
          {},
-         "  СвПрод\n    СведЮЛ ИННЮЛ=\"7701234567\" КПП=\"770101001\"\n"},
+         "  СвПрод\n    СведЮЛ ИННЮЛ=\"7701234560\" КПП=\"770101001\"\n"},
         {"", "", "500100732259", false, true, {}, "  СвПрод\n    СведИП ИННФЛ=\"500100732259\"\n"},
         {"770123456",
          "",
@@ -346,7 +346,7 @@ TEST_F(LineWriterTest, Traceability) {
     Make();
     // No line written yet: nothing to attach to.
     EXPECT_FALSE(Book->WriteSvedReg(U("10714040/140917/0090376/1"), U("796"), U("5"), U("1")));
-    EXPECT_FALSE(Book->WriteSeller(U("7701234567"), U("770101001"), QString()));
+    EXPECT_FALSE(Book->WriteSeller(U("7701234560"), U("770101001"), QString()));
     ASSERT_TRUE(Write(Line{}));
     EXPECT_TRUE(
         Book->WriteSvedReg(U("10714040/140917/0090376/1"), U("796"), U("1,5"), U("100,50")));

@@ -69,7 +69,7 @@ TEST_F(SkeletonTest, CorrectionNumberAndLastActual) {
 TEST_F(SkeletonTest, LastActualWithCorrectionWritesNoLinesAndNoTotals) {
     Make(2, true);
     EXPECT_FALSE(Write(Line{}));
-    EXPECT_FALSE(Book->WriteSeller(U("7701234567"), U("770101001"), QString()));
+    EXPECT_FALSE(Book->WriteSeller(U("7701234560"), U("770101001"), QString()));
     Book->WriteSummary(U("10"), U("0"), 0);
     EXPECT_EQ(SavedOutline(), Header(2) + U(" ПризнСвед8=\"1\"\n"));
     EXPECT_EQ(Log.Count(), 0);
@@ -92,7 +92,6 @@ TEST_F(SkeletonTest, SavedBytes) {
     Make();
     Line l;
     l.AccNo = U("A№Ω");  // "№" is in windows-1251, the Greek letter is not
-    l.Oper = U("Ω");     // becomes the code "0Ω"
     ASSERT_TRUE(Write(l));
     Book->WriteSummary(U("20"), U("0"), 0);
     Book->Save();
@@ -108,7 +107,7 @@ TEST_F(SkeletonTest, SavedBytes) {
                        "    <КнигаПокуп СумНДСВсКПк=\"20\">\n"
                        "      <КнПокСтр НомерПор=\"1\" НомСчФПрод=\"A№&#937;\" "
                        "ДатаСчФПрод=\"01.02.2021\" СтоимПокупВ=\"120\" СумНДСВыч=\"20\">\n"
-                       "        <КодВидОпер>0&#937;</КодВидОпер>\n"
+                       "        <КодВидОпер>01</КодВидОпер>\n"
                        "      </КнПокСтр>\n"
                        "    </КнигаПокуп>\n"
                        "  </Документ>\n"
@@ -117,7 +116,6 @@ TEST_F(SkeletonTest, SavedBytes) {
     EXPECT_TRUE(bytes.contains("\xD4\xE0\xE9\xEB"));  // "Файл" in windows-1251
     // Read back, the references give the characters again.
     EXPECT_TRUE(SavedOutline().contains(U("НомСчФПрод=\"A№Ω\"")));
-    EXPECT_TRUE(SavedOutline().contains(U("КодВидОпер : 0Ω")));
     // Nothing but the saved file is left in the folder.
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QFileInfo(Path()).fileName()});

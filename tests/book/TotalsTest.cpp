@@ -46,6 +46,35 @@ TEST_F(TotalsTest, TotalTaxText) {
     EXPECT_EQ(Prompts.Warnings, QStringList{U("\n\"abc\" не является правильным числом")});
 }
 
+TEST_F(TotalsTest, ExactAtAnySize) {
+    const struct {
+        int DataType;
+        const char* Typed;
+        QStringList Values;
+        const char* Total;
+    } cases[] = {
+        // Binary floating point gave 123456789100.03 and 1E15.
+        {0, "0", QStringList(10000, U("12 345 678,91")), "123456789100"},
+        {0, "0", {U("999 999 999 999 999,99"), U("0,02")}, "1000000000000000.01"},
+        {0, "0", {U("0,1"), U("0,2"), U("-0,3")}, "0"},
+        {0, "0", {U("0,005")}, "0"},  // a tie goes to the even neighbour
+        {0, "0", {U("0,015")}, "0.02"},
+        {0, "0", {U("0,0050001")}, "0.01"},
+        {0, "0", {U("-0,005")}, "0"},  // no "-0"
+        {0, "0", {U("1e3"), U("2,5E-1")}, "1000.25"},
+        {0, "0", {U("100000000000000000000")}, "100000000000000000000"},
+        {1, "99999999999999999,99", {U("0,01")}, "100000000000000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Total);
+        Log.Clear();
+        Make(0, false, c.DataType);
+        EXPECT_EQ(Book->CalcTotalTax(TextList(c.Values), U(c.Typed)), U(c.Total));
+        EXPECT_EQ(Log.Lines(), QStringList());
+        EXPECT_TRUE(Prompts.Warnings.isEmpty());
+    }
+}
+
 TEST_F(TotalsTest, SummaryAttributes) {
     const struct {
         int DataType;

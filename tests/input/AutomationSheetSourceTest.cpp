@@ -81,7 +81,7 @@ void ExpectCommonBookLines(const Reader& r) {
               (QStringList{U("ООО «Ромашка»"), U("АО \"Техснаб\""), U("ИП Петров П.П.")}));
     // INN and KPP joined; an empty KPP adds nothing.
     EXPECT_EQ(r.Values(10),
-              (QStringList{"7707083893;773601001", "5408131553;540801001", "500100732259"}));
+              (QStringList{"7707083893;773601001", "5408131552;540801001", "500100732259"}));
     EXPECT_EQ(r.Values(13), (QStringList{"643", "643", "643"}));
     EXPECT_EQ(r.Values(14), (QStringList{"1234,5", "120000", "0,1"}));
 }
@@ -130,7 +130,7 @@ TEST_P(AutomationXls, ColumnTable) {
                                         U("15/3 от 31.12.2020")}));
     EXPECT_EQ(r.Values(8), (QStringList{"14.03.2021", "01.02.2021", "31.12.2020"}));
     EXPECT_EQ(r.Values(10),
-              (QStringList{"7707083893/773601001", "5408131553/540801001", "500100732259"}));
+              (QStringList{"7707083893/773601001", "5408131552/540801001", "500100732259"}));
     EXPECT_EQ(r.Values(14), (QStringList{"1234,5", "120000", "0,1"}));
     EXPECT_EQ(r.Values(15), (QStringList{"205,75", "20000", "0,02"}));
     EXPECT_EQ(r.Log.Lines(),

@@ -8,10 +8,10 @@ namespace orv::testbooks {
 // The identifier the clean books carry; a file holding one must be named after it.
 inline QString FileId(BookKind kind) {
     return kind == BookKind::PurchaseBook ? QStringLiteral(
-                                                "NO_NDS.8_7700_7701_7701234567770101001_20240110_"
+                                                "NO_NDS.8_7700_7701_7701234560770101001_20240110_"
                                                 "3f2504e0-4f89-11d3-9a0c-0305e82c3301")
                                           : QStringLiteral(
-                                                "NO_NDS.81_7700_7701_7701234567770101001_20240110_"
+                                                "NO_NDS.81_7700_7701_7701234560770101001_20240110_"
                                                 "3f2504e0-4f89-11d3-9a0c-0305e82c3301");
 }
 
@@ -32,7 +32,7 @@ inline QString CleanBook(BookKind kind) {
         "        <ДокПдтвУпл НомДокПдтвУпл=\"15\" ДатаДокПдтвУпл=\"01.02.2021\"/>\n"
         "        <ДатаУчТов>06.04.2021</ДатаУчТов>\n"
         "        <СвПрод>\n"
-        "          <СведЮЛ ИННЮЛ=\"7701234567\" КПП=\"770101001\"/>\n"
+        "          <СведЮЛ ИННЮЛ=\"7701234560\" КПП=\"770101001\"/>\n"
         "        </СвПрод>\n"
         "        <СвПос>\n"
         "          <СведИП ИННФЛ=\"500100732259\"/>\n"

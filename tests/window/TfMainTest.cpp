@@ -90,7 +90,7 @@ TEST_F(WindowTest, EditsStopAtTheirLimits) {
 TEST_F(WindowTest, EveryStoredPropertyRoundTripsUnderItsValueName) {
     {
         auto w = NewWindow();
-        Edit(*w, "eINN")->setText("7701234567");
+        Edit(*w, "eINN")->setText("7701234560");
         Edit(*w, "eKPP")->setText("770101001");
         Edit(*w, "eMRI")->setText("7700");
         Edit(*w, "eName")->setText(QString::fromUtf8("  ООО \"Ромашка\", филиал\t"));
@@ -137,7 +137,7 @@ TEST_F(WindowTest, EveryStoredPropertyRoundTripsUnderItsValueName) {
 
     auto w = NewWindow();
     const ConversionSettings s = w->Settings();
-    EXPECT_EQ(s.CompanyInn, "7701234567");
+    EXPECT_EQ(s.CompanyInn, "7701234560");
     EXPECT_EQ(s.CompanyKpp, "770101001");
     EXPECT_EQ(s.MriCode, "7700");
     EXPECT_EQ(s.CompanyName, QString::fromUtf8("ООО \"Ромашка\", филиал"));
@@ -382,7 +382,7 @@ TEST_F(WindowTest, CleanRunOfARealWorkbookThroughTheWindow) {
                      QString::fromUtf8("Заполнение данными..."), QString::fromUtf8("Строка 7"),
                      QString::fromUtf8("XML файл сохранен под именем \"%1\".").arg(path), kDone}));
     EXPECT_EQ(w->CurrentPage(), WindowPage::pgMessages);
-    EXPECT_TRUE(OutputFiles().first().startsWith("NO_NDS.8_7700_7701_7701234567770101001_"));
+    EXPECT_TRUE(OutputFiles().first().startsWith("NO_NDS.8_7700_7701_7701234560770101001_"));
     // The run left the commands usable, and the file it wrote passes the check.
     EXPECT_TRUE(Child<QAction>(*w, "aConvertFromExcel")->isEnabled());
     Dialogs.XmlFile = path;

@@ -73,7 +73,7 @@ TEST_F(WindowTest, DroppingOneWorkbookFileSetsTheSourcePath) {
     for (const auto& c : cases) {
         for (const char* target : targets) {
             Edit(*w, "eExcel")->setText("/before.xls");
-            Edit(*w, "eINN")->setText("7701234567");
+            Edit(*w, "eINN")->setText("7701234560");
             Child<QTabWidget>(*w, "pcMain")->setCurrentIndex(0);
             const bool accepted = DropUrls(*w, Child<QWidget>(*w, target), c.urls);
             const QString expected =
@@ -81,7 +81,7 @@ TEST_F(WindowTest, DroppingOneWorkbookFileSetsTheSourcePath) {
             EXPECT_EQ(w->Settings().SourcePath, expected) << c.what << " on " << target;
             // Anything else dropped on an edit is its own affair (Qt inserts the text).
             if (!c.taken && QByteArray(target) == "eINN") continue;
-            EXPECT_EQ(w->Settings().CompanyInn, QString("7701234567"))
+            EXPECT_EQ(w->Settings().CompanyInn, QString("7701234560"))
                 << c.what << " on " << target;
             EXPECT_EQ(accepted, c.taken) << c.what << " on " << target;
         }

@@ -91,7 +91,7 @@ private:
 inline QStringList CleanLine(int no) {
     QStringList t(19);
     t[0] = QString::number(no);
-    t[1] = "01";
+    t[1] = "06";  // an operation that needs no seller
     t[2] = QString::fromUtf8("%1 от 05.04.2021").arg(100 + no);
     t[13] = "1200,00";
     t[14] = "200,00";

@@ -50,7 +50,7 @@ protected:
         source.write("read through the test's opener");
         source.close();
         QDir(Dir.path()).mkdir("out");
-        Edit(w, "eINN")->setText("7701234567");
+        Edit(w, "eINN")->setText("7701234560");
         Edit(w, "eKPP")->setText("770101001");
         Edit(w, "eMRI")->setText("7700");
         Edit(w, "eIFNS")->setText("7701");

@@ -1,0 +1,371 @@
+#include "validate/StreamCheck.h"
+
+#include <libxml/SAX2.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <climits>
+#include <cstring>
+
+namespace orv {
+
+namespace {
+
+// Untrusted documents: no network, no entity substitution, no DTD loading (left out on
+// purpose), default size limits (no XML_PARSE_HUGE); line numbers above 65535 kept.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_BIG_LINES;
+
+QString FromXml(const xmlChar* aText, qsizetype aSize = -1) {
+    const char* s = reinterpret_cast<const char*>(aText);
+    if (s == nullptr) return QString();
+    return QString::fromUtf8(s, aSize < 0 ? qsizetype(std::strlen(s)) : aSize);
+}
+
+bool Is(const xmlChar* aName, const char* aUtf8) {
+    return xmlStrEqual(aName, reinterpret_cast<const xmlChar*>(aUtf8)) != 0;
+}
+
+// The names that differ between section 8 and section 8.1.
+struct TKindNames {
+    const char* Flag;
+    const char* Book;
+    const char* Line;
+};
+const TKindNames kPurchaseNames{"ПризнСвед8", "КнигаПокуп", "КнПокСтр"};
+const TKindNames kAdditionalNames{"ПризнСвед81", "КнигаПокупДЛ", "КнПокДЛСтр"};
+
+// Operation codes whose lines name the seller: 01-05 and 07-13.
+bool NeedsSeller(const QString& aCode) {
+    bool ok = false;
+    const int n = aCode.toInt(&ok);
+    return ok && aCode.size() == 2 && ((n >= 1 && n <= 5) || (n >= 7 && n <= 13));
+}
+
+// The attributes of a start tag as libxml2's SAX2 interface hands them over.
+class TAttributes {
+public:
+    TAttributes(int aCount, const xmlChar** aData) : FCount(aCount), FData(aData) {}
+    bool Has(const char* aName) const { return Find(aName) >= 0; }
+    QString Value(const char* aName) const {
+        const int i = Find(aName);
+        if (i < 0) return QString();
+        return FromXml(FData[5 * i + 3], qsizetype(FData[5 * i + 4] - FData[5 * i + 3]));
+    }
+
+private:
+    int Find(const char* aName) const {
+        for (int i = 0; i < FCount; ++i)
+            if (FData[5 * i + 2] == nullptr && Is(FData[5 * i], aName)) return i;
+        return -1;
+    }
+    int FCount;
+    const xmlChar** FData;
+};
+
+}  // namespace
+
+// What the callbacks keep between events: where in the book the parser is and what the rules
+// need of the document, its book and the current line.
+struct TStreamCheck::TState {
+    TStreamCheck* Owner = nullptr;
+    int Depth = 0;  // of the element being read: the root is 1
+    const TKindNames* Names = &kPurchaseNames;
+    bool InDocument = false;
+    bool DocumentFlagSet = false;
+    QString DocumentFlag;
+    bool BookSeen = false;
+    // The current book line: its number stays after its end tag until the next element event,
+    // so errors the schema finds at that end tag still name it.
+    QString LineNo;
+    bool LineEnded = false;
+    QString SellerCode;  // the first operation code of the line that needs a seller
+    bool HasSeller = false;
+    bool InCode = false;
+    QString Code;
+
+    void Rule(const QString& aText) {
+        if (Owner->FRuleProblems.size() < kMaxKept)
+            Owner->FRuleProblems.push_back({0, LineEnded ? QString() : LineNo, aText});
+    }
+    void LeaveEndedLine() {
+        if (!LineEnded) return;
+        LineNo.clear();
+        LineEnded = false;
+    }
+    QString LinePrefix() const {
+        return QStringLiteral("%1, НомерПор %2: ").arg(QString::fromUtf8(Names->Line), LineNo);
+    }
+
+    void StartRoot(const TAttributes& a) {
+        const QString& path = Owner->FFilePath;
+        if (path.isEmpty()) return;
+        // The file name without its extension: cut before the last ".", as the writer names it.
+        QString name = QFileInfo(path).fileName();
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0) name.truncate(dot);
+        const QString id = a.Value("ИдФайл");
+        if (id != name)
+            Rule(QStringLiteral("Файл: ИдФайл \"%1\" не совпадает с именем файла \"%2\"")
+                     .arg(id, name));
+    }
+
+    void StartDocument(const TAttributes& a) {
+        InDocument = true;
+        Names = a.Value("Индекс") == QLatin1String("0000081") ? &kAdditionalNames : &kPurchaseNames;
+        const QString flagName = QString::fromUtf8(Names->Flag);
+        bool numberOk = false;
+        const int corrNo = a.Value("НомКорр").toInt(&numberOk);
+        DocumentFlagSet = a.Has(Names->Flag);
+        DocumentFlag = a.Value(Names->Flag);
+        if (numberOk && corrNo != 0 && !DocumentFlagSet)
+            Rule(
+                QStringLiteral("Документ: при НомКорр %1 обязателен %2").arg(corrNo).arg(flagName));
+        if (numberOk && corrNo == 0 && DocumentFlagSet)
+            Rule(QStringLiteral("Документ: %1 указывается только при НомКорр, не равном 0")
+                     .arg(flagName));
+    }
+
+    void EndDocument() {
+        InDocument = false;
+        if (!DocumentFlagSet) return;
+        const QString flagName = QString::fromUtf8(Names->Flag);
+        const QString bookName = QString::fromUtf8(Names->Book);
+        if (DocumentFlag == QLatin1String("1") && BookSeen)
+            Rule(QStringLiteral("Документ: при %1 \"1\" элемент %2 не указывается")
+                     .arg(flagName, bookName));
+        if (DocumentFlag == QLatin1String("0") && !BookSeen)
+            Rule(QStringLiteral("Документ: при %1 \"0\" обязателен элемент %2")
+                     .arg(flagName, bookName));
+    }
+
+    void StartLine(const TAttributes& a) {
+        LineNo = a.Value("НомерПор");
+        LineEnded = false;
+        SellerCode.clear();
+        HasSeller = false;
+        const QString prefix = LinePrefix();
+        if (a.Has("НомИспрСчФ") != a.Has("ДатаИспрСчФ"))
+            Rule(prefix + QStringLiteral("НомИспрСчФ и ДатаИспрСчФ указываются вместе"));
+        if (a.Has("НомИспрКСчФ") != a.Has("ДатаИспрКСчФ"))
+            Rule(prefix + QStringLiteral("НомИспрКСчФ и ДатаИспрКСчФ указываются вместе"));
+        const bool correction = a.Has("НомИспрКСчФ") || a.Has("ДатаИспрКСчФ");
+        if (!a.Has("НомКСчФПрод") && (correction || a.Has("ДатаКСчФПрод")))
+            Rule(prefix + QStringLiteral("при ДатаКСчФПрод, НомИспрКСчФ или ДатаИспрКСчФ "
+                                         "обязателен НомКСчФПрод"));
+        if (!a.Has("ДатаКСчФПрод") && (correction || a.Has("НомКСчФПрод")))
+            Rule(prefix + QStringLiteral("при НомКСчФПрод, НомИспрКСчФ или ДатаИспрКСчФ "
+                                         "обязательна ДатаКСчФПрод"));
+    }
+
+    void EndLine() {
+        if (!SellerCode.isEmpty() && !HasSeller)
+            Rule(LinePrefix() +
+                 QStringLiteral("при КодВидОпер %1 обязателен СвПрод").arg(SellerCode));
+        LineEnded = true;
+    }
+
+    void OnStart(const xmlChar* aName, const xmlChar* aUri, const TAttributes& a) {
+        LeaveEndedLine();
+        ++Depth;
+        if (Depth == 1) {
+            Owner->FRootNamespace = FromXml(aUri);
+            Owner->FRootSeen = true;
+        }
+        if (aUri != nullptr) return;  // the book's elements have no namespace
+        if (Depth == 1 && Is(aName, "Файл"))
+            StartRoot(a);
+        else if (Depth == 2 && Is(aName, "Документ"))
+            StartDocument(a);
+        else if (Depth == 3 && InDocument && Is(aName, Names->Book))
+            BookSeen = true;
+        else if (Depth == 4 && InDocument && Is(aName, Names->Line))
+            StartLine(a);
+        else if (Depth == 5 && !LineNo.isNull() && !LineEnded) {
+            if (Is(aName, "КодВидОпер")) {
+                InCode = true;
+                Code.clear();
+            } else if (Is(aName, "СвПрод")) {
+                HasSeller = true;
+            }
+        }
+    }
+
+    void OnEnd(const xmlChar* aName, const xmlChar* aUri) {
+        LeaveEndedLine();
+        if (aUri == nullptr) {
+            if (Depth == 5 && InCode) {
+                InCode = false;
+                const QString code = Code.trimmed();
+                if (SellerCode.isEmpty() && NeedsSeller(code)) SellerCode = code;
+            } else if (Depth == 4 && InDocument && Is(aName, Names->Line)) {
+                EndLine();
+            } else if (Depth == 2 && Is(aName, "Документ")) {
+                EndDocument();
+            }
+        }
+        --Depth;
+    }
+};
+
+namespace {
+
+TStreamCheck::TState* StateOf(void* aParser) {
+    return static_cast<TStreamCheck::TState*>(static_cast<xmlParserCtxtPtr>(aParser)->_private);
+}
+
+void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar* uri, int,
+                    const xmlChar**, int nbAttributes, int, const xmlChar** attributes) {
+    StateOf(ctx)->OnStart(localname, uri, TAttributes(nbAttributes, attributes));
+}
+
+void OnEndElement(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar* uri) {
+    StateOf(ctx)->OnEnd(localname, uri);
+}
+
+void OnCharacters(void* ctx, const xmlChar* ch, int len) {
+    TStreamCheck::TState* s = StateOf(ctx);
+    // Only an operation code's text is kept; a code is two characters, so this stays small.
+    if (s->InCode && s->Code.size() < 64) s->Code += FromXml(ch, len);
+}
+
+// The parser's own errors are read from its context after each chunk; this keeps libxml2 from
+// printing them.
+void IgnoreParserError(void*, xmlErrorPtr) {}
+
+int CurrentLine(void* ctx, const char** file, unsigned long* line) {
+    if (file != nullptr) *file = nullptr;
+    *line = (unsigned long)xmlSAX2GetLineNumber(static_cast<xmlParserCtxtPtr>(ctx));
+    return 0;
+}
+
+}  // namespace
+
+QString SchemaErrorText(const TCheckProblem& aProblem) {
+    return aProblem.Line > 0 ? QStringLiteral("Строка %1: %2").arg(aProblem.Line).arg(aProblem.Text)
+                             : aProblem.Text;
+}
+
+static void OnSchemaError(void* ctx, xmlErrorPtr err) {
+    auto* state = static_cast<TStreamCheck::TState*>(ctx);
+    if (err == nullptr || err->level < XML_ERR_ERROR) return;
+    state->Owner->RecordSchemaError(
+        err->line, state->LineNo,
+        QString::fromUtf8(err->message != nullptr ? err->message : "").trimmed());
+}
+
+TStreamCheck::TStreamCheck(xmlSchemaPtr aSchema, const QString& aFilePath, bool aIgnoreEncoding)
+    : FSchema(aSchema), FFilePath(aFilePath), FIgnoreEncoding(aIgnoreEncoding) {
+    FState = new TState;
+    FState->Owner = this;
+}
+
+TStreamCheck::~TStreamCheck() {
+    if (FPlug != nullptr) xmlSchemaSAXUnplug(FPlug);
+    if (FValid != nullptr) xmlSchemaFreeValidCtxt(FValid);
+    if (FParser != nullptr) {
+        xmlFreeDoc(FParser->myDoc);
+        FParser->myDoc = nullptr;
+        xmlFreeParserCtxt(FParser);
+    }
+    delete FState;
+}
+
+void TStreamCheck::RecordSchemaError(long aLine, const QString& aLineNo, const QString& aText) {
+    if (FSchemaErrors.size() < kMaxKept) FSchemaErrors.push_back({aLine, aLineNo, aText});
+}
+
+void TStreamCheck::Start(const char* aData, int aSize) {
+    // Default SAX2 handlers keep the document node and its entity declarations (so a document
+    // reads as a DOM parse would read it); elements and texts go to the rules only.
+    xmlSAXHandler sax;
+    std::memset(&sax, 0, sizeof sax);
+    xmlSAXVersion(&sax, 2);
+    sax.startElementNs = OnStartElement;
+    sax.endElementNs = OnEndElement;
+    sax.characters = OnCharacters;
+    sax.cdataBlock = OnCharacters;
+    sax.ignorableWhitespace = nullptr;
+    sax.comment = nullptr;
+    sax.processingInstruction = nullptr;
+    sax.warning = nullptr;
+    sax.error = nullptr;
+    sax.fatalError = nullptr;
+    sax.serror = IgnoreParserError;
+    FParser = xmlCreatePushParserCtxt(&sax, nullptr, aData, aSize, nullptr);
+    if (FParser == nullptr) {
+        FParseError = QStringLiteral("Не удалось создать анализатор XML");
+        return;
+    }
+    FParser->_private = FState;
+    xmlCtxtUseOptions(FParser, kParseOptions | (FIgnoreEncoding ? XML_PARSE_IGNORE_ENC : 0));
+    if (FSchema != nullptr) {
+        FValid = xmlSchemaNewValidCtxt(FSchema);
+        if (FValid == nullptr) {
+            FParseError = QStringLiteral("Не удалось начать проверку по схеме XML");
+            return;
+        }
+        xmlSchemaSetValidStructuredErrors(FValid, OnSchemaError, FState);
+        FPlug = xmlSchemaSAXPlug(FValid, &FParser->sax, &FParser->userData);
+        xmlSchemaValidateSetLocator(FValid, CurrentLine, FParser);
+    }
+}
+
+void TStreamCheck::NoteParseError() {
+    if (FParser == nullptr || !FParseError.isEmpty()) return;
+    if (FParser->wellFormed && FParser->nsWellFormed) return;
+    const xmlError* e = xmlCtxtGetLastError(FParser);
+    const QString message =
+        QString::fromUtf8(e != nullptr && e->message != nullptr ? e->message : "").trimmed();
+    FParseError = message.isEmpty() ? QStringLiteral("Документ XML не удалось прочитать")
+                  : e->line > 0 ? QStringLiteral("Строка %1: %2").arg(e->line).arg(message)
+                                : message;
+}
+
+void TStreamCheck::Feed(const char* aData, size_t aSize) {
+    if (FFinished) return;
+    while (aSize > 0) {
+        const int n = aSize > size_t(INT_MAX / 2) ? INT_MAX / 2 : int(aSize);
+        if (FParser == nullptr) {
+            if (!FParseError.isEmpty()) return;
+            Start(aData, n);
+        } else {
+            if (FParser->disableSAX == 1 || !FParseError.isEmpty()) return;
+            xmlParseChunk(FParser, aData, n, 0);
+        }
+        NoteParseError();
+        aData += n;
+        aSize -= size_t(n);
+    }
+}
+
+void TStreamCheck::Finish() {
+    if (FFinished) return;
+    if (FParser == nullptr && FParseError.isEmpty()) Start(nullptr, 0);
+    if (FParser != nullptr && FParseError.isEmpty()) xmlParseChunk(FParser, nullptr, 0, 1);
+    NoteParseError();
+    FFinished = true;
+}
+
+bool TStreamCheck::FeedFile(const QString& aPath, QString* aError, bool aUpToRoot) {
+    QFile file(aPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *aError = QStringLiteral("Не удалось открыть файл '%1': %2").arg(aPath, file.errorString());
+        return false;
+    }
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(chunk.data(), chunk.size());
+        if (n < 0) {
+            *aError =
+                QStringLiteral("Не удалось прочитать файл '%1': %2").arg(aPath, file.errorString());
+            return false;
+        }
+        if (n == 0) break;
+        Feed(chunk.constData(), size_t(n));
+        if (!FParseError.isEmpty() || (aUpToRoot && FRootSeen)) break;
+    }
+    Finish();
+    return true;
+}
+
+}  // namespace orv
