@@ -60,7 +60,7 @@ bool CheckXmlValid(CheckLog& aLog, BookKind aKind, const QString& aXmlPath,
         return false;
     }
     if (!check.SchemaErrors().empty()) {
-        aLog.Append(kErrorLine + SchemaErrorText(check.SchemaErrors().front()));
+        aLog.Append(kErrorLine + SchemaErrorSentence(check.SchemaErrors().front()));
         return false;
     }
     if (!check.RuleProblems().empty()) {

@@ -9,6 +9,7 @@
 #include "book/XMLSalesBook.h"
 #include "common/CodePage.h"
 #include "validate/EmbeddedSchemas.h"
+#include "validate/SchemaMessages.h"
 #include "validate/StreamCheck.h"
 #include "validate/XSDValidator.h"
 
@@ -55,7 +56,7 @@ void ReportGuard(const TStreamCheck& aCheck, TXMLSalesBook& aBook) {
     for (const TCheckProblem& p : aCheck.SchemaErrors())
         checks.Report(lineOf(p.LineNo) +
                       QStringLiteral(": Файл XML не прошел проверку по схеме: ") +
-                      SchemaErrorText(p));
+                      SchemaMessageText(p.Text, QString()));
     for (const TCheckProblem& p : aCheck.RuleProblems())
         checks.Report(lineOf(p.LineNo) +
                       QStringLiteral(": Файл XML не прошел проверку по правилам формата: ") +

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstring>
 
+#include "validate/SchemaMessages.h"
+
 namespace orv {
 
 namespace {
@@ -245,6 +247,19 @@ QString SchemaErrorText(const TCheckProblem& aProblem) {
                              : aProblem.Text;
 }
 
+QString SchemaErrorSentence(const TCheckProblem& aProblem) {
+    const QString sentence = SchemaMessageText(aProblem.Text, QString());
+    if (!aProblem.LineNo.isEmpty())
+        return aProblem.Line > 0
+                   ? QStringLiteral("Строка книги %1 (строка %2 файла): %3")
+                         .arg(aProblem.LineNo)
+                         .arg(aProblem.Line)
+                         .arg(sentence)
+                   : QStringLiteral("Строка книги %1: %2").arg(aProblem.LineNo, sentence);
+    return aProblem.Line > 0 ? QStringLiteral("Строка %1: %2").arg(aProblem.Line).arg(sentence)
+                             : sentence;
+}
+
 static void OnSchemaError(void* ctx, xmlErrorPtr err) {
     auto* state = static_cast<TStreamCheck::TState*>(ctx);
     if (err == nullptr || err->level < XML_ERR_ERROR) return;
@@ -340,7 +355,13 @@ void TStreamCheck::Feed(const char* aData, size_t aSize) {
 
 void TStreamCheck::Finish() {
     if (FFinished) return;
-    if (FParser == nullptr && FParseError.isEmpty()) Start(nullptr, 0);
+    if (FParser == nullptr && FParseError.isEmpty()) {
+        // No byte at all: the parser's own word for it (a push parser would speak of extra
+        // content instead).
+        FParseError = QStringLiteral("Строка 1: Document is empty");
+        FFinished = true;
+        return;
+    }
     if (FParser != nullptr && FParseError.isEmpty()) xmlParseChunk(FParser, nullptr, 0, 1);
     NoteParseError();
     FFinished = true;

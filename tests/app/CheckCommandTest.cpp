@@ -9,6 +9,7 @@
 #include "app/CheckCommand.h"
 #include "common/CodePage.h"
 #include "validate/EmbeddedSchemas.h"
+#include "validate/SchemaMessages.h"
 
 namespace orv {
 namespace {
@@ -92,13 +93,18 @@ TEST_F(CheckCommandTest, VerdictLines) {
         bool StartOnly;
     } cases[] = {
         {"format 5.04", p, v504, QString(),
-         QStringLiteral("Строка 2: Element 'Файл', attribute 'ВерсФорм': [facet 'enumeration'] "
-                        "The value '5.04' is not an element of the set {'5.08'}."),
+         QStringLiteral("Строка 2: ") +
+             SchemaMessageText(QStringLiteral("Element 'Файл', attribute 'ВерсФорм': [facet "
+                                              "'enumeration'] The value '5.04' is not an element "
+                                              "of the set {'5.08'}."),
+                               QString()),
          false},
         {"purchase book under the additional sheet", a, CleanBook(p), FileId(p) + ".xml",
-         QStringLiteral("Строка 3: Element 'Документ', attribute 'Индекс': [facet "
-                        "'enumeration'] The value '0000080' is not an element of the set "
-                        "{'0000081'}."),
+         QStringLiteral("Строка 3: ") +
+             SchemaMessageText(QStringLiteral("Element 'Документ', attribute 'Индекс': [facet "
+                                              "'enumeration'] The value '0000080' is not an "
+                                              "element of the set {'0000081'}."),
+                               QString()),
          false},
         {"additional sheet under the purchase book", p, CleanBook(a), FileId(a) + ".xml",
          QStringLiteral("Строка 3: "), true},

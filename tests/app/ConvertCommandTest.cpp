@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "ConvertTestKit.h"
+#include "validate/SchemaMessages.h"
 
 namespace orv {
 namespace {
@@ -287,9 +288,13 @@ TEST(ConvertCommand, EmptyTableGivesBookWithoutLinesOnlyWhenForced) {
     EXPECT_EQ(r.ErrCount, 1);
     EXPECT_TRUE(kit.OutputFiles().isEmpty());
     ASSERT_EQ(kit.Log.Lines().size(), 3);
-    EXPECT_EQ(kit.Log.Lines()[0].toStdString(),
-              "№0: Файл XML не прошел проверку по схеме: Строка 4: Element 'КнигаПокуп': Missing "
-              "child element(s). Expected is ( КнПокСтр ).");
+    EXPECT_EQ(kit.Log.Lines()[0],
+              QString::fromUtf8("№0: Файл XML не прошел проверку по схеме: ") +
+                  SchemaMessageText(QString::fromUtf8("Element 'КнигаПокуп': Missing child "
+                                                      "element(s). Expected is ( КнПокСтр )."),
+                                    QString()));
+    EXPECT_TRUE(kit.Log.Lines()[0].contains(QString::fromUtf8("КнПокСтр")))
+        << kit.Log.Lines()[0].toStdString();
     EXPECT_EQ(kit.Log.Lines()[2], kDone);
 
     RunKit forced;
