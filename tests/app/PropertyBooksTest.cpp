@@ -250,7 +250,25 @@ QByteArray ToXlsx(const GeneratedBook& book) {
         b.AfterData =
             "<mergeCells count=\"2\"><mergeCell ref=\"J1:K1\"/>"
             "<mergeCell ref=\"M1:N1\"/></mergeCells>";
-    return MakeBook(b);
+    // Content types as spreadsheet applications expect them, so LibreOffice takes the file for
+    // a workbook.
+    TParts parts = BookParts(b);
+    parts["[Content_Types].xml"] =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/xl/workbook.xml\" "
+        "ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+        "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/"
+        ">"
+        "<Override PartName=\"/xl/styles.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+        "</Types>";
+    return ZipParts(parts);
 }
 
 // Control characters XML 1.0 forbids, written raw or as references.
@@ -381,12 +399,17 @@ TEST(PropertyBooks, SavedFilesPassTheCheckAndRefusalsNameALine) {
             args << dir.filePath(QStringLiteral("xlsx/book-%1.xlsx").arg(i));
         soffice.start(QStringLiteral("soffice"), args);
         ASSERT_TRUE(soffice.waitForFinished(-1));
+        int missing = 0;
         for (int i = 0; i < int(books.size()) && !HasFailure(); ++i) {
             const QString path = dir.filePath(QStringLiteral("xls/book-%1.xls").arg(i));
-            if (!QFile::exists(path)) continue;
+            if (!QFile::exists(path)) {
+                ++missing;
+                continue;
+            }
             ConvertAndCheck(path, books[size_t(i)].first, books[size_t(i)].second, dir.path(),
                             QStringLiteral("book %1 (seed %2, .xls)").arg(i).arg(seed + i), tally);
         }
+        EXPECT_EQ(missing, 0) << "books LibreOffice did not save as .xls";
     }
     std::printf("books %d: saved %d, refused %d (forced again %d)\n", tally.Books, tally.Saved,
                 tally.Refused, tally.Forced);
