@@ -11,22 +11,6 @@ namespace orv {
 
 namespace {
 
-// A tax value as the sum reads it: trimmed, "." and "," both taken for the decimal separator,
-// spaces and no-break spaces dropped. Written at `aOut` (room for aText.size() characters).
-qsizetype NormalizeTaxValue(QStringView aText, char16_t* aOut) {
-    const char16_t* const p = aText.utf16();
-    qsizetype b = 0, e = aText.size();
-    while (b < e && p[b] <= 0x20) ++b;
-    while (e > b && p[e - 1] <= 0x20) --e;
-    qsizetype n = 0;
-    for (qsizetype i = b; i < e; ++i) {
-        const char16_t u = p[i];
-        if (u == ' ' || u == 0x00A0) continue;
-        aOut[n++] = u == ',' ? u'.' : u;
-    }
-    return n;
-}
-
 QString ReplaceFirst(QString aText, QChar aWhat, const QString& aBy) {
     const qsizetype at = aText.indexOf(aWhat);
     if (at >= 0) aText.replace(at, 1, aBy);
@@ -57,7 +41,9 @@ QString TXMLSalesBook::CalcTotalTax(const TextList& aNDSValues,
     for (qsizetype i = 0; i < aNDSValues.size(); ++i) {
         const QStringView value = aNDSValues.view(i);
         buffer.resize(value.size());
-        const qsizetype n = NormalizeTaxValue(value, buffer.data());
+        // Trimmed, "," as ".", spaces and no-break spaces dropped: "." and "," both separate
+        // the decimals.
+        const qsizetype n = NormalizeAmountInto(value, buffer.data());
         if (n == 0) continue;
         const QStringView t(buffer.data(), n);
         if (!sum.Add(t, QLatin1Char('.'))) {

@@ -62,6 +62,12 @@ protected:
 
     QString Path() const { return Dir.filePath(U("NO_NDS.8_A_B_C_D_E.xml")); }
 
+    static QStringList Lines(const std::vector<const char*>& aLines) {
+        QStringList out;
+        for (const char* l : aLines) out << U(l);
+        return out;
+    }
+
     TXMLSalesBook& Make(int aCorrNum = 0, bool aLastActual = false, int aDataType = 0) {
         Settings.Kind = aDataType == 0 ? BookKind::PurchaseBook : BookKind::AdditionalSheet;
         Book =

@@ -6,14 +6,7 @@
 namespace orv {
 namespace {
 
-class LineWriterTest : public BookTest {
-protected:
-    QStringList Lines(const std::vector<const char*>& aLines) {
-        QStringList out;
-        for (const char* l : aLines) out << U(l);
-        return out;
-    }
-};
+class LineWriterTest : public BookTest {};
 
 TEST_F(LineWriterTest, FullLine) {
     Make();

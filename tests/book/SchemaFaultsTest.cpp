@@ -8,14 +8,7 @@
 namespace orv {
 namespace {
 
-class SchemaFaultsTest : public BookTest {
-protected:
-    QStringList Lines(const std::vector<const char*>& aLines) {
-        QStringList out;
-        for (const char* l : aLines) out << U(l);
-        return out;
-    }
-};
+class SchemaFaultsTest : public BookTest {};
 
 TEST_F(SchemaFaultsTest, LineValues) {
     const struct {
