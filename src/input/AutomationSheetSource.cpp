@@ -1,28 +1,14 @@
-#include <QFile>
 #include <stdexcept>
 
 #include "common/ValueText.h"
 #include "input/SheetOpen.h"
+#include "input/WorkbookCells.h"
 #include "xls/XLSFile.h"
 #include "xlsx/XLSXReader.h"
 
 namespace orv {
 
 namespace {
-
-// What a workbook file is, by its first bytes.
-enum class TContainer { Zip, CompoundFile, Unknown };
-
-TContainer SniffContainer(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot open " + path.toStdString() + ": " +
-                                 file.errorString().toStdString());
-    const QByteArray head = file.read(8);
-    if (head.startsWith(QByteArray("PK\x03\x04", 4))) return TContainer::Zip;
-    if (head == QByteArray::fromHex("d0cf11e0a1b11ae1")) return TContainer::CompoundFile;
-    return TContainer::Unknown;
-}
 
 // The first worksheet of an .xlsx package with the automation semantics: rows and columns from
 // 1, value texts by the general rule, every cell of a merged area merged. The package is read

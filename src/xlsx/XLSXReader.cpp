@@ -522,7 +522,7 @@ TXLSXWorkbookInfo ReadWorkbookInfo(const TXLSXPackage& package, const TXLSXLimit
         }
     }
 
-    QStringList sheetIds;
+    QStringList sheetIds, sheetNames;
     {
         auto stream = package.OpenPart(info.WorkbookPart, limits.MaxSmallPart);
         TXmlReader xml(*stream);
@@ -533,6 +533,7 @@ TXLSXWorkbookInfo ReadWorkbookInfo(const TXLSXPackage& package, const TXLSXLimit
                 info.Date1904 = v == "1" || v == "true";
             } else if (xml.NameIs("sheet")) {
                 sheetIds.append(QString::fromUtf8(xml.Attribute("id")));
+                sheetNames.append(QString::fromUtf8(xml.Attribute("name")));
             }
         }
     }
@@ -545,16 +546,19 @@ TXLSXWorkbookInfo ReadWorkbookInfo(const TXLSXPackage& package, const TXLSXLimit
         else if (TypeIs(rel.Type, "styles") && info.StylesPart.isEmpty())
             info.StylesPart = rel.Target;
     }
-    // The first sheet of the workbook's order that is a worksheet (not a chart sheet).
-    for (const QString& id : sheetIds) {
+    // The worksheets in the workbook's order (chart sheets have no cells of the book).
+    for (qsizetype i = 0; i < sheetIds.size(); ++i) {
         for (const TRelationship& rel : rels) {
-            if (rel.Id == id && TypeIs(rel.Type, "worksheet")) {
-                info.FirstSheetPart = rel.Target;
-                return info;
+            if (rel.Id == sheetIds.at(i) && TypeIs(rel.Type, "worksheet")) {
+                info.Worksheets.emplace_back(DecodeEscapes(sheetNames.at(i)), rel.Target);
+                break;
             }
         }
     }
-    throw EXLSXError(EXLSX_NO_SHEET, info.WorkbookPart, QStringLiteral("no worksheet"));
+    if (info.Worksheets.empty())
+        throw EXLSXError(EXLSX_NO_SHEET, info.WorkbookPart, QStringLiteral("no worksheet"));
+    info.FirstSheetPart = info.Worksheets.front().second;
+    return info;
 }
 
 std::vector<QString> ReadSharedStrings(const TXLSXPackage& package, const QString& part,
@@ -614,33 +618,69 @@ TXfDateTable ReadStyles(const TXLSXPackage& package, const QString& part,
     return dates;
 }
 
-TXLSXSheet ReadFirstSheet(const TXLSXPackage& package, const TXLSXLimits& limits) {
-    const TXLSXWorkbookInfo info = ReadWorkbookInfo(package, limits);
-    std::vector<QString> shared;
-    if (!info.SharedStringsPart.isEmpty() && package.HasPart(info.SharedStringsPart))
-        shared = ReadSharedStrings(package, info.SharedStringsPart, limits);
-    TXfDateTable xfDates;
-    if (!info.StylesPart.isEmpty() && package.HasPart(info.StylesPart))
-        xfDates = ReadStyles(package, info.StylesPart, limits);
+namespace {
 
-    int64_t sharedChars = 0;
-    for (const QString& s : shared) sharedChars += s.size();
-    auto parse = [&](bool fast, std::vector<QString> strings) {
-        TXLSXSheetBuilder builder(info.Date1904, std::move(strings));
-        auto stream = package.OpenPart(info.FirstSheetPart, limits.MaxLargePart);
-        TSheetHandler handler(info.FirstSheetPart, xfDates, info.Date1904, builder, limits,
-                              sharedChars);
+// The parts every worksheet of a package shares: its shared strings and cell formats.
+struct TSharedParts {
+    std::vector<QString> Strings;
+    int64_t StringChars = 0;
+    TXfDateTable XfDates;
+};
+
+std::vector<QString> ReadSharedStringsOf(const TXLSXPackage& package, const TXLSXWorkbookInfo& info,
+                                         const TXLSXLimits& limits) {
+    if (info.SharedStringsPart.isEmpty() || !package.HasPart(info.SharedStringsPart)) return {};
+    return ReadSharedStrings(package, info.SharedStringsPart, limits);
+}
+
+TSharedParts ReadSharedParts(const TXLSXPackage& package, const TXLSXWorkbookInfo& info,
+                             const TXLSXLimits& limits) {
+    TSharedParts parts;
+    parts.Strings = ReadSharedStringsOf(package, info, limits);
+    for (const QString& s : parts.Strings) parts.StringChars += s.size();
+    if (!info.StylesPart.isEmpty() && package.HasPart(info.StylesPart))
+        parts.XfDates = ReadStyles(package, info.StylesPart, limits);
+    return parts;
+}
+
+// One worksheet part; `strings` are the shared strings, handed over to the sheet.
+TXLSXSheet ReadSheetPart(const TXLSXPackage& package, const TXLSXWorkbookInfo& info,
+                         const QString& part, const TSharedParts& shared,
+                         std::vector<QString> strings, const TXLSXLimits& limits) {
+    auto parse = [&](bool fast, std::vector<QString> table) {
+        TXLSXSheetBuilder builder(info.Date1904, std::move(table));
+        auto stream = package.OpenPart(part, limits.MaxLargePart);
+        TSheetHandler handler(part, shared.XfDates, info.Date1904, builder, limits,
+                              shared.StringChars);
         fast ? ParseSaxFast(*stream, handler) : ParseSax(*stream, handler);
         return builder.Finish();
     };
     try {
-        return parse(true, std::move(shared));
+        return parse(true, std::move(strings));
     } catch (const TNeedsFullParser&) {
         // The strings went into the first attempt: they are read again (this is rare).
-        if (!info.SharedStringsPart.isEmpty() && package.HasPart(info.SharedStringsPart))
-            shared = ReadSharedStrings(package, info.SharedStringsPart, limits);
-        return parse(false, std::move(shared));
+        return parse(false, ReadSharedStringsOf(package, info, limits));
     }
+}
+
+}  // namespace
+
+TXLSXSheet ReadFirstSheet(const TXLSXPackage& package, const TXLSXLimits& limits) {
+    const TXLSXWorkbookInfo info = ReadWorkbookInfo(package, limits);
+    TSharedParts shared = ReadSharedParts(package, info, limits);
+    std::vector<QString> strings = std::move(shared.Strings);
+    return ReadSheetPart(package, info, info.FirstSheetPart, shared, std::move(strings), limits);
+}
+
+std::vector<std::pair<QString, TXLSXSheet>> ReadAllSheets(const TXLSXPackage& package,
+                                                          const TXLSXLimits& limits) {
+    const TXLSXWorkbookInfo info = ReadWorkbookInfo(package, limits);
+    const TSharedParts shared = ReadSharedParts(package, info, limits);
+    std::vector<std::pair<QString, TXLSXSheet>> sheets;
+    for (const auto& [name, part] : info.Worksheets)
+        sheets.emplace_back(name,
+                            ReadSheetPart(package, info, part, shared, shared.Strings, limits));
+    return sheets;
 }
 
 TXLSXSheet ReadFirstSheetFromFile(const QString& path, const TXLSXLimits& limits) {

@@ -21,8 +21,10 @@ struct TXLSXLimits {
 
 // Where the workbook keeps what the reader needs, found through the relationships.
 struct TXLSXWorkbookInfo {
-    QString WorkbookPart;       // "xl/workbook.xml"
-    QString FirstSheetPart;     // the first worksheet in the workbook's sheet order
+    QString WorkbookPart;    // "xl/workbook.xml"
+    QString FirstSheetPart;  // the first worksheet in the workbook's sheet order
+    // Every worksheet (chart sheets left out) in the workbook's order: its name and part.
+    std::vector<std::pair<QString, QString>> Worksheets;
     QString SharedStringsPart;  // empty when the workbook has none
     QString StylesPart;         // empty when the workbook has none
     bool Date1904 = false;
@@ -45,6 +47,9 @@ TXfDateTable ReadStyles(const TXLSXPackage& package, const QString& part,
 // The first worksheet of a package: values (dates by the cell formats and the workbook's date
 // system), strings, merged areas. Throws EXLSXError.
 TXLSXSheet ReadFirstSheet(const TXLSXPackage& package, const TXLSXLimits& limits = {});
+// Every worksheet of a package in the workbook's order, each with its name.
+std::vector<std::pair<QString, TXLSXSheet>> ReadAllSheets(const TXLSXPackage& package,
+                                                          const TXLSXLimits& limits = {});
 TXLSXSheet ReadFirstSheetFromFile(const QString& path, const TXLSXLimits& limits = {});
 // bytes: a whole package in memory.
 TXLSXSheet ReadFirstSheetFromBuffer(const QByteArray& bytes, const TXLSXLimits& limits = {});

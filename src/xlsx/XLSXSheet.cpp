@@ -27,16 +27,19 @@ const TXLSXSheet::TCell* TXLSXSheet::Find(int row, int col) const {
 
 CellValue TXLSXSheet::Value(int row, int col) const {
     const TCell* c = Find(row, col);
-    if (!c) return CellValue();
-    switch (c->Kind) {
+    return c ? ValueOf(*c) : CellValue();
+}
+
+CellValue TXLSXSheet::ValueOf(const TCell& c) const {
+    switch (c.Kind) {
         case ckNumber:
-            return CellValue::Double(c->Num);
+            return CellValue::Double(c.Num);
         case ckDate:
-            return CellValue::Date(c->Num);
+            return CellValue::Date(c.Num);
         case ckBoolean:
-            return CellValue::Boolean(c->Num != 0);
+            return CellValue::Boolean(c.Num != 0);
         case ckString:
-            return CellValue::WideString(FStrings[c->Str]);
+            return CellValue::WideString(FStrings[c.Str]);
     }
     return CellValue();
 }

@@ -30,6 +30,15 @@ public:
     // date format dates, texts wide strings, Booleans Booleans.
     CellValue Value(int row, int col) const;
     bool IsMerged(int row, int col) const;
+    // Calls f(row, col, value) for every cell the sheet holds, row by row, left to right.
+    template <class F>
+    void ForEachCell(F&& f) const {
+        for (size_t r = 0; r < FRows.size(); ++r) {
+            const size_t end = r + 1 < FRows.size() ? FRows[r + 1].First : FCells.size();
+            for (size_t i = FRows[r].First; i < end; ++i)
+                f(FRows[r].Row, FCells[i].Col, ValueOf(FCells[i]));
+        }
+    }
 
     // How many rows hold a cell.
     size_t RowCount() const { return FRows.size(); }
@@ -53,6 +62,7 @@ private:
         uint32_t First;  // index of the row's first cell in FCells
     };
     const TCell* Find(int row, int col) const;
+    CellValue ValueOf(const TCell& c) const;
 
     std::vector<TRow> FRows;    // ascending rows
     std::vector<TCell> FCells;  // by row, ascending columns within a row

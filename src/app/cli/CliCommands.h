@@ -7,5 +7,6 @@ namespace orv::cli {
 int CliConvert(const QStringList& args);   // orvenda-cli convert [options] BOOK OUTDIR
 int CliRead(const QStringList& args);      // orvenda-cli read [options] BOOK
 int CliValidate(const QStringList& args);  // orvenda-cli validate [--kind K] FILE
+int CliCells(const QStringList& args);     // orvenda-cli cells [--sheet N] BOOK
 
 }  // namespace orv::cli

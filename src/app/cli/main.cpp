@@ -11,6 +11,7 @@ const char* kUsage =
     "usage: orvenda-cli convert [options] BOOK OUTDIR\n"
     "       orvenda-cli read [--layout separate|1c] [--divider TEXT] BOOK\n"
     "       orvenda-cli validate [--kind purchase|additional] FILE\n"
+    "       orvenda-cli cells [--sheet N] BOOK\n"
     "       orvenda-cli --help | --version\n"
     "\n"
     "convert options:\n"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     if (command == "convert") return orv::cli::CliConvert(args);
     if (command == "read") return orv::cli::CliRead(args);
     if (command == "validate") return orv::cli::CliValidate(args);
+    if (command == "cells") return orv::cli::CliCells(args);
     std::fprintf(stderr, "orvenda-cli: unknown command '%s'\n%s", qPrintable(command), kUsage);
     return 2;
 }

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+
+#include "CliRunKit.h"
+
+namespace {
+
+using orv::test::CliRun;
+using orv::test::RunCli;
+
+QString Fixture(const char* name) { return QStringLiteral(ORVENDA_FIXTURES_DIR "/") + name; }
+
+// Every sheet in order, each cell once with its kind, value and display text, merged areas
+// after the sheet's cells.
+TEST(CliCells, ListsEverySheetOfAnXlsWorkbook) {
+    const CliRun r = RunCli({"cells", Fixture("xls/lo-several-sheets.xls")});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    const QStringList lines = r.OutLines();
+    for (const char* expected : {
+             "1\tКнига\tA1\ttext\tКнига покупок\tКнига покупок",
+             "1\tКнига\tA5\tnumber\t1\t1",
+             "1\tКнига\tH5\tdate\t2023-03-02\t02.03.2023",
+             "1\tКнига\tP5\tnumber\t1000.5\t1\u00A0000,50",
+             "merged\t1\tJ3:K3",
+             "2\tСправка\tB1\tnumber\t3\t3",
+             "3\tПусто\tA1\ttext\tлист без книги\tлист без книги",
+         })
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(expected))) << expected;
+    // Sheet 1 with its merged areas before sheet 2; within a sheet row by row.
+    EXPECT_LT(lines.indexOf("merged\t1\tJ4:K4"),
+              lines.indexOf(QString::fromUtf8("2\tСправка\tA1\ttext\tИтого\tИтого")));
+    EXPECT_LT(lines.indexOf(QString::fromUtf8("1\tКнига\tA5\tnumber\t1\t1")),
+              lines.indexOf(QString::fromUtf8("1\tКнига\tH5\tdate\t2023-03-02\t02.03.2023")));
+}
+
+TEST(CliCells, OneSheetOnRequest) {
+    const CliRun r = RunCli({"cells", "--sheet", "2", Fixture("xls/lo-several-sheets.xls")});
+    ASSERT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.OutLines(), QStringList({QString::fromUtf8("2\tСправка\tA1\ttext\tИтого\tИтого"),
+                                         QString::fromUtf8("2\tСправка\tB1\tnumber\t3\t3")}));
+}
+
+TEST(CliCells, XlsxWorkbook) {
+    const CliRun r = RunCli({"cells", Fixture("xlsx/openpyxl-book.xlsx")});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    const QStringList lines = r.OutLines();
+    EXPECT_TRUE(lines.contains(QString::fromUtf8("1\tКнига покупок\tA4\tnumber\t1\t1")));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
+        return l.startsWith(QLatin1String("merged\t1\t"));
+    }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
+        return l.section('\t', 3, 3) == QLatin1String("date");
+    }));
+}
+
+// Wrong command lines exit 2; a sheet the book does not have and a file that is no workbook
+// exit 1 with a message.
+TEST(CliCells, Refusals) {
+    QTemporaryDir dir;
+    const QString text = dir.filePath("not-a-book.xls");
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("just some text\n");
+    f.close();
+    struct {
+        QStringList Args;
+        int Exit;
+    } cases[] = {
+        {{"cells"}, 2},
+        {{"cells", "--sheet", "0", Fixture("xls/lo-several-sheets.xls")}, 2},
+        {{"cells", "--colour", Fixture("xls/lo-several-sheets.xls")}, 2},
+        {{"cells", "--sheet", "4", Fixture("xls/lo-several-sheets.xls")}, 1},
+        {{"cells", text}, 1},
+        {{"cells", dir.filePath("missing.xls")}, 1},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = RunCli(c.Args);
+        EXPECT_EQ(r.Exit, c.Exit) << c.Args.join(' ').toStdString();
+        EXPECT_TRUE(r.Out.isEmpty()) << c.Args.join(' ').toStdString();
+        EXPECT_FALSE(r.Err.isEmpty()) << c.Args.join(' ').toStdString();
+    }
+}
+
+}  // namespace
