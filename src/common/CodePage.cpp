@@ -56,6 +56,8 @@ const char* CodePageName(int codePage) {
         case 1256: return "windows-1256";
         case 1257: return "windows-1257";
         case 1258: return "windows-1258";
+        case 437: return "IBM437";
+        case 850: return "IBM850";
         case 866: return "IBM866";
         case 20866: return "KOI8-R";
         case 10000: return "macintosh";
@@ -63,6 +65,11 @@ const char* CodePageName(int codePage) {
     }
 }
 // clang-format on
+
+bool IsLatin1CodePage(int codePage) {
+    return codePage == 367 || codePage == 20127 || codePage == kLatin1CodePage ||
+           codePage == 32768 || codePage == 32769;
+}
 
 }  // namespace
 
@@ -73,6 +80,12 @@ void DecodeCp1251(const char* data, qsizetype n, char16_t* out) {
     }
 }
 
+bool CanDecodeCodePage(int codePage) {
+    if (codePage == 1251 || IsLatin1CodePage(codePage)) return true;
+    const char* name = CodePageName(codePage);
+    return name && QStringDecoder(name).isValid();
+}
+
 QString DecodeCodePage(const char* data, qsizetype size, int codePage) {
     if (codePage == 1251 || codePage == 0) {
         QString out(size, Qt::Uninitialized);
@@ -80,9 +93,7 @@ QString DecodeCodePage(const char* data, qsizetype size, int codePage) {
         return out;
     }
     if (codePage == 1200 || codePage == 65001) return QString::fromUtf8(data, size);
-    if (codePage == 367 || codePage == 20127 || codePage == 28591 || codePage == 32768 ||
-        codePage == 32769)
-        return QString::fromLatin1(data, size);
+    if (IsLatin1CodePage(codePage)) return QString::fromLatin1(data, size);
     if (const char* name = CodePageName(codePage)) {
         QStringDecoder dec(name);
         if (dec.isValid()) return dec.decode(QByteArrayView(data, size));

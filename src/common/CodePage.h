@@ -9,6 +9,11 @@ namespace orv {
 // systems the program is made for) is decoded by our own table; others through Qt.
 QString DecodeCodePage(const char* data, qsizetype size, int codePage);
 QString DecodeCodePage(const QByteArray& bytes, int codePage);
+// ISO 8859-1: each byte is the code unit of the same value.
+constexpr int kLatin1CodePage = 28591;
+// Whether DecodeCodePage has a decoder of its own for this 8-bit code page (others are
+// decoded as windows-1251).
+bool CanDecodeCodePage(int codePage);
 // n windows-1251 bytes decoded into n UTF-16 code units at `out`.
 void DecodeCp1251(const char* data, qsizetype n, char16_t* out);
 

@@ -301,6 +301,10 @@ void AppendValueText(const CellValue& v, const RegionalSettings& rs, int codePag
             return;
         case vkString:
             if (const QByteArray* a = v.AnsiBytes()) {
+                if (codePage == kLatin1CodePage) {
+                    out += QLatin1String(*a);
+                    return;
+                }
                 if (codePage != 1251 && codePage != 0) {
                     out += DecodeCodePage(*a, codePage);
                     return;

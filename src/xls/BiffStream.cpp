@@ -151,7 +151,11 @@ bool TBIFFStream::ReadBIFFRecord() {
     data.SetSize(size);
     data.SetPosition(0);
     if (size == 0) return true;
-    return CopyOut(data.Buffer(), size, FBIFF8Encryption);
+    // Records the encryption leaves in the clear: BOF (whose substream type the reader needs),
+    // FILEPASS, INTERFACEHDR, FILELOCK, USREXCL, RRDINFO and RRDHEAD.
+    const bool clear = recNum == 0x0809 || recNum == 0x002F || recNum == 0x00E1 ||
+                       recNum == 0x0195 || recNum == 0x0194 || recNum == 0x0196 || recNum == 0x0138;
+    return CopyOut(data.Buffer(), size, FBIFF8Encryption && !clear);
 }
 
 void TBIFFStream::SetBIFF8Encryption(const TMD5Digest& Digest) {

@@ -187,8 +187,14 @@ private:
     }
 
     void ReadFat() {
-        if (FFatSectorCount == 0 || FFatSectorCount > FSectorCount)
-            Fail(FFailure, "FAT of " + Num(FFatSectorCount) + " sectors");
+        if (FFatSectorCount > FSectorCount) {
+            // A count the file cannot hold: the FAT sectors the header itself lists are taken.
+            uint32_t listed = 0;
+            while (listed < kHeaderDifatEntries && InFile(FHeaderDifat[listed])) ++listed;
+            FFatSectorCount = listed;
+            FDifatSectorCount = 0;
+        }
+        if (FFatSectorCount == 0) Fail(FFailure, "FAT of " + Num(FFatSectorCount) + " sectors");
         if (FDifatSectorCount > FSectorCount)
             Fail(FFailure, "DIFAT of " + Num(FDifatSectorCount) + " sectors");
         std::vector<uint32_t> fatSectors;

@@ -23,6 +23,27 @@ const char* const kMsgBadPassword = "Error: file is protected, and password is i
 namespace {
 
 const char* const kWorkbookStream = "Workbook";
+// The stream name of Excel 5.0/95, under which some writers store BIFF8 records.
+const char* const kBookStream = "Book";
+
+// BOF substream types.
+constexpr uint16_t kBofGlobals = 0x0005;
+constexpr uint16_t kBofWorksheet = 0x0010;
+
+// The workbook's record stream: "Workbook", else a "Book" stream that begins with a BIFF8 BOF
+// (an Excel 95 one is refused as before). Names compare without case.
+TCFileStream* FindWorkbookStream(TCFile& cfile) {
+    if (auto* stream = dynamic_cast<TCFileStream*>(cfile.Root()->FindItem(kWorkbookStream)))
+        return stream;
+    auto* book = dynamic_cast<TCFileStream*>(cfile.Root()->FindItem(kBookStream));
+    if (!book) return nullptr;
+    uint16_t id = 0, size = 0, version = 0;
+    book->Seek(0, 0);
+    const bool biff8 = book->ReadWord(id) && book->ReadWord(size) && book->ReadWord(version) &&
+                       id == 0x0809 && version == 0x0600;
+    book->Seek(0, 0);
+    return biff8 ? book : nullptr;
+}
 
 // Merged areas and hyperlinks mark every cell they cover; a few bytes of a broken file could
 // ask for millions of cells. What they may mark is bounded by the size of the file.
@@ -38,7 +59,7 @@ struct TDispatchEntry {
 }  // namespace
 
 // The handled records; every other identifier is consumed without effect (among them
-// CODEPAGE, DIMENSIONS, WINDOW1, STYLE, EXTSST, ARRAY and any CONTINUE no handler asked for).
+// DIMENSIONS, WINDOW1, STYLE, EXTSST, ARRAY and any CONTINUE no handler asked for).
 struct TReaderDispatch {
     static const std::array<TXLSReader::THandler, 0x1000>& Index();
 };
@@ -56,6 +77,7 @@ const std::array<TXLSReader::THandler, 0x1000>& TReaderDispatch::Index() {
         ORV_HANDLER(kName, "NAME", HandleName),
         ORV_HANDLER(kNote, "NOTE", HandleNote),
         ORV_HANDLER(kDateMode, "DATEMODE", HandleDateMode),
+        ORV_HANDLER(kCodePage, "CODEPAGE", HandleCodePage),
         ORV_HANDLER(kExternName, "EXTERNNAME", HandleExternName),
         ORV_HANDLER(kLeftMargin, "LEFTMARGIN", HandleMargin),
         ORV_HANDLER(kRightMargin, "RIGHTMARGIN", HandleMargin),
@@ -96,6 +118,7 @@ const std::array<TXLSReader::THandler, 0x1000>& TReaderDispatch::Index() {
         ORV_HANDLER(kWindow2, "WINDOW2", HandleWindow2),
         ORV_HANDLER(kRK, "RK", HandleRK),
         ORV_HANDLER(kFormat, "FORMAT", HandleFormat),
+        ORV_HANDLER(kFormula4, "FORMULA", HandleFormula),
         ORV_HANDLER(kShrFmla, "SHRFMLA", HandleShrFmla),
         ORV_HANDLER(kBOF, "BOF", HandleBOF),
         ORV_HANDLER(kFeatHeadr, "FEATHEADR", HandleFeatHeadr),
@@ -171,14 +194,17 @@ void TXLSReader::Read(TCFile& cfile, const QString& APassword, const TReaderOpti
     FOptions = AOptions;
     FPassword = APassword;
     FCFile = &cfile;
+    // 8-bit texts of BIFF8 hold the low bytes of UTF-16 code units, unless a CODEPAGE record
+    // names the 8-bit code page they were written in.
+    FCodePage = kLatin1CodePage;
+    FXLSFile.SetCodePage(FCodePage);
     RecordLoop(cfile);
     FinalPasses();
     FCFile = nullptr;
 }
 
 void TXLSReader::RecordLoop(TCFile& cfile) {
-    TCFileItem* item = cfile.Root()->FindItem(kWorkbookStream);
-    auto* stream = dynamic_cast<TCFileStream*>(item);
+    TCFileStream* stream = FindWorkbookStream(cfile);
     if (!stream)
         throw EXLSError::CreateFmt(EXLS_STREAMNOTFOUND, QString::fromLatin1(kWorkbookStream));
     FWorkbook.SetProcessingState(psReading);
@@ -236,18 +262,49 @@ TByteCursor TXLSReader::Data() const { return TByteCursor(FBIFFRecord->Data().By
 
 void TXLSReader::Dispatch() {
     const int32_t id = FBIFFRecord->RecNum;
-    const THandler handler =
-        (id >= 0 && id < 0x1000) ? TReaderDispatch::Index()[size_t(id)] : nullptr;
+    THandler handler = (id >= 0 && id < 0x1000) ? TReaderDispatch::Index()[size_t(id)] : nullptr;
+    // Inside a chart, macro or module substream only the substream's nesting counts.
+    if (FForeignSubstreamDepth > 0 && id != rec::kBOF && id != rec::kEOF) handler = nullptr;
     if (!handler) {
         Consumed();
         return;
     }
     try {
-        (this->*handler)();
+        if (!RunOptionalPart(handler)) (this->*handler)();
     } catch (const ECursorShort&) {
         // A record too short for its fixed fields is passed over.
         Consumed();
     }
+}
+
+// Runs the handlers of parts the book's cells do not depend on (names and external
+// references, drawings, hyperlinks, validations): a fault in one drops that part and the read
+// goes on. False for every other handler, which the caller runs.
+bool TXLSReader::RunOptionalPart(THandler handler) {
+    bool* dropped = nullptr;
+    if (handler == &TXLSReader::HandleExternSheet || handler == &TXLSReader::HandleName ||
+        handler == &TXLSReader::HandleExternName || handler == &TXLSReader::HandleSupBook)
+        dropped = &FLinkTableDropped;
+    else if (handler == &TXLSReader::HandleMsoDrawingGroup ||
+             handler == &TXLSReader::HandleMsoDrawing || handler == &TXLSReader::HandleObj ||
+             handler == &TXLSReader::HandleTxo || handler == &TXLSReader::HandleNote)
+        dropped = &FDrawingsDropped;
+    else if (handler != &TXLSReader::HandleHLink && handler != &TXLSReader::HandleDV)
+        return false;
+    if (dropped && *dropped && handler != &TXLSReader::HandleMsoDrawingGroup) {
+        Consumed();
+        return true;
+    }
+    try {
+        (this->*handler)();
+    } catch (const ECursorShort&) {
+        throw;
+    } catch (const std::exception&) {
+        if (dropped) *dropped = true;
+        // The record at hand belongs to the part (a look-ahead only ever fetched continuations).
+        Consumed();
+    }
+    return true;
 }
 
 TSheet& TXLSReader::CurrentSheet() {
@@ -259,11 +316,17 @@ TSheet& TXLSReader::CurrentSheet() {
 }
 
 void TXLSReader::FinalPasses() {
-    NamePass();
+    if (!FLinkTableDropped) NamePass();
     if (!FFormulas.empty()) FormulaPass();
     FWorkbook.XFTable().UpdateDefaultIndex();
     FLinkTable.ClearLocalDocument();
-    if (FOptions.ReadDrawings) DrawingPass();
+    if (FOptions.ReadDrawings && !FDrawingsDropped) {
+        try {
+            DrawingPass();
+        } catch (const std::exception&) {
+            // Drawings the cells do not need: what could not be placed is left out.
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -271,10 +334,17 @@ void TXLSReader::FinalPasses() {
 
 void TXLSReader::HandleBOF() {
     ++FBOFEOFCounter;
+    TByteCursor c = Data();
+    if (FForeignSubstreamDepth == 0 && c.Remaining() >= 4) {
+        c.Skip(2);  // version
+        const uint16_t type = c.U16();
+        if (type != kBofGlobals && type != kBofWorksheet) FForeignSubstreamDepth = FBOFEOFCounter;
+    }
     Consumed();
 }
 
 void TXLSReader::HandleEOF() {
+    if (FBOFEOFCounter == FForeignSubstreamDepth) FForeignSubstreamDepth = 0;
     --FBOFEOFCounter;
     if (FBOFEOFCounter == 0) {
         if (!FGlobalSubstreamRead)
@@ -404,6 +474,18 @@ void TXLSReader::HandleDateMode() {
     Consumed();
 }
 
+// CODEPAGE: 1200 (UTF-16) is what Excel writes; a writer that stores ANSI texts names their
+// code page here.
+void TXLSReader::HandleCodePage() {
+    TByteCursor c = Data();
+    const uint16_t codePage = c.U16();
+    if (codePage != 1200 && codePage != 65001 && CanDecodeCodePage(codePage)) {
+        FCodePage = codePage;
+        FXLSFile.SetCodePage(FCodePage);
+    }
+    Consumed();
+}
+
 void TXLSReader::HandleExternSheet() {
     FLinkTable.AddExternSheet(Data());
     Consumed();
@@ -427,7 +509,12 @@ void TXLSReader::HandleSupBook() {
 void TXLSReader::HandleMsoDrawingGroup() {
     QByteArray block = FBIFFRecord->Data().Bytes();
     while (ContinuationFetch(true)) block += FBIFFRecord->Data().Bytes();
-    if (FOptions.ReadDrawings) FMSOData.AddGroupData(block);
+    if (!FOptions.ReadDrawings || FDrawingsDropped) return;
+    try {
+        FMSOData.AddGroupData(block);
+    } catch (const std::exception&) {
+        FDrawingsDropped = true;  // the record after the group is already at hand: not consumed
+    }
 }
 
 void TXLSReader::HandleFilePass() {
@@ -898,20 +985,36 @@ void TXLSReader::HandleFeatHeadr() {
     Consumed();
 }
 
+// A hyperlink is kept on the cells of its range that hold a value; a blank cell stays blank
+// (the model would show the target as its text). The cells are found by the cheaper of the
+// two walks: the range's addresses or the sheet's cells.
 void TXLSReader::HandleHLink() {
     const THyperlinkData h = DecodeHyperlink(Data(), FCodePage);
-    if (!h.Target.isEmpty()) {
-        for (int r = h.RowFirst; r <= h.RowLast && FMergeBudget > 0; ++r) {
-            for (int col = h.ColFirst; col <= h.ColLast && FMergeBudget > 0; ++col) {
-                TCell* cell = Cell(r, col);
-                cell->SetHyperlink(h.Target);
-                cell = Cell(r, col);
-                cell->SetHyperlinkType(h.Kind);
-                --FMergeBudget;
-            }
-        }
-    }
     Consumed();
+    if (h.Target.isEmpty() || h.RowLast < h.RowFirst || h.ColLast < h.ColFirst) return;
+    TCells& cells = CurrentSheet().Cells();
+    std::vector<TCell*> targets;
+    const int64_t area =
+        (int64_t(h.RowLast) - h.RowFirst + 1) * (int64_t(h.ColLast) - h.ColFirst + 1);
+    // Hyperlinks the cells do not need; past a fixed amount of work they are left out.
+    FHyperlinkBudget -= std::min<int64_t>(area, cells.Count());
+    if (FHyperlinkBudget < 0) return;
+    if (area <= cells.Count()) {
+        for (int r = h.RowFirst; r <= h.RowLast; ++r)
+            for (int col = h.ColFirst; col <= std::min<int>(h.ColLast, 255); ++col)
+                if (TCell* cell = cells.FindCell(r, col)) targets.push_back(cell);
+    } else {
+        cells.ForEach([&](TCell* cell) {
+            if (cell->Row() >= h.RowFirst && cell->Row() <= h.RowLast &&
+                cell->Col() >= h.ColFirst && cell->Col() <= h.ColLast)
+                targets.push_back(cell);
+        });
+    }
+    for (TCell* cell : targets) {
+        if (cell->ValueKind() == vkEmpty) continue;
+        cell->SetHyperlink(h.Target);
+        cell->SetHyperlinkType(h.Kind);
+    }
 }
 
 void TXLSReader::HandleDV() {
@@ -1014,6 +1117,8 @@ void TXLSReader::NamePass() {
                 ps.PrintTitleColumnTo = n.Rects[1].ColTo;
             }
         } else if (n.BuiltIn == binNone) {
+            // A name the model refuses (one with a space) is left out; the cells do not need it.
+            if (n.Name.contains(QLatin1Char(' '))) continue;
             TRange* range = sheet->Ranges().Add();
             for (const TXLSNameRect& r : n.Rects)
                 range->AddRect(r.RowFrom, r.RowTo, r.ColFrom, r.ColTo);

@@ -38,6 +38,7 @@ constexpr uint16_t kPrintGridLines = 0x002B;
 constexpr uint16_t kFilePass = 0x002F;
 constexpr uint16_t kFont = 0x0031;
 constexpr uint16_t kContinue = 0x003C;
+constexpr uint16_t kCodePage = 0x0042;
 constexpr uint16_t kPane = 0x0041;
 constexpr uint16_t kObj = 0x005D;
 constexpr uint16_t kColInfo = 0x007D;
@@ -69,6 +70,7 @@ constexpr uint16_t kRow = 0x0208;
 constexpr uint16_t kWindow2 = 0x023E;
 constexpr uint16_t kRK = 0x027E;
 constexpr uint16_t kFormat = 0x041E;
+constexpr uint16_t kFormula4 = 0x0406;  // the BIFF4 identifier, written into BIFF8 by some tools
 constexpr uint16_t kShrFmla = 0x04BC;
 constexpr uint16_t kBOF = 0x0809;
 constexpr uint16_t kFeatHeadr = 0x0867;
@@ -116,6 +118,7 @@ private:
     bool ContinuationFetch(bool acceptDrawingGroup = false);
     bool NextContinue(TByteCursor& data) override;
     void Dispatch();
+    bool RunOptionalPart(THandler handler);
     TByteCursor Data() const;
     void Consumed() { FBIFFRecordProcessed = true; }
 
@@ -138,6 +141,7 @@ private:
     void HandlePalette();
     void HandlePassword();
     void HandleDateMode();
+    void HandleCodePage();
     void HandleExternSheet();
     void HandleName();
     void HandleExternName();
@@ -195,6 +199,12 @@ private:
     bool FRecordsEnded = false;
 
     int32_t FBOFEOFCounter = 0;
+    // The depth of the BOF that opened a chart, macro or module substream; its records (a
+    // chart's cached series among them) are no cells of the book. 0: none is open.
+    int32_t FForeignSubstreamDepth = 0;
+    // A fault in a part the book's cells do not depend on drops that part.
+    bool FLinkTableDropped = false;
+    bool FDrawingsDropped = false;
     bool FGlobalSubstreamRead = false;
     int32_t FCurrentSheetIndex = 0;
     TSheet* FCurrentSheet = nullptr;
@@ -208,7 +218,8 @@ private:
     // whenever an XF or FORMAT record changes the tables.
     static constexpr uint8_t kUnknownType = 0xFF;
     std::vector<uint8_t> FBaseValueTypes;
-    int64_t FMergeBudget = 0;  // cells merged areas may still mark
+    int64_t FMergeBudget = 0;                     // cells merged areas may still mark
+    int64_t FHyperlinkBudget = int64_t(1) << 24;  // cell visits hyperlink ranges may still make
 
     // The shared strings live in the workbook's shared values from FSSTBase on, FSSTCount of
     // them; FSSTRich holds their rich-format texts (empty when none has formatting runs).

@@ -175,6 +175,19 @@ TEST_F(CFileFixture, LargeContainerWithDifatSectors) {
     EXPECT_EQ(ReadAll(*s), big);
 }
 
+// A FAT sector count the file cannot hold (fuzzed headers in the wild): the FAT sectors the
+// header lists are read, as other readers do.
+TEST_F(CFileFixture, FatCountBeyondTheFileTakesTheListedSectors) {
+    CfbWriter w;
+    w.AddStream(CfbWriter::kRoot, "Workbook", Pattern(5000, 1));
+    QByteArray bytes = w.Build();
+    CfbWriter::Put32(bytes, 44, 8388610);
+    auto file = OpenFile(bytes);
+    TCFileStream* s = StreamAt(file->Root(), "Workbook");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(ReadAll(*s), Pattern(5000, 1));
+}
+
 // Storages nested thousands deep are built and freed without recursion.
 TEST_F(CFileFixture, DeeplyNestedStorages) {
     CfbWriter w;
@@ -368,7 +381,6 @@ TEST_F(CFileFixture, InconsistentContainersAreRefused) {
         {"byte order", ECFILE_OPEN_DOCFILE, header32(28, 0xFEFF)},
         {"version 3 with 4096-byte sectors", ECFILE_OPEN_DOCFILE, header32(30, 0x0006000C)},
         {"mini stream cutoff", ECFILE_OPEN_DOCFILE, header32(56, 512)},
-        {"FAT sector count beyond the file", ECFILE_OPEN_DOCFILE, header32(44, 100000)},
         {"no FAT", ECFILE_OPEN_DOCFILE, header32(44, 0)},
         {"FAT sector outside the file", ECFILE_OPEN_DOCFILE, header32(76, 5000)},
         {"directory start outside the file", ECFILE_OPEN_DOCFILE, header32(48, 0xFFFFFFF0)},

@@ -207,14 +207,16 @@ TEST(Drawing, CollectorRefusesWhatItCannotTake) {
         EXPECT_STREQ(e.what(), "Invalid data. Error in drawing stream.");
     }
     EXPECT_THROW(d.AddGroupData(Container(0xF001, Atom(0, 0xF00A, Bytes().zeros(8)))), EXLSError);
-    // A picture shape whose picture number is not in the group fails the drawing pass.
+    // A picture shape whose picture number is not in the group fails the drawing pass: the
+    // drawings are left out, the cells read.
     const QByteArray sheet =
         Rec(rec::kMsoDrawing, Shape(75, 1, Atom(0x0013, 0xF00B, Bytes().u16(0x4104).u32(3)))) +
-        Obj(8, 1);
+        Obj(8, 1) + Number(0, 0, 0, 5);
     TXLSFile f;
-    EXPECT_THROW(f.OpenBytes(CompoundFile(OneSheetBook({}, sheet))), EXLSError);
-    f.ReaderOptions().ReadDrawings = false;
-    EXPECT_NO_THROW(f.OpenBytes(CompoundFile(OneSheetBook({}, sheet))));
+    ASSERT_NO_THROW(f.OpenBytes(CompoundFile(OneSheetBook({}, sheet))));
+    EXPECT_EQ(f.Workbook().Sheets().GetSheet(0)->Images().Count(), 0);
+    EXPECT_EQ(f.Workbook().Sheets().GetSheet(0)->Cells().FindCell(0, 0)->Value(),
+              CellValue::Double(5));
 }
 
 TEST(Drawing, AnchorSizeInPixels) {

@@ -57,10 +57,11 @@ TEST(ReaderRecords, StreamNameInCapitalsIsFound) {
 }
 
 TEST(ReaderRecords, SubstreamsFollowSheetsAndNestedChartsDoNotMoveThem) {
+    const QByteArray chartBof = Rec(0x0809, Bytes().u16(0x0600).u16(0x0020).zeros(12));
     const QByteArray stream = Bof() + BoundSheet("A") + BoundSheet("Chart") + BoundSheet("C") +
                               Eof() +
                               // sheet A with an embedded chart, then a cell after it
-                              Bof() + Number(0, 0, 0, 1) + Bof() + Number(9, 9, 0, 99) + Eof() +
+                              Bof() + Number(0, 0, 0, 1) + chartBof + Number(9, 9, 0, 99) + Eof() +
                               Number(1, 0, 0, 2) + Eof() +
                               // chart sheet
                               Bof() + Eof() +
@@ -70,7 +71,7 @@ TEST(ReaderRecords, SubstreamsFollowSheetsAndNestedChartsDoNotMoveThem) {
     TSheets& s = f->Workbook().Sheets();
     ASSERT_EQ(s.Count(), 3);
     EXPECT_EQ(s.GetSheet(0)->Cells().GetCell(1, 0)->Value(), CellValue::Double(2));
-    EXPECT_EQ(s.GetSheet(0)->Cells().GetCell(9, 9)->Value(), CellValue::Double(99));
+    EXPECT_EQ(s.GetSheet(0)->Cells().FindCell(9, 9), nullptr);  // the chart's series
     EXPECT_EQ(s.GetSheet(1)->Cells().Count(), 0);
     EXPECT_EQ(s.GetSheet(2)->Cells().GetCell(0, 0)->Value(), CellValue::Double(3));
 }
@@ -173,8 +174,6 @@ TEST(ReaderRecords, BrokenReferencesFailWithTheirErrors) {
     EXPECT_EQ(OpenError(OneSheetBook({}, Rec(rec::kLabelSst, Bytes().u16(0).u16(0).u16(0).u32(3)))),
               "List index (3) out of bounds");
     EXPECT_EQ(OpenError(OneSheetBook({}, Number(0, 256, 0, 1))), "Invalid row or column number.");
-    EXPECT_EQ(OpenError(OneSheetBook(Rec(rec::kExternName, Bytes().zeros(8)), {})),
-              "Invalid data. Error in link table.");
     // Two sheet substreams for one BOUNDSHEET.
     EXPECT_EQ(OpenError(OneSheetBook({}, {}) + Bof() + Number(0, 0, 0, 1) + Eof()),
               "List index (1) out of bounds !");
@@ -226,8 +225,11 @@ QByteArray Encrypt(const QByteArray& plain, int from, const TMD5Digest& digest) 
     QByteArray out = plain;
     std::vector<bool> isData(size_t(plain.size()), false);
     for (int p = 0; p + 4 <= plain.size();) {
+        const int id = uint8_t(plain[p]) | uint8_t(plain[p + 1]) << 8;
         const int len = uint8_t(plain[p + 2]) | uint8_t(plain[p + 3]) << 8;
-        for (int i = p + 4; i < p + 4 + len && i < plain.size(); ++i) isData[size_t(i)] = true;
+        const bool clear = id == 0x0809;  // BOF records stay in the clear
+        for (int i = p + 4; i < p + 4 + len && i < plain.size() && !clear; ++i)
+            isData[size_t(i)] = true;
         p += 4 + len;
     }
     for (int block = 0; block * 1024 < plain.size(); ++block) {
