@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/CodePage.h"
+#include "common/FormatCodes.h"
 #include "common/ValueText.h"
 #include "xls/XLSFormatStr.h"
 
@@ -120,12 +121,10 @@ TBaseValueType BaseValueTypeByText(const QString& text) {
     QStringView f = text;
     if (f.startsWith(u"[$") && f.contains(u']')) f = f.mid(f.indexOf(u']') + 1);
     if (f.isEmpty() || f == u"General") return TBaseValueType::General;
-    if (f.size() == 7 && f.compare(QLatin1String("general"), Qt::CaseInsensitive) == 0)
-        return TBaseValueType::General;
+    if (f.size() >= 7 && f.left(7).compare(QLatin1String("general"), Qt::CaseInsensitive) == 0)
+        return TBaseValueType::General;  // "General", also with padding after it ("General_)")
     if (f == u"@") return TBaseValueType::Text;
-    if (f.size() == 7 && f.compare(QLatin1String("mm:ss.0"), Qt::CaseInsensitive) == 0)
-        return TBaseValueType::Date;
-    if (!f.contains(u'#') && !f.contains(u'0')) return TBaseValueType::Date;
+    if (FormatHasDateTimeCodes(f)) return TBaseValueType::Date;
     if (f.contains(u',') || f.contains(u'.')) return TBaseValueType::Double;
     return TBaseValueType::Integer;
 }

@@ -1,5 +1,7 @@
 #include "xlsx/XLSXNumberFormat.h"
 
+#include "common/FormatCodes.h"
+
 namespace orv::xlsx {
 
 namespace {
@@ -33,10 +35,10 @@ TBaseValueType BaseValueTypeByText(const QString& format) {
         if (close >= 0) f = f.mid(close + 1);
     }
     if (f.isEmpty()) return bvtGeneral;
-    if (AsciiEqualNoCase(f, "general")) return bvtGeneral;
+    // "General", also with padding after it ("General_)")
+    if (AsciiEqualNoCase(f.left(7), "general")) return bvtGeneral;
     if (f == QLatin1String("@")) return bvtText;
-    if (AsciiEqualNoCase(f, "mm:ss.0")) return bvtDate;
-    if (!f.contains(QLatin1Char('#')) && !f.contains(QLatin1Char('0'))) return bvtDate;
+    if (FormatHasDateTimeCodes(f)) return bvtDate;
     if (f.contains(QLatin1Char(',')) || f.contains(QLatin1Char('.'))) return bvtDouble;
     return bvtInteger;
 }

@@ -11,8 +11,8 @@ enum TBaseValueType { bvtNone, bvtGeneral, bvtDouble, bvtDate, bvtText, bvtInteg
 TBaseValueType BaseValueTypeById(int id);
 
 // By format text: a leading "[$...]" locale tag is dropped; empty or "General" is general, "@"
-// text, "mm:ss.0" date; a text with neither "#" nor "0" is a date format; otherwise double when
-// it holds "," or ".", else integer.
+// text; a text with date or time codes (FormatHasDateTimeCodes) is a date format; otherwise
+// double when it holds "," or ".", else integer.
 TBaseValueType BaseValueTypeByText(const QString& format);
 
 // Whether numbers shown with this format are dates: by identifier first, then by the text.

@@ -105,9 +105,15 @@ TEST(DisplayText, BaseValueTypes) {
         {"0.00", TBaseValueType::Double},
         {"#,##0", TBaseValueType::Double},
         {"dd.mm.yyyy", TBaseValueType::Date},
-        {"\"text\"", TBaseValueType::Date},
+        {"\" Excellent\"", TBaseValueType::Integer},  // quoted text holds no date codes
+        {"General_)", TBaseValueType::General},
         {"[Red]0.00", TBaseValueType::Double},
         {"[$-419]General", TBaseValueType::General},
+        {"[$-F400]h:mm:ss AM/PM", TBaseValueType::Date},
+        {"[h]:mm", TBaseValueType::Date},
+        {"0.0 \"m\"", TBaseValueType::Double},
+        {"#,##0\\ \"sec\"", TBaseValueType::Double},
+        {"_-* #,##0_-;-* #,##0_-;_-* \"-\"_-;_-@_-", TBaseValueType::Double},
     };
     for (const auto& c : cases)
         EXPECT_EQ(BaseValueTypeByText(QString::fromLatin1(c.text)), c.type) << c.text;

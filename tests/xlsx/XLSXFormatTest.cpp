@@ -29,7 +29,10 @@ TEST(XLSXNumberFormat, BaseValueTypeByText) {
         {"MM:SS.0", bvtDate},
         {"dd.mm.yyyy", bvtDate},
         {"[$-419]DD.MM.YYYY", bvtDate},
-        {"\"итого\"", bvtDate},  // no digit placeholder at all counts as a date format
+        {"\"итого\"", bvtInteger},  // quoted text holds no date codes
+        {"General_)", bvtGeneral},
+        {"[$-F400]h:mm:ss AM/PM", bvtDate},
+        {"0.0 \"h\"", bvtDouble},
         {"[h]:mm:ss", bvtDate},
         {"0%", bvtInteger},
         {"0", bvtInteger},
