@@ -10,18 +10,30 @@ namespace {
 
 QString ZipErrorText(zip_error_t* error) { return QString::fromUtf8(zip_error_strerror(error)); }
 
-std::unique_ptr<zip_t, decltype(&zip_discard)> OpenFromSource(zip_source_t* source,
-                                                              const QString& where) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (!archive) {
-        zip_source_free(source);
-        const QString text = ZipErrorText(&error);
+// Opens the archive on sources from `makeSource`. An archive whose directory is not
+// consistent with its entries (or names an entry twice) is opened again without that check:
+// each part is still checked (sizes, CRC) when it is read, and a duplicated name finds the
+// first entry of that name.
+template <class MakeSource>
+std::unique_ptr<zip_t, decltype(&zip_discard)> OpenArchive(MakeSource&& makeSource,
+                                                           const QString& where) {
+    zip_t* archive = nullptr;
+    QString failure;
+    for (const int flags : {ZIP_RDONLY | ZIP_CHECKCONS, ZIP_RDONLY}) {
+        zip_source_t* source = makeSource();
+        zip_error_t error;
+        zip_error_init(&error);
+        archive = zip_open_from_source(source, flags, &error);
+        const int code = zip_error_code_zip(&error);
+        if (!archive) {
+            zip_source_free(source);
+            failure = ZipErrorText(&error);
+        }
         zip_error_fini(&error);
-        throw EXLSXError(EXLSX_ZIP_OPEN, where, QStringLiteral("not a zip package: ") + text);
+        if (archive || (code != ZIP_ER_INCONS && code != ZIP_ER_EXISTS)) break;
     }
-    zip_error_fini(&error);
+    if (!archive)
+        throw EXLSXError(EXLSX_ZIP_OPEN, where, QStringLiteral("not a zip package: ") + failure);
     if (zip_get_num_entries(archive, 0) <= 0) {
         zip_discard(archive);
         throw EXLSXError(EXLSX_ZIP_OPEN, where, QStringLiteral("an empty package"));
@@ -61,32 +73,35 @@ int TXLSXPartStream::Read(char* buf, int len) {
 EXLSXError TXLSXPartStream::Failure() const { return EXLSXError(FFailCode, FName, FFailDetail); }
 
 std::unique_ptr<TXLSXPackage> TXLSXPackage::FromFile(const QString& path) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source =
-        zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, &error);
-    if (!source) {
-        const QString text = ZipErrorText(&error);
-        zip_error_fini(&error);
-        throw EXLSXError(EXLSX_ZIP_OPEN, path, QStringLiteral("cannot open: ") + text);
-    }
-    zip_error_fini(&error);
-    auto archive = OpenFromSource(source, path);
+    const QByteArray name = QFile::encodeName(path);
+    auto archive = OpenArchive(
+        [&] {
+            zip_error_t error;
+            zip_error_init(&error);
+            zip_source_t* source = zip_source_file_create(name.constData(), 0, -1, &error);
+            const QString text = source ? QString() : ZipErrorText(&error);
+            zip_error_fini(&error);
+            if (!source)
+                throw EXLSXError(EXLSX_ZIP_OPEN, path, QStringLiteral("cannot open: ") + text);
+            return source;
+        },
+        path);
     return std::unique_ptr<TXLSXPackage>(new TXLSXPackage(archive.release()));
 }
 
 std::unique_ptr<TXLSXPackage> TXLSXPackage::FromBuffer(const QByteArray& bytes) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source =
-        zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
-    if (!source) {
-        const QString text = ZipErrorText(&error);
-        zip_error_fini(&error);
-        throw EXLSXError(EXLSX_ZIP_OPEN, QString(), text);
-    }
-    zip_error_fini(&error);
-    auto archive = OpenFromSource(source, QString());
+    auto archive = OpenArchive(
+        [&] {
+            zip_error_t error;
+            zip_error_init(&error);
+            zip_source_t* source =
+                zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+            const QString text = source ? QString() : ZipErrorText(&error);
+            zip_error_fini(&error);
+            if (!source) throw EXLSXError(EXLSX_ZIP_OPEN, QString(), text);
+            return source;
+        },
+        QString());
     return std::unique_ptr<TXLSXPackage>(new TXLSXPackage(archive.release()));
 }
 

@@ -368,6 +368,7 @@ private:
         const char* e = b + FValue.size();
         switch (FType) {
             case ctShared: {
+                if (SkipBlanks(b, e) == e) break;  // an empty <v>: an empty cell
                 int64_t index = -1;
                 if (!ParseInt(b, e, index) || index < 0 || index >= int64_t(FSharedCount))
                     Fail(EXLSX_BAD_CONTENT,

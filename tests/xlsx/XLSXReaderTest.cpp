@@ -400,3 +400,38 @@ TEST(XLSXReader, PartLongerThanDeclaredFails) {
 
 }  // namespace
 }  // namespace orv::xlsx
+
+namespace orv::xlsx {
+namespace {
+
+// Packages the peers read: a shared-string cell with an empty value is an empty cell; a zip
+// whose local headers disagree with its directory while every entry is sound is read; of two
+// entries with one name the first is used.
+TEST(XLSXReader, PackagesThePeersRead) {
+    TBook b;
+    b.SharedItems = "<si><t>x</t></si>";
+    b.SheetData =
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v></v></c><c r=\"B1\" t=\"s\"><v>0</v></c></row>";
+    const TXLSXSheet empty = ReadFirstSheetFromBuffer(test::MakeBook(b));
+    EXPECT_EQ(empty.CellCount(), 1u);
+    EXPECT_EQ(empty.Value(1, 2), CellValue::WideString("x"));
+
+    b.SheetData = "<row r=\"1\"><c r=\"A1\"><v>7</v></c></row>";
+    // The local header of the first entry gets another modification time than the directory.
+    QByteArray zip = test::MakeBook(b);
+    ASSERT_TRUE(zip.startsWith("PK\3\4"));
+    zip[10] = char(zip[10] ^ 0x55);
+    EXPECT_EQ(ReadFirstSheetFromBuffer(zip).Value(1, 1), CellValue::Double(7));
+
+    // A second sheet part whose name is then made the first one's, in both headers.
+    test::TParts parts = test::BookParts(b);
+    parts["xl/worksheets/sheet9.xml"] = std::string("<worksheet ") + test::kNs +
+                                        "><sheetData><row r=\"1\"><c r=\"A1\"><v>9</v></c>"
+                                        "</row></sheetData></worksheet>";
+    QByteArray twins = test::ZipParts(parts);
+    twins.replace("xl/worksheets/sheet9.xml", "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(ReadFirstSheetFromBuffer(twins).Value(1, 1), CellValue::Double(7));
+}
+
+}  // namespace
+}  // namespace orv::xlsx
