@@ -5,6 +5,7 @@
 #include "common/Trim.h"
 #include "input/EventPump.h"
 #include "input/HeaderMatch.h"
+#include "input/OpenFailure.h"
 #include "input/SheetOpen.h"
 
 namespace orv {
@@ -182,6 +183,7 @@ bool ReadSheet(SheetSource& sheet, ReadContext& ctx) { return TableReader(sheet,
 
 std::unique_ptr<SheetSource> OpenSheet(const QString& path, bool automation,
                                        const RegionalSettings& rs) {
+    EnsureWorkbookFile(path);  // a folder, a device or a pipe is no workbook to read
     return automation ? OpenAutomationSheet(path, rs) : OpenNativeSheet(path, rs);
 }
 
@@ -190,16 +192,15 @@ bool ReadExcelFile(ReadContext& ctx) { return ReadExcelFile(ctx, OpenSheet); }
 bool ReadExcelFile(ReadContext& ctx, const SheetOpener& open) {
     const QString path = Trimmed(ctx.Settings.SourcePath);
     std::unique_ptr<SheetSource> sheet;
+    std::exception_ptr failure;
     try {
         sheet = open(path, UsesAutomation(ctx.Settings), ctx.Regional);
     } catch (...) {
         sheet.reset();
+        failure = std::current_exception();
     }
     if (!sheet) {
-        ctx.Prompts.Information(
-            QString::fromUtf8("Невозможно открыть файл \"%1\".\r\nВозможно он используется или "
-                              "открыт в другой программе.")
-                .arg(path));
+        ctx.Prompts.Information(OpenFailureMessage(path, failure));
         return false;
     }
     // The source is released when `sheet` goes out of scope, also when reading throws.

@@ -32,8 +32,9 @@ std::unique_ptr<SheetSource> OpenSheet(const QString& path, bool automation,
                                        const RegionalSettings& rs);
 
 // Opens SourcePath (trimmed) with the back-end UsesAutomation picks, reads the book into the
-// table and releases the workbook. True when at least one book line was read. A workbook that
-// cannot be opened gives the "Невозможно открыть файл" message box and false. Errors of the
+// table and releases the workbook. True when at least one book line was read. Only a regular
+// file is opened; a workbook that cannot be opened gives the "Невозможно открыть файл" message
+// box, with the cause on its last line, and false. Errors of the
 // reader while the sheet is read are not caught: they end the caller's command.
 bool ReadExcelFile(ReadContext& ctx);
 bool ReadExcelFile(ReadContext& ctx, const SheetOpener& open);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "common/ValueText.h"
+#include "input/OpenFailure.h"
 #include "xls/XLSFile.h"
 #include "xlsx/XLSXPackage.h"
 #include "xlsx/XLSXReader.h"
@@ -112,6 +113,7 @@ TContainer SniffContainer(const QString& path) {
 }
 
 std::unique_ptr<WorkbookCells> OpenWorkbookCells(const QString& path, const RegionalSettings& rs) {
+    EnsureWorkbookFile(path);
     switch (SniffContainer(path)) {
         case TContainer::Zip:
             return std::make_unique<TXlsxWorkbookCells>(

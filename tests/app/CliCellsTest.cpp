@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -82,6 +83,48 @@ TEST(CliCells, Refusals) {
         EXPECT_TRUE(r.Out.isEmpty()) << c.Args.join(' ').toStdString();
         EXPECT_FALSE(r.Err.isEmpty()) << c.Args.join(' ').toStdString();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Only regular files are opened: a device, a pipe without a writer, a folder and an empty file
+// are refused at once, by read and by cells alike, with the cause under the open message.
+TEST(CliOpen, FilesThatAreNoWorkbookAreRefusedWithTheirCause) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.xls");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString empty = dir.filePath("empty.xls");
+    QFile f(empty);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const struct {
+        QString Path;
+        const char* Cause;
+    } cases[] = {
+        {"/dev/zero", "Это не обычный файл (устройство или канал)."},
+        {fifo, "Это не обычный файл (устройство или канал)."},
+        {dir.path(), "Это папка, а не файл."},
+        {empty, "Файл пуст."},
+    };
+    for (const auto& c : cases)
+        for (const char* command : {"read", "cells"}) {
+            const CliRun r = RunCli({command, c.Path});
+            EXPECT_EQ(r.Exit, 1) << command << " " << c.Path.toStdString();
+            EXPECT_TRUE(r.Err.contains(QString::fromUtf8("Невозможно открыть файл")));
+            EXPECT_TRUE(r.Err.contains(QString::fromUtf8(c.Cause)))
+                << command << ": " << r.Err.toStdString();
+        }
+}
+
+// read says why it printed no book line.
+TEST(CliOpen, ReadSaysWhenNoHeaderRowIsFound) {
+    const CliRun r = RunCli({"read", Fixture("xls/lo-latin1-chart.xls")});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_TRUE(r.Out.isEmpty());
+    EXPECT_EQ(r.Err.trimmed(), QStringLiteral("orvenda-cli: no header row with the column numbers "
+                                              "1 to 19 in the first sheet"));
 }
 
 }  // namespace

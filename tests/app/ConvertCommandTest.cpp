@@ -193,7 +193,8 @@ TEST(ConvertCommand, UnreadableWorkbookGivesOpenMessageAndNoBookLine) {
     EXPECT_EQ(r.Outcome, ConvertOutcome::coNoBook);
     EXPECT_EQ(kit.Prompts.Infos,
               QStringList{QString::fromUtf8("Невозможно открыть файл \"%1\".\r\nВозможно он "
-                                            "используется или открыт в другой программе.")
+                                            "используется или открыт в другой программе.\r\n"
+                                            "Файл не является книгой Excel.")
                               .arg(kit.Settings.SourcePath)});
     EXPECT_EQ(kit.Log.Count(), 1);
 }

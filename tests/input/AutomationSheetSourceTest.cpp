@@ -181,29 +181,35 @@ TEST(AutomationSheet, FilesThatAreNoWorkbookCannotBeOpened) {
     };
     QByteArray zipNoBook("PK\x05\x06", 4);
     zipNoBook.append(QByteArray(18, '\0'));  // an empty zip directory
-    const QString paths[] = {
-        write("text.xlsx", "Книга покупок;1;2;3\n"),
-        write("empty.xlsx", QByteArray()),
-        write("nobook.xlsx", zipNoBook),
-        write("cut.xlsx",
-              [] {
-                  QFile f(Fixture("xlsx/lo-book.xlsx"));
-                  f.open(QIODevice::ReadOnly);
-                  return f.read(3000);
-              }()),
-        dir.filePath("missing.xlsx"),
+    const struct {
+        QString Path;
+        const char* Cause;  // the last line of the message box (its start for a broken file)
+    } cases[] = {
+        {write("text.xlsx", "Книга покупок;1;2;3\n"), "Файл не является книгой Excel."},
+        {write("empty.xlsx", QByteArray()), "Файл пуст."},
+        {write("nobook.xlsx", zipNoBook), "Файл поврежден: "},
+        {write("cut.xlsx",
+               [] {
+                   QFile f(Fixture("xlsx/lo-book.xlsx"));
+                   f.open(QIODevice::ReadOnly);
+                   return f.read(3000);
+               }()),
+         "Файл поврежден: "},
+        {dir.filePath("missing.xlsx"), "Файл не найден."},
     };
-    for (const QString& path : paths) {
+    for (const auto& c : cases) {
+        const QString& path = c.Path;
         EXPECT_THROW(OpenAutomationSheet(path, RegionalSettings::Russian()), std::exception)
             << path.toStdString();
         Reader r;
         r.Settings.Layout = PartyIdLayout::Combined1C;  // automation also for a missing file
         EXPECT_FALSE(r.ReadFile(path));
-        EXPECT_EQ(r.Prompts.Infos,
-                  QStringList{U("Невозможно открыть файл \"%1\".\r\nВозможно он используется "
-                                "или открыт в другой программе.")
-                                  .arg(path)})
-            << path.toStdString();
+        ASSERT_EQ(r.Prompts.Infos.size(), 1) << path.toStdString();
+        const QString head = U("Невозможно открыть файл \"%1\".\r\nВозможно он используется "
+                               "или открыт в другой программе.\r\n")
+                                 .arg(path);
+        EXPECT_TRUE(r.Prompts.Infos[0].startsWith(head + U(c.Cause)))
+            << r.Prompts.Infos[0].toStdString();
         EXPECT_EQ(r.Log.Count(), 0);
     }
 }

@@ -82,16 +82,29 @@ TEST(NativeRead, PurchaseBooksOfBothWritersGiveTheSameTable) {
     }
 }
 
+// The message box names the cause on its last line.
 TEST(NativeRead, WorkbooksItCannotOpenGiveTheMessageBox) {
-    for (const char* file : {"gnumeric-excel95.xls", "book_sources.py"}) {
+    const struct {
+        const char* File;
+        const char* Cause;
+    } cases[] = {
+        {"gnumeric-excel95.xls", "Формат Excel 95 и более ранних не поддерживается."},
+        {"book_sources.py", "Файл не является книгой Excel."},
+        {"../cfb/lo-encrypted-password.xls", "Файл защищен паролем."},
+        {"no-such-book.xls", "Файл не найден."},
+        {"..", "Это папка, а не файл."},
+    };
+    for (const auto& c : cases) {
+        const char* file = c.File;
         SCOPED_TRACE(file);
         NativeRead r;
         EXPECT_FALSE(r.Read(QString::fromLatin1(file)));
         ASSERT_EQ(r.Prompts.Infos.size(), 1);
         EXPECT_EQ(r.Prompts.Infos[0],
                   QStringLiteral("Невозможно открыть файл \"%1\".\r\nВозможно он используется или "
-                                 "открыт в другой программе.")
-                      .arg(kDir + QString::fromLatin1(file)));
+                                 "открыт в другой программе.\r\n")
+                          .arg(kDir + QString::fromLatin1(file)) +
+                      QString::fromUtf8(c.Cause));
         EXPECT_EQ(r.Log.Count(), 0);
     }
 }

@@ -289,7 +289,7 @@ TEST(ReadExcelFile, UnopenableWorkbookShowsTheOpenMessageOnly) {
     EXPECT_EQ(r.Prompts.Infos,
               QStringList{QString::fromUtf8(
                   "Невозможно открыть файл \"/nonexistent/книга.xls\".\r\nВозможно он "
-                  "используется или открыт в другой программе.")});
+                  "используется или открыт в другой программе.\r\nФайл не найден.")});
     EXPECT_TRUE(r.Log.Lines().isEmpty());
 }
 

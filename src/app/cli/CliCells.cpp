@@ -7,6 +7,7 @@
 #include "app/cli/CliCommands.h"
 #include "app/cli/LineOutput.h"
 #include "common/ValueText.h"
+#include "input/OpenFailure.h"
 #include "input/WorkbookCells.h"
 
 namespace orv::cli {
@@ -94,8 +95,10 @@ int CliCells(const QStringList& args) {
     std::unique_ptr<WorkbookCells> book;
     try {
         book = OpenWorkbookCells(path, regional);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "orvenda-cli: %s\n", e.what());
+    } catch (...) {
+        // The message the window shows, with its cause.
+        std::fprintf(stderr, "%s\n",
+                     OpenFailureMessage(path, std::current_exception()).toUtf8().constData());
         return 1;
     }
     if (only > book->SheetCount()) {

@@ -15,6 +15,8 @@ namespace orv::cli {
 
 namespace {
 
+constexpr size_t kEntries = 19;  // the book's numbered columns
+
 const char* kConvertUsage =
     "usage: orvenda-cli convert [options] BOOK OUTDIR\n"
     "  --inn INN  --kpp KPP  --name NAME  --mri CODE  --ifns CODE\n"
@@ -81,12 +83,20 @@ private:
 // Message boxes on standard error; questions are answered Yes.
 class StderrPrompts : public UserPrompts {
 public:
-    void Information(const QString& aText) override { Print(stderr, aText); }
-    void Warning(const QString& aText) override { Print(stderr, aText); }
+    void Information(const QString& aText) override { Said(aText); }
+    void Warning(const QString& aText) override { Said(aText); }
     bool Confirm(const QString& aText) override {
-        Print(stderr, aText + QString::fromUtf8(" Да"));
+        Said(aText + QString::fromUtf8(" Да"));
         return true;
     }
+    bool SaidAnything() const { return FSaid; }
+
+private:
+    void Said(const QString& aText) {
+        Print(stderr, aText);
+        FSaid = true;
+    }
+    bool FSaid = false;
 };
 
 // The command line of convert and read: options with values, flags and positional arguments.
@@ -260,7 +270,15 @@ int CliRead(const QStringList& args) {
         return 1;
     }
     log.Flush();
-    if (!found) return 1;
+    if (!found) {
+        // Nothing was said when the book was simply not there: say what was missing.
+        if (log.Count() == 0 && !prompts.SaidAnything())
+            Print(stderr, table[kEntries - 1].Columns.empty()
+                              ? QStringLiteral("orvenda-cli: no header row with the column numbers "
+                                               "1 to 19 in the first sheet")
+                              : QStringLiteral("orvenda-cli: no book line under the header row"));
+        return 1;
+    }
     const int lines = int(table[0].StrValues.size());
     {
         LineOutput out(stdout);

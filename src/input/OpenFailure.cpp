@@ -1,0 +1,89 @@
+#include "input/OpenFailure.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+
+#include "xls/CFile.h"
+#include "xls/XLSError.h"
+#include "xls/XLSReader.h"
+
+namespace orv {
+
+namespace {
+
+QString Ru(const char* text) { return QString::fromUtf8(text); }
+
+// A compound file that holds an encrypted .xlsx package rather than a workbook stream.
+bool IsEncryptedPackage(const QString& path) {
+    try {
+        xls::TCFile cfile(xls::cfCreateFromFile, path);
+        return cfile.Root()->FindItem("EncryptedPackage") != nullptr;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QString CauseOf(const QString& path, const std::exception& e) {
+    if (const auto* w = dynamic_cast<const EWorkbookFile*>(&e)) return w->Cause();
+    if (const auto* x = dynamic_cast<const xls::EXLSError*>(&e)) {
+        if (x->ErrorCode() == xls::EXLS_STREAMNOTFOUND)
+            return IsEncryptedPackage(path)
+                       ? Ru("Файл защищен паролем.")
+                       : Ru("Формат Excel 95 и более ранних не поддерживается.");
+        return Ru("Файл поврежден: ") + x->Message();
+    }
+    if (std::strcmp(e.what(), xls::kMsgBadPassword) == 0) return Ru("Файл защищен паролем.");
+    if (std::strcmp(e.what(), xls::kMsgStrongEncryption) == 0 ||
+        std::strcmp(e.what(), xls::kMsgEncryptionNotSupported) == 0)
+        return Ru("Файл зашифрован способом, который программа не поддерживает.");
+    // Neither a compound file nor a zip package: not a workbook at all.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return Ru("Нет доступа к файлу: ") + file.errorString();
+    const QByteArray head = file.read(8);
+    if (!head.startsWith("PK") && head != QByteArray::fromHex("d0cf11e0a1b11ae1"))
+        return Ru("Файл не является книгой Excel.");
+    return Ru("Файл поврежден: ") + QString::fromUtf8(e.what());
+}
+
+}  // namespace
+
+EWorkbookFile::EWorkbookFile(const QString& cause)
+    : std::runtime_error(cause.toStdString()), FCause(cause) {}
+
+QString FileKindProblem(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) return Ru("Файл не найден.");
+    if (info.isDir()) return Ru("Это папка, а не файл.");
+    if (!info.isFile()) return Ru("Это не обычный файл (устройство или канал).");
+    if (info.size() == 0) return Ru("Файл пуст.");
+    if (!info.isReadable()) return Ru("Нет доступа к файлу.");
+    return QString();
+}
+
+void EnsureWorkbookFile(const QString& path) {
+    const QString problem = FileKindProblem(path);
+    if (!problem.isEmpty()) throw EWorkbookFile(problem);
+}
+
+QString OpenFailureCause(const QString& path, std::exception_ptr failure) {
+    const QString problem = FileKindProblem(path);
+    if (!problem.isEmpty()) return problem;
+    if (!failure) return Ru("Файл поврежден.");
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return CauseOf(path, e);
+    } catch (...) {
+    }
+    return Ru("Файл поврежден.");
+}
+
+QString OpenFailureMessage(const QString& path, std::exception_ptr failure) {
+    return Ru("Невозможно открыть файл \"%1\".\r\nВозможно он используется или открыт в другой "
+              "программе.\r\n")
+               .arg(path) +
+           OpenFailureCause(path, failure);
+}
+
+}  // namespace orv

@@ -1,0 +1,31 @@
+#pragma once
+#include <QString>
+#include <exception>
+
+namespace orv {
+
+// Why a file cannot be a workbook before any reader looks at it: it is missing, not a regular
+// file (a folder, a device, a pipe) or empty. Empty when none of these holds.
+QString FileKindProblem(const QString& path);
+
+// Opens nothing but a regular file: throws EWorkbookFile with the cause otherwise.
+void EnsureWorkbookFile(const QString& path);
+
+// The refusal of a file that is no workbook to read, with its cause in Russian.
+class EWorkbookFile : public std::runtime_error {
+public:
+    explicit EWorkbookFile(const QString& cause);
+    const QString& Cause() const { return FCause; }
+
+private:
+    QString FCause;
+};
+
+// The one line under the open-failure message that says why the file could not be opened, in
+// Russian: by the failure the reader raised (`failure`, may be null) and by the file itself.
+QString OpenFailureCause(const QString& path, std::exception_ptr failure);
+
+// The open-failure message: "Невозможно открыть файл …" and, on a third line, the cause.
+QString OpenFailureMessage(const QString& path, std::exception_ptr failure);
+
+}  // namespace orv
