@@ -14,6 +14,12 @@ namespace {
 
 QString Ru(const char* text) { return QString::fromUtf8(text); }
 
+bool IsCompoundFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) &&
+           file.read(8) == QByteArray::fromHex("d0cf11e0a1b11ae1");
+}
+
 // A compound file that holds an encrypted .xlsx package rather than a workbook stream.
 bool IsEncryptedPackage(const QString& path) {
     try {
@@ -33,6 +39,9 @@ QString CauseOf(const QString& path, const std::exception& e) {
                        : Ru("Формат Excel 95 и более ранних не поддерживается.");
         return Ru("Файл поврежден: ") + x->Message();
     }
+    if (const auto* c = dynamic_cast<const xls::ECFileError*>(&e);
+        c && !c->Detail().empty() && IsCompoundFile(path))
+        return Ru("Файл поврежден: ") + QString::fromStdString(c->Detail());
     if (std::strcmp(e.what(), xls::kMsgBadPassword) == 0) return Ru("Файл защищен паролем.");
     if (std::strcmp(e.what(), xls::kMsgStrongEncryption) == 0 ||
         std::strcmp(e.what(), xls::kMsgEncryptionNotSupported) == 0)
@@ -41,6 +50,10 @@ QString CauseOf(const QString& path, const std::exception& e) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return Ru("Нет доступа к файлу: ") + file.errorString();
     const QByteArray head = file.read(8);
+    // A bare BIFF stream (Excel 2.1 to 4.0 save one without a container) begins with a BOF.
+    if (head.size() >= 2 && (head[1] == 0x00 || head[1] == 0x02 || head[1] == 0x04) &&
+        head[0] == 0x09)
+        return Ru("Формат Excel 95 и более ранних не поддерживается.");
     if (!head.startsWith("PK") && head != QByteArray::fromHex("d0cf11e0a1b11ae1"))
         return Ru("Файл не является книгой Excel.");
     return Ru("Файл поврежден: ") + QString::fromUtf8(e.what());
