@@ -84,6 +84,15 @@ ConvertResult ConvertCommand::Convert(bool aForced) {
     if (aForced)
         FContext.Log.Append(QString::fromUtf8(
             "Формирование XML-файла в любом случае (при наличии ошибок) включено!"));
+    // The writer leaves the book out then; the file is still saved, with the header alone.
+    if (s.LastActual && correction > 0)
+        FContext.Log.Append(
+            QString::fromUtf8("Ранее переданные сведения актуальны (номер корректировки %1): %2 в "
+                              "файл не включается, файл содержит только заголовок.")
+                .arg(correction)
+                .arg(s.Kind == BookKind::AdditionalSheet
+                         ? QString::fromUtf8("дополнительный лист книги покупок")
+                         : QString::fromUtf8("книга покупок")));
 
     WriteBookLines(*writer, FContext.Table, s, lineDivider, FContext.Log, FContext.Bar);
 

@@ -45,12 +45,16 @@ class FakeDialogs : public WindowDialogs {
 public:
     QString SourceFile, Folder, XmlFile, LogFile;
     QString SuggestedLogFile;  // what the last save dialog offered
+    QString XmlFolder;         // the folder the last check's dialog opened in
     int Calls = 0;
     std::function<void()> OnShow;
 
     QString ChooseSourceFile(const QString&) override { return Answer(SourceFile); }
     QString ChooseFolder(const QString&) override { return Answer(Folder); }
-    QString ChooseXmlFile() override { return Answer(XmlFile); }
+    QString ChooseXmlFile(const QString& folder) override {
+        XmlFolder = folder;
+        return Answer(XmlFile);
+    }
     QString ChooseLogFile(const QString& suggested) override {
         SuggestedLogFile = suggested;
         return Answer(LogFile);

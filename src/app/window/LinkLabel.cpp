@@ -6,8 +6,13 @@ namespace orv {
 
 LinkLabel::LinkLabel(const QString& text, const QColor& color, QWidget* parent)
     : QLabel(text, parent) {
+    // Every role a label may paint its text with: inside a tool bar the text is drawn with
+    // ButtonText, elsewhere with WindowText. The disabled colours stay the style's own.
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, color);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            p.setColor(group, role, color);
     setPalette(p);
     setCursor(Qt::PointingHandCursor);
 }

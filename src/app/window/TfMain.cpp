@@ -231,8 +231,11 @@ void TfMain::BuildPages() {
     mLog = new QPlainTextEdit(tsMessages);
     mLog->setObjectName(QStringLiteral("mLog"));
     mLog->setReadOnly(true);
-    mLog->setLineWrapMode(QPlainTextEdit::NoWrap);
-    mLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Long lines (paths, check results) wrap at the pane's width, paths anywhere: the window
+    // has a fixed size and the end of a line must not hide behind the right edge.
+    mLog->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    mLog->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    mLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Selectable with the mouse and the keyboard, so that Ctrl+A and Ctrl+C copy it.
     mLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -334,6 +337,9 @@ void TfMain::BuildCommandStrip() {
     button->AfterRelease = [this] { FIsShiftDown = false; };
     btnConvertFromExcel = button;
     tbCommands->addWidget(button);
+    // Framed at rest, so that it reads as a button. A tool bar makes its buttons flat until
+    // hovered when they join it, so this comes after.
+    button->setAutoRaise(false);
     auto* spacer = new QWidget(tbCommands);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     tbCommands->addWidget(spacer);
@@ -576,17 +582,28 @@ void TfMain::aConvertFromExcelExecute() {
             EndBusyBar();
             FPrompts->Error(result.ErrorText);
         }
+        if (result.Outcome != ConvertOutcome::coRejected) ShowLogEnd();
     });
 }
 
 void TfMain::aCheckXMLValidExecute() {
     RunCommand([this] {
-        const QString path = FDialogs->ChooseXmlFile();
+        // The file just written is usually the one to check.
+        const QString path = FDialogs->ChooseXmlFile(edtXML2->text());
         if (path.isEmpty()) return;
         HideSavedFile();
         ShowPage(WindowPage::pgMessages);
         CheckXmlValid(*FLog, Settings().Kind, path);
+        ShowLogEnd();
     });
+}
+
+void TfMain::ShowLogEnd() {
+    // The panel under the log may just have appeared: the log takes its final height first,
+    // then shows its last line.
+    if (QLayout* layout = tsMessages->layout()) layout->activate();
+    mLog->moveCursor(QTextCursor::End);
+    mLog->ensureCursorVisible();
 }
 
 void TfMain::EndBusyBar() {

@@ -101,6 +101,8 @@ private:
     void ShowLogMenu(const QPoint& pos);
     // Ends the bar's busy indicator of a run that never got to count its steps.
     void EndBusyBar();
+    // Scrolls the log to its last line, as it stands under the panel shown after a run.
+    void ShowLogEnd();
     // Hides the way to the folder of the last saved file (its log line is about to go).
     void HideSavedFile();
     // Takes a drag or drop that carries a workbook; false leaves the event to its receiver.

@@ -1,7 +1,13 @@
 #include "app/window/WindowDialogs.h"
 
+#include <QAction>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QShowEvent>
+#include <QToolButton>
 
 namespace orv {
 
@@ -12,44 +18,130 @@ QStringList SourceFileFilters() {
             QString::fromUtf8("Файл Excel (*.xls,*.xlsx) - медленное чтение (*.xls *.xlsx)")};
 }
 
-QString XmlFileFilter() { return QString::fromUtf8("Файл XML (*.xml)"); }
+QString XmlFileFilter() { return QString::fromUtf8("Файл XML (*.xml) (*.xml)"); }
 
 QString LogFileFilter() { return QString::fromUtf8("Текстовый файл (*.txt)"); }
 
 namespace {
 
-QString RunOpenDialog(QFileDialog& dialog) {
+// The options come before the filters: setting an option rebuilds the list of filters and
+// selects the first one again.
+void PrepareOpenDialog(QFileDialog& dialog, const QStringList& filters, const QString& folder) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setSizeGripEnabled(true);
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.last());
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) dialog.setDirectory(folder);
+}
+
+QString RunOpenDialog(QFileDialog& dialog) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
 }
+
+bool AskYesNo(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8("Подтвердите"), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void TellNotCreated(QWidget* parent, const QString& path) {
+    QMessageBox box(
+        QMessageBox::Warning, QString::fromUtf8("Внимание"),
+        QString::fromUtf8("Не удалось создать каталог \"%1\".").arg(QDir::toNativeSeparators(path)),
+        QMessageBox::Ok, parent);
+    box.exec();
+}
+
+// The folder picker. A new folder is made only after the user agrees: a typed name of a folder
+// that does not exist is confirmed, and the new-folder button asks for the name first (Qt's own
+// button makes "New Folder" at once).
+class FolderDialog : public QFileDialog {
+public:
+    FolderDialog(QWidget* parent, const QString& current)
+        : QFileDialog(parent, QString::fromUtf8("Выберите каталог")) {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setFileMode(QFileDialog::Directory);
+        setOption(QFileDialog::ShowDirsOnly);
+        if (!current.isEmpty() && QFileInfo(current).isDir()) setDirectory(current);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        if (!FHooked) {
+            FHooked = true;
+            auto* button = findChild<QToolButton*>(QStringLiteral("newFolderButton"));
+            auto* action = findChild<QAction*>(QStringLiteral("qt_new_folder_action"));
+            if (button != nullptr) {
+                disconnect(button, &QToolButton::clicked, this, nullptr);
+                connect(button, &QToolButton::clicked, this, [this] { NewFolder(); });
+            }
+            if (action != nullptr) {
+                disconnect(action, &QAction::triggered, this, nullptr);
+                connect(action, &QAction::triggered, this, [this] { NewFolder(); });
+            }
+        }
+        QFileDialog::showEvent(event);
+    }
+
+    void accept() override {
+        const QStringList chosen = selectedFiles();
+        const QString path = chosen.isEmpty() ? QString() : chosen.constFirst();
+        if (!path.isEmpty() && !QFileInfo::exists(path)) {
+            if (!AskYesNo(this, QString::fromUtf8("Каталог \"%1\" не существует. Создать его?")
+                                    .arg(QDir::toNativeSeparators(path))))
+                return;
+            if (!QDir().mkpath(path)) {
+                TellNotCreated(this, path);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    void NewFolder() {
+        bool ok = false;
+        const QString name =
+            QInputDialog::getText(this, QString::fromUtf8("Новый каталог"),
+                                  QString::fromUtf8("Создать в \"%1\" каталог с именем:")
+                                      .arg(QDir::toNativeSeparators(directory().absolutePath())),
+                                  QLineEdit::Normal, QString::fromUtf8("Новая папка"), &ok)
+                .trimmed();
+        if (!ok || name.isEmpty()) return;
+        const QString path = directory().absoluteFilePath(name);
+        if (!QFileInfo(path).isDir() && !directory().mkdir(name)) {
+            TellNotCreated(this, path);
+            return;
+        }
+        selectFile(path);
+    }
+
+    bool FHooked = false;
+};
 
 }  // namespace
 
 QString FileDialogs::ChooseSourceFile(const QString& current) {
     QFileDialog dialog(FParent);
-    const QStringList filters = SourceFileFilters();
-    dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filters.last());
-    if (!current.isEmpty()) {
-        const QFileInfo info(current);
-        dialog.setDirectory(info.absolutePath());
-        if (info.isFile()) dialog.selectFile(info.fileName());
-    }
+    const QFileInfo info(current);
+    PrepareOpenDialog(dialog, SourceFileFilters(),
+                      current.isEmpty() ? QString() : info.absolutePath());
+    if (info.isFile()) dialog.selectFile(info.absoluteFilePath());
     return RunOpenDialog(dialog);
 }
 
 QString FileDialogs::ChooseFolder(const QString& current) {
-    return QFileDialog::getExistingDirectory(FParent, QString::fromUtf8("Выберите каталог"),
-                                             current, QFileDialog::ShowDirsOnly);
+    FolderDialog dialog(FParent, current);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
 }
 
-QString FileDialogs::ChooseXmlFile() {
+QString FileDialogs::ChooseXmlFile(const QString& folder) {
     QFileDialog dialog(FParent);
-    dialog.setNameFilter(XmlFileFilter());
+    PrepareOpenDialog(dialog, {XmlFileFilter()}, folder);
     return RunOpenDialog(dialog);
 }
 

@@ -13,10 +13,11 @@ public:
     virtual ~WindowDialogs() = default;
     // The source workbook; the filters are those of SourceFileFilters, the last one selected.
     virtual QString ChooseSourceFile(const QString& current) = 0;
-    // The destination folder ("Выберите каталог"); the user may create a new folder.
+    // The destination folder ("Выберите каталог"); the user may create a new folder, and is
+    // asked before it is created.
     virtual QString ChooseFolder(const QString& current) = 0;
-    // The XML file to check.
-    virtual QString ChooseXmlFile() = 0;
+    // The XML file to check; the dialog opens in `folder` when it exists.
+    virtual QString ChooseXmlFile(const QString& folder) = 0;
     // The text file the log is saved to; `suggested` is the path offered first.
     virtual QString ChooseLogFile(const QString& suggested) = 0;
 };
@@ -36,7 +37,7 @@ public:
 
     QString ChooseSourceFile(const QString& current) override;
     QString ChooseFolder(const QString& current) override;
-    QString ChooseXmlFile() override;
+    QString ChooseXmlFile(const QString& folder) override;
     QString ChooseLogFile(const QString& suggested) override;
 
 private:
