@@ -187,8 +187,9 @@ private:
     // An open element; the entries past FDepth are kept for their strings' room.
     struct TOpen {
         std::string QName;
-        size_t Local = 0;     // where its local name starts
-        size_t Prefixes = 0;  // namespace prefixes declared on it
+        size_t Local = 0;              // where its local name starts
+        size_t Prefixes = 0;           // namespaces declared on it
+        int Namespace = kNoNamespace;  // its namespace (see NamespaceOf)
         const char* LocalName() const { return QName.c_str() + Local; }
     };
 
@@ -349,9 +350,10 @@ private:
         if (open.QName.size() != size_t(nameEnd - (p + 2)) ||
             std::memcmp(open.QName.data(), p + 2, open.QName.size()) != 0)
             Defer();
-        FPrefixes.resize(FPrefixes.size() - open.Prefixes);
         if (--FDepth == 0) FRootClosed = true;
+        FHandler.SetElementUri(UriOf(open.Namespace));
         FHandler.EndElement(open.LocalName());
+        Forget(open.Prefixes);  // after the call: the element's namespace may be among them
         return gt + 1;
     }
 
@@ -377,11 +379,42 @@ private:
         return q == end ? nullptr : q;
     }
 
-    bool PrefixDeclared(const char* p, size_t n) const {
-        if (n == 3 && std::memcmp(p, "xml", 3) == 0) return true;
-        for (const std::string& prefix : FPrefixes)
-            if (prefix.size() == n && std::memcmp(prefix.data(), p, n) == 0) return true;
-        return false;
+    // The namespace a prefix (n bytes at p; none for the default namespace) stands for: the
+    // index of its innermost declaration, kXmlNamespace, kNoNamespace for an unprefixed name
+    // outside any default namespace, or kUndeclared. A few recent answers are remembered (the
+    // declarations seldom change below the root element).
+    int NamespaceOf(const char* p, size_t n) {
+        if (n == 3 && std::memcmp(p, "xml", 3) == 0) return kXmlNamespace;
+        TRecent& recent = FRecent[(n * 7 + (n ? unsigned(static_cast<unsigned char>(*p)) : 0u)) %
+                                  std::size(FRecent)];
+        if (recent.Index >= 0 && size_t(recent.Index) < FNamespaces.size()) {
+            const std::string& prefix = FNamespaces[size_t(recent.Index)].Prefix;
+            if (prefix.size() == n && std::memcmp(prefix.data(), p, n) == 0) return recent.Index;
+        }
+        for (size_t i = FNamespaces.size(); i-- > 0;) {
+            const std::string& prefix = FNamespaces[i].Prefix;
+            if (prefix.size() == n && std::memcmp(prefix.data(), p, n) == 0) {
+                recent.Index = int(i);
+                return int(i);
+            }
+        }
+        return n == 0 ? kNoNamespace : kUndeclared;
+    }
+
+    const char* UriOf(int ns) const {
+        if (ns == kXmlNamespace) return "http://www.w3.org/XML/1998/namespace";
+        if (ns < 0) return "";
+        return FNamespaces[size_t(ns)].Uri.c_str();
+    }
+
+    void Declare(std::string prefix, const char* uri, size_t uriLength) {
+        FNamespaces.push_back({std::move(prefix), std::string(uri, uriLength)});
+        for (TRecent& r : FRecent) r.Index = -1;  // an inner declaration may hide one remembered
+    }
+
+    // Drops the last `count` declarations.
+    void Forget(size_t count) {
+        if (count != 0) FNamespaces.resize(FNamespaces.size() - count);
     }
 
     const char* StartTag(const char* p, const char* end) {
@@ -442,29 +475,36 @@ private:
             // Namespace declarations are not attributes.
             if (attrColon == 0 && attrLen == 5 && std::memcmp(attrName, "xmlns", 5) == 0) {
                 if (raw.Decode) Defer();
+                Declare(std::string(), raw.Value, raw.ValueLen);  // "" takes the default away
                 FRaw.pop_back();
+                ++declared;
                 continue;
             }
             if (attrColon == 5 && std::memcmp(attrName, "xmlns", 5) == 0) {
-                const std::string prefix(attrName + 6, attrLen - 6);
+                std::string prefix(attrName + 6, attrLen - 6);
                 if (raw.Decode || raw.ValueLen == 0 || prefix == "xml" || prefix == "xmlns")
                     Defer();
+                Declare(std::move(prefix), raw.Value, raw.ValueLen);
                 FRaw.pop_back();
-                FPrefixes.push_back(prefix);
                 ++declared;
             }
         }
-        // Prefixes must be declared (on this element or around it); names must not repeat.
-        if (colon != 0 && !PrefixDeclared(nameBegin, colon)) Defer();
+        // Prefixes must be declared (on this element or around it); names must not repeat
+        // within a namespace.
+        const int elementNs = NamespaceOf(nameBegin, colon);
+        if (elementNs == kUndeclared) Defer();
         size_t decoded = 0;
         for (size_t i = 0; i < FRaw.size(); ++i) {
-            const TRawPlace& a = FRaw[i];
-            if (a.LocalOffset != 0 && !PrefixDeclared(a.Name, a.LocalOffset - 1)) Defer();
+            TRawPlace& a = FRaw[i];
+            a.Namespace =
+                a.LocalOffset == 0 ? kNoNamespace : NamespaceOf(a.Name, a.LocalOffset - 1);
+            if (a.Namespace == kUndeclared) Defer();
             const char* local = a.Name + a.LocalOffset;
             const size_t localLen = a.NameLen - a.LocalOffset;
             for (size_t k = 0; k < i; ++k)
                 if (FRaw[k].NameLen - FRaw[k].LocalOffset == localLen &&
-                    std::memcmp(local, FRaw[k].Name + FRaw[k].LocalOffset, localLen) == 0)
+                    std::memcmp(local, FRaw[k].Name + FRaw[k].LocalOffset, localLen) == 0 &&
+                    std::strcmp(UriOf(a.Namespace), UriOf(FRaw[k].Namespace)) == 0)
                     Defer();
             if (a.Decode) decoded += a.ValueLen;
         }
@@ -498,26 +538,29 @@ private:
                 value = FScratch.data() + from;
                 length = FScratch.size() - from;
             }
-            FAttrs[i] = {a.Name + a.LocalOffset, value, int(length)};
+            FAttrs[i] = {a.Name + a.LocalOffset, value, int(length), UriOf(a.Namespace)};
         }
         if (FDepth == FOpen.size()) FOpen.emplace_back();
         TOpen& open = FOpen[FDepth++];
         open.QName.assign(nameBegin, nameLen);
         open.Local = colon == 0 ? 0 : colon + 1;
         open.Prefixes = declared;
+        open.Namespace = elementNs;
         FSeenContent = true;
+        FHandler.SetElementUri(UriOf(elementNs));
         FHandler.StartElement(open.LocalName(), FAttrs.data(), int(FAttrs.size()));
         if (empty) {
-            FPrefixes.resize(FPrefixes.size() - declared);
             if (--FDepth == 0) FRootClosed = true;
+            FHandler.SetElementUri(UriOf(elementNs));
             FHandler.EndElement(open.LocalName());
+            Forget(declared);
         }
         return q;
     }
 
     // An incomplete start tag: forgets the prefixes it declared so far.
     const char* Undo(size_t declared) {
-        FPrefixes.resize(FPrefixes.size() - declared);
+        Forget(declared);
         return nullptr;
     }
 
@@ -526,7 +569,19 @@ private:
     std::string FBuf;
     std::vector<TOpen> FOpen;
     size_t FDepth = 0;  // open elements
-    std::vector<std::string> FPrefixes;
+    // The namespace declarations in scope, outermost first; a default namespace has no prefix.
+    struct TNamespace {
+        std::string Prefix;
+        std::string Uri;
+    };
+    std::vector<TNamespace> FNamespaces;
+    static constexpr int kNoNamespace = -1;
+    static constexpr int kXmlNamespace = -2;
+    static constexpr int kUndeclared = -3;
+    struct TRecent {
+        int Index = -1;
+    };
+    TRecent FRecent[16];
     bool FRootClosed = false;
     bool FSeenContent = false;
     std::string FText;
@@ -540,6 +595,7 @@ private:
         const char* Value;
         size_t ValueLen;
         bool Decode = false;  // holds a reference or white space to replace
+        int Namespace = kNoNamespace;
     };
     std::vector<TRawPlace> FRaw;
 };

@@ -142,7 +142,7 @@ TSaxState& StateOf(void* ctx) {
     return *static_cast<TSaxState*>(context->_private);
 }
 
-void SaxStartElement(void* ctx, const xmlChar* localName, const xmlChar*, const xmlChar*, int,
+void SaxStartElement(void* ctx, const xmlChar* localName, const xmlChar*, const xmlChar* uri, int,
                      const xmlChar**, int count, int, const xmlChar** attributes) {
     TSaxState& st = StateOf(ctx);
     if (st.Pending) return;
@@ -151,8 +151,10 @@ void SaxStartElement(void* ctx, const xmlChar* localName, const xmlChar*, const 
         for (int i = 0; i < count; ++i) {
             const xmlChar** a = attributes + 5 * i;  // localname, prefix, URI, value, end
             st.Attributes[size_t(i)] = {reinterpret_cast<const char*>(a[0]),
-                                        reinterpret_cast<const char*>(a[3]), int(a[4] - a[3])};
+                                        reinterpret_cast<const char*>(a[3]), int(a[4] - a[3]),
+                                        a[2] ? reinterpret_cast<const char*>(a[2]) : ""};
         }
+        st.Handler.SetElementUri(reinterpret_cast<const char*>(uri));
         st.Handler.StartElement(reinterpret_cast<const char*>(localName), st.Attributes.data(),
                                 count);
     } catch (...) {
@@ -160,10 +162,11 @@ void SaxStartElement(void* ctx, const xmlChar* localName, const xmlChar*, const 
     }
 }
 
-void SaxEndElement(void* ctx, const xmlChar* localName, const xmlChar*, const xmlChar*) {
+void SaxEndElement(void* ctx, const xmlChar* localName, const xmlChar*, const xmlChar* uri) {
     TSaxState& st = StateOf(ctx);
     if (st.Pending) return;
     try {
+        st.Handler.SetElementUri(reinterpret_cast<const char*>(uri));
         st.Handler.EndElement(reinterpret_cast<const char*>(localName));
     } catch (...) {
         st.Stop(std::current_exception());

@@ -57,11 +57,13 @@ private:
 // A callback may throw EXLSXError; the parse stops and the error reaches the caller of Parse.
 class TXmlSaxHandler {
 public:
-    // An attribute: its local name (NUL-terminated) and its value (Length bytes, UTF-8).
+    // An attribute: its local name (NUL-terminated), its value (Length bytes, UTF-8) and its
+    // namespace name ("" for an unprefixed attribute).
     struct TAttribute {
         const char* Name;
         const char* Value;
         int Length;
+        const char* Uri;
         bool NameIs(const char* n) const { return std::strcmp(Name, n) == 0; }
         bool ValueIs(const char* v) const {
             return int(std::strlen(v)) == Length && std::memcmp(Value, v, size_t(Length)) == 0;
@@ -71,6 +73,14 @@ public:
     virtual void StartElement(const char* localName, const TAttribute* attributes, int count) = 0;
     virtual void EndElement(const char* localName) = 0;
     virtual void Characters(const char* data, int length) = 0;
+
+    // The namespace name of the element whose StartElement or EndElement runs ("" for none).
+    const char* ElementUri() const { return FElementUri; }
+    // Set by the parsers before each of those calls.
+    void SetElementUri(const char* uri) { FElementUri = uri ? uri : ""; }
+
+private:
+    const char* FElementUri = "";
 };
 
 // Parses a whole part with the same safety as TXmlReader (no network, no DTD, no entities).

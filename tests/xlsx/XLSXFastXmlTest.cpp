@@ -9,20 +9,24 @@
 namespace orv::xlsx {
 namespace {
 
-// The callbacks as one text; neighbouring character data is joined, as the handlers do.
+// The callbacks as one text; neighbouring character data is joined, as the handlers do. A
+// name in a namespace is written "{uri}name".
 class RecordingHandler : public TXmlSaxHandler {
 public:
+    static std::string Qualified(const char* uri, const char* name) {
+        return *uri ? "{" + std::string(uri) + "}" + name : std::string(name);
+    }
     void StartElement(const char* name, const TAttribute* attrs, int count) override {
         Flush();
-        Log += std::string("<") + name;
+        Log += "<" + Qualified(ElementUri(), name);
         for (int i = 0; i < count; ++i)
-            Log += std::string(" ") + attrs[i].Name + "=[" +
+            Log += " " + Qualified(attrs[i].Uri, attrs[i].Name) + "=[" +
                    std::string(attrs[i].Value, size_t(attrs[i].Length)) + "]";
         Log += ">";
     }
     void EndElement(const char* name) override {
         Flush();
-        Log += std::string("</") + name + ">";
+        Log += "</" + Qualified(ElementUri(), name) + ">";
     }
     void Characters(const char* data, int length) override { Text.append(data, size_t(length)); }
     void Flush() {
@@ -70,11 +74,20 @@ TEST(XLSXFastXml, TakesPlainDocumentsWithLibxml2sCallbacks) {
         "<a  x = \"1>2\"\n y='say \"hi\"'\r\n></a >",
         "<?xml version='1.0'?><a xml:space=\"preserve\"> </a>",
         "<sst xmlns=\"u\"><si><t>one</t></si><si><r><t>tw</t></r><r><t>o</t></r></si></sst>",
+        // Namespaces: the same local name in two of them, a prefix declared again inside, a
+        // default namespace taken away, attributes without a prefix in none.
+        "<o:c xmlns:o=\"uo\" xmlns:c=\"uc\" o:t=\"float\" c:t=\"error\" t=\"1\">"
+        "<o:p xmlns:o=\"inner\" o:t=\"2\"/><o:p/></o:c>",
+        "<a xmlns=\"d\"><b xmlns=\"\"><c/></b><c xml:lang=\"ru\"/></a>",
     };
     for (const std::string& doc : taken) EXPECT_EQ(Compare(doc), Outcome::Same) << doc;
     std::string log;
     Compare(taken[1], &log);
-    EXPECT_EQ(log, "<a><b v=[1\n2 z w]>{a\tb\nc}</b></a>");  // values normalized, text kept
+    EXPECT_EQ(log, "<{u}a><{u}b {u}v=[1\n2 z w]>{a\tb\nc}</{u}b></{u}a>");  // values normalized
+    Compare(taken[7], &log);
+    EXPECT_EQ(log,
+              "<{uo}c {uo}t=[float] {uc}t=[error] t=[1]><{inner}p {inner}t=[2]></{inner}p>"
+              "<{uo}p></{uo}p></{uo}c>");
 }
 
 TEST(XLSXFastXml, LeavesEverythingElseToLibxml2) {
@@ -103,6 +116,9 @@ TEST(XLSXFastXml, LeavesEverythingElseToLibxml2) {
         "<a>&#0;</a>",                            // a reference to no XML character
         "<a x=\"1\"y=\"2\"/>",                    // attributes not apart
         std::string("\xFF\xFE<\0a\0/\0>\0", 10),  // UTF-16
+        // the same attribute by two prefixes, and an undeclared prefix of an attribute
+        "<a xmlns:p=\"u\" xmlns:q=\"u\" p:x=\"1\" q:x=\"2\"/>",
+        "<a xmlns:p=\"u\"><b p:x=\"1\"/><c q:x=\"1\"/></a>",
     };
     for (const std::string& doc : deferred) EXPECT_EQ(Compare(doc), Outcome::Deferred) << doc;
     // Nesting beyond what the scanner judges is left to libxml2 as well.
