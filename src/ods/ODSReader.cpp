@@ -1,0 +1,602 @@
+#include "ods/ODSReader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/ValueText.h"
+#include "ods/ODSError.h"
+#include "xlsx/XLSXXml.h"
+
+namespace orv::ods {
+
+using xlsx::TXLSXPackage;
+using xlsx::TXLSXRange;
+using xlsx::TXLSXSheet;
+using xlsx::TXLSXSheetBuilder;
+using xlsx::TXmlSaxHandler;
+
+namespace {
+
+const char* const kOfficeNs = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
+const char* const kTableNs = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
+const char* const kTextNs = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
+// LibreOffice's extension namespace: its value type tells an error from the number beside it.
+const char* const kCalcExtNs =
+    "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0";
+
+const char* const kMimeTypePart = "mimetype";
+const char* const kManifestPart = "META-INF/manifest.xml";
+const char* const kContentPart = "content.xml";
+const char* const kOpenDocumentType = "application/vnd.oasis.opendocument.";
+
+// Beyond any count a sheet can use; repeat counts are cut to it so sums cannot overflow.
+constexpr int64_t kMaxRepeat = int64_t(1) << 40;
+// The longest text of one cell, in UTF-8 bytes (a cell of Excel holds 32,767 characters).
+constexpr size_t kMaxCellText = size_t(16) << 20;
+
+bool Is(const char* uri, const char* expected) { return std::strcmp(uri, expected) == 0; }
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+const char* SkipBlanks(const char* p, const char* end) {
+    while (p < end && IsSpace(*p)) ++p;
+    return p;
+}
+const char* SkipBlanksBack(const char* b, const char* end) {
+    while (end > b && IsSpace(end[-1])) --end;
+    return end;
+}
+
+bool ParseDouble(const char* b, const char* e, double& v) {
+    b = SkipBlanks(b, e);
+    e = SkipBlanksBack(b, e);
+    if (b < e && *b == '+') ++b;
+    const auto res = std::from_chars(b, e, v);
+    return b != e && res.ec == std::errc() && res.ptr == e && std::isfinite(v);
+}
+
+// Reads exactly `digits` decimal digits at p (or at least that many when `more`).
+bool ReadNumber(const char*& p, const char* end, int digits, bool more, int64_t& v) {
+    v = 0;
+    int n = 0;
+    while (p < end && *p >= '0' && *p <= '9' && (more || n < digits)) {
+        v = v * 10 + (*p++ - '0');
+        if (++n > 9) return false;
+    }
+    return n >= digits && (more || n == digits);
+}
+
+bool Expect(const char*& p, const char* end, char c) {
+    if (p == end || *p != c) return false;
+    ++p;
+    return true;
+}
+
+// Seconds with an optional fraction ("05", "05.25").
+bool ReadSeconds(const char*& p, const char* end, int digits, double& seconds) {
+    int64_t whole = 0;
+    if (!ReadNumber(p, end, digits, digits == 0, whole)) return false;
+    seconds = double(whole);
+    if (p < end && *p == '.') {
+        const char* f = ++p;
+        double scale = 0.1;
+        for (; p < end && *p >= '0' && *p <= '9'; ++p, scale /= 10) seconds += (*p - '0') * scale;
+        if (p == f) return false;
+    }
+    return true;
+}
+
+int DaysInMonth(int64_t y, int64_t m) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : days[m - 1];
+}
+
+// An office:date-value: "2021-03-14" or "2021-03-14T10:30:00[.fraction]", a time zone after it
+// ignored; as days since 1899-12-30.
+bool ParseDateValue(const char* b, const char* e, double& days) {
+    b = SkipBlanks(b, e);
+    e = SkipBlanksBack(b, e);
+    const char* p = b;
+    int64_t y = 0, m = 0, d = 0;
+    if (!ReadNumber(p, e, 4, true, y) || !Expect(p, e, '-') || !ReadNumber(p, e, 2, false, m) ||
+        !Expect(p, e, '-') || !ReadNumber(p, e, 2, false, d))
+        return false;
+    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return false;
+    days = EncodeDate(int(y), int(m), int(d));
+    if (p < e && *p == 'T') {
+        ++p;
+        int64_t h = 0, mi = 0;
+        double s = 0;
+        if (!ReadNumber(p, e, 2, false, h) || !Expect(p, e, ':') ||
+            !ReadNumber(p, e, 2, false, mi) || !Expect(p, e, ':') || !ReadSeconds(p, e, 2, s))
+            return false;
+        if (h > 24 || mi > 59 || s >= 61) return false;
+        days += (double(h * 3600 + mi * 60) + s) / 86400.0;
+    }
+    if (p < e && *p == 'Z') ++p;
+    if (p < e && (*p == '+' || *p == '-')) {
+        ++p;
+        int64_t zh = 0, zm = 0;
+        if (!ReadNumber(p, e, 2, false, zh) || !Expect(p, e, ':') ||
+            !ReadNumber(p, e, 2, false, zm))
+            return false;
+    }
+    return p == e;
+}
+
+// An office:time-value, a duration such as "PT10H30M00S" or "P1DT2H" (a minus sign before it
+// allowed), as days. Years and months have no fixed length and are refused.
+bool ParseTimeValue(const char* b, const char* e, double& days) {
+    b = SkipBlanks(b, e);
+    e = SkipBlanksBack(b, e);
+    const char* p = b;
+    const bool negative = p < e && *p == '-';
+    if (negative) ++p;
+    if (!Expect(p, e, 'P')) return false;
+    double total = 0;  // seconds
+    bool any = false, inTime = false;
+    while (p < e) {
+        if (*p == 'T') {
+            if (inTime) return false;
+            inTime = true;
+            ++p;
+            continue;
+        }
+        double n = 0;
+        if (!ReadSeconds(p, e, 0, n) || p == e) return false;
+        const char unit = *p++;
+        if (!inTime && unit == 'D')
+            total += n * 86400;
+        else if (inTime && unit == 'H')
+            total += n * 3600;
+        else if (inTime && unit == 'M')
+            total += n * 60;
+        else if (inTime && unit == 'S')
+            total += n;
+        else
+            return false;
+        any = true;
+    }
+    if (!any || total > 86400.0 * kMaxDateSerial) return false;
+    days = (negative ? -total : total) / 86400.0;
+    return true;
+}
+
+// Thrown by the content handler when the first table has ended: the rest is not read.
+struct TFirstTableRead {};
+
+// The cells and merged areas of the first table of content.xml, as the parser reports them.
+class TContentHandler : public TXmlSaxHandler {
+public:
+    TContentHandler(TXLSXSheetBuilder& out, const TODSLimits& limits)
+        : FOut(out), FLimits(limits) {}
+
+    bool FoundTable() const { return FTableDepth >= 0; }
+
+    void StartElement(const char* name, const TAttribute* attrs, int count) override {
+        ++FDepth;
+        const char* uri = ElementUri();
+        if (FCellDepth >= 0) {
+            InCell(name, uri, attrs, count);
+        } else if (FRowDepth >= 0) {
+            if ((std::strcmp(name, "table-cell") == 0 ||
+                 std::strcmp(name, "covered-table-cell") == 0) &&
+                Is(uri, kTableNs))
+                BeginCell(attrs, count, name[0] == 'c');
+        } else if (FTableDepth >= 0) {
+            if (std::strcmp(name, "table-row") == 0 && Is(uri, kTableNs)) BeginRow(attrs, count);
+        } else if (FSpreadsheetDepth >= 0) {
+            if (std::strcmp(name, "table") == 0 && Is(uri, kTableNs)) FTableDepth = FDepth;
+        } else if (std::strcmp(name, "spreadsheet") == 0 && Is(uri, kOfficeNs)) {
+            FSpreadsheetDepth = FDepth;
+        }
+    }
+
+    void EndElement(const char*) override {
+        const int depth = FDepth--;
+        if (FCellDepth >= 0) {
+            if (depth == FSkipDepth) {
+                FSkipDepth = -1;
+            } else if (depth == FParaDepth) {
+                FParaDepth = -1;
+                if (FWantText) FlushSpace();
+            } else if (depth == FCellDepth) {
+                FCellDepth = -1;
+                EndCell();
+            }
+        } else if (depth == FRowDepth) {
+            FRowDepth = -1;
+            EndRow();
+        } else if (depth == FTableDepth) {
+            throw TFirstTableRead{};
+        } else if (depth == FSpreadsheetDepth) {
+            FSpreadsheetDepth = -1;
+        }
+    }
+
+    void Characters(const char* data, int length) override {
+        if (FParaDepth < 0 || FSkipDepth >= 0 || !FWantText) return;
+        PutText(data, data + length);
+    }
+
+private:
+    [[noreturn]] void Fail(TODSErrorCode code, const QString& detail) const {
+        throw EODSError(code, QString::fromLatin1(kContentPart), detail);
+    }
+
+    // A repeat or span count: a whole number from 1 up, cut to kMaxRepeat.
+    int64_t Count(const TAttribute& a) const {
+        const char* b = SkipBlanks(a.Value, a.Value + a.Length);
+        const char* e = SkipBlanksBack(b, a.Value + a.Length);
+        uint64_t v = 0;
+        const auto res = std::from_chars(b, e, v);
+        if (b == e || res.ptr != e ||
+            (res.ec != std::errc() && res.ec != std::errc::result_out_of_range) || v == 0)
+            Fail(EODS_BAD_CONTENT,
+                 QStringLiteral("a bad count in %1: \"%2\"")
+                     .arg(QString::fromUtf8(a.Name), QString::fromUtf8(a.Value, a.Length)));
+        return res.ec == std::errc() && v < uint64_t(kMaxRepeat) ? int64_t(v) : kMaxRepeat;
+    }
+
+    void BeginRow(const TAttribute* attrs, int count) {
+        FRowDepth = FDepth;
+        FRowRepeat = 1;
+        for (int i = 0; i < count; ++i)
+            if (attrs[i].NameIs("number-rows-repeated") && Is(attrs[i].Uri, kTableNs))
+                FRowRepeat = Count(attrs[i]);
+        FCol = 0;
+        FRowCells.clear();
+        FRowMerges.clear();
+    }
+
+    void BeginCell(const TAttribute* attrs, int count, bool covered) {
+        FCellDepth = FDepth;
+        FParaDepth = FSkipDepth = -1;
+        FParagraphs = 0;
+        FText.clear();
+        FCellRepeat = 1;
+        int64_t colsSpanned = 1, rowsSpanned = 1;
+        const TAttribute* type = nullptr;
+        const TAttribute* stringValue = nullptr;
+        bool error = false;
+        for (int i = 0; i < count; ++i) {
+            const TAttribute& a = attrs[i];
+            if (Is(a.Uri, kTableNs)) {
+                if (a.NameIs("number-columns-repeated"))
+                    FCellRepeat = Count(a);
+                else if (a.NameIs("number-columns-spanned") && !covered)
+                    colsSpanned = Count(a);
+                else if (a.NameIs("number-rows-spanned") && !covered)
+                    rowsSpanned = Count(a);
+            } else if (Is(a.Uri, kOfficeNs)) {
+                if (a.NameIs("value-type"))
+                    type = &a;
+                else if (a.NameIs("string-value"))
+                    stringValue = &a;
+            } else if (Is(a.Uri, kCalcExtNs) && a.NameIs("value-type")) {
+                error = a.ValueIs("error");
+            }
+        }
+        if (colsSpanned > 1 || rowsSpanned > 1)
+            FRowMerges.push_back({FCol, FCellRepeat, colsSpanned, rowsSpanned});
+
+        // The value, when the attributes hold it; otherwise the paragraphs' text is wanted.
+        FKind = kNone;
+        FWantText = false;
+        if (error) return;  // an error value (#DIV/0!) gives the cell no value, as in .xlsx
+        if (!type) {
+            FWantText = true;  // no type: a text, if the cell holds one
+        } else if (type->ValueIs("float") || type->ValueIs("percentage") ||
+                   type->ValueIs("currency")) {
+            Pick(attrs, count, "value");
+            if (FPicked && ParseDouble(FPicked->Value, FPicked->Value + FPicked->Length, FNum))
+                FKind = kNumber;
+            else
+                FWantText = true;
+        } else if (type->ValueIs("date")) {
+            Pick(attrs, count, "date-value");
+            if (FPicked && ParseDateValue(FPicked->Value, FPicked->Value + FPicked->Length, FNum))
+                FKind = kDate;
+            else
+                FWantText = true;
+        } else if (type->ValueIs("time")) {
+            Pick(attrs, count, "time-value");
+            if (FPicked && ParseTimeValue(FPicked->Value, FPicked->Value + FPicked->Length, FNum))
+                FKind = kDate;
+            else
+                FWantText = true;
+        } else if (type->ValueIs("boolean")) {
+            Pick(attrs, count, "boolean-value");
+            if (FPicked && (FPicked->ValueIs("true") || FPicked->ValueIs("1"))) {
+                FKind = kBoolean;
+                FNum = 1;
+            } else if (FPicked && (FPicked->ValueIs("false") || FPicked->ValueIs("0"))) {
+                FKind = kBoolean;
+                FNum = 0;
+            } else {
+                FWantText = true;
+            }
+        } else if (type->ValueIs("string") && stringValue) {
+            FKind = kString;
+            FText.assign(stringValue->Value, size_t(stringValue->Length));
+        } else {
+            FWantText = true;  // a text, or a type this reader does not know: its text
+        }
+    }
+
+    // The office attribute of that name among the cell's, in FPicked (null when absent).
+    void Pick(const TAttribute* attrs, int count, const char* name) {
+        FPicked = nullptr;
+        for (int i = 0; i < count; ++i)
+            if (attrs[i].NameIs(name) && Is(attrs[i].Uri, kOfficeNs)) FPicked = &attrs[i];
+    }
+
+    // An element inside a cell: its paragraphs and what they hold.
+    void InCell(const char* name, const char* uri, const TAttribute* attrs, int count) {
+        if (FSkipDepth >= 0) return;
+        if (FParaDepth < 0) {
+            // Only the cell's own paragraphs hold its text (not those of a note or a shape).
+            if (FDepth == FCellDepth + 1 && std::strcmp(name, "p") == 0 && Is(uri, kTextNs)) {
+                FParaDepth = FDepth;
+                if (FWantText && FParagraphs++ > 0) FText += '\n';
+                FParaStart = true;
+                FPendingSpace = false;
+            } else {
+                FSkipDepth = FDepth;
+            }
+            return;
+        }
+        if (!Is(uri, kTextNs) || std::strcmp(name, "note") == 0) {
+            FSkipDepth = FDepth;  // a frame, an annotation, a note: not the cell's text
+            return;
+        }
+        if (!FWantText) return;
+        if (std::strcmp(name, "s") == 0) {
+            int64_t spaces = 1;
+            for (int i = 0; i < count; ++i)
+                if (attrs[i].NameIs("c") && Is(attrs[i].Uri, kTextNs)) spaces = Count(attrs[i]);
+            FlushSpace();
+            if (FText.size() + uint64_t(spaces) > kMaxCellText)
+                Fail(EODS_TOO_MANY_CELLS, QStringLiteral("a text longer than the reader keeps"));
+            FText.append(size_t(spaces), ' ');
+            FParaStart = false;
+        } else if (std::strcmp(name, "tab") == 0) {
+            FlushSpace();
+            FText += '\t';
+            FParaStart = false;
+        } else if (std::strcmp(name, "line-break") == 0) {
+            FlushSpace();
+            FText += '\n';
+            FParaStart = false;
+        }
+        // Spans, links and fields: their text is the paragraph's.
+        if (FText.size() > kMaxCellText)
+            Fail(EODS_TOO_MANY_CELLS, QStringLiteral("a text longer than the reader keeps"));
+    }
+
+    // White space in a paragraph: every run of it is one space, none at the paragraph's start;
+    // spaces, tabs and line breaks given as elements are kept as they are.
+    void PutText(const char* p, const char* end) {
+        while (p < end) {
+            const char* run = p;
+            while (run < end && !IsSpace(*run)) ++run;
+            if (run > p) {
+                FlushSpace();
+                FText.append(p, size_t(run - p));
+                FParaStart = false;
+            }
+            p = run;
+            if (p < end) {
+                FPendingSpace = true;
+                while (p < end && IsSpace(*p)) ++p;
+            }
+        }
+        if (FText.size() > kMaxCellText)
+            Fail(EODS_TOO_MANY_CELLS, QStringLiteral("a text longer than the reader keeps"));
+    }
+
+    void FlushSpace() {
+        if (FPendingSpace && !FParaStart) FText += ' ';
+        FPendingSpace = false;
+    }
+
+    void EndCell() {
+        const int64_t col = FCol;
+        FCol += FCellRepeat;
+        if (FWantText && FKind == kNone && FParagraphs > 0) FKind = kString;
+        if (FKind == kNone) return;
+        if (FKind == kString && FText.empty()) return;  // an empty text is no value
+        if (FCol > TXLSXSheet::kMaxCols)
+            Fail(EODS_BAD_CONTENT, QStringLiteral("more columns than a sheet holds"));
+        TPendingCell cell{col, FCellRepeat, FKind, FNum, QString()};
+        if (FKind == kString) cell.Text = QString::fromUtf8(FText.data(), qsizetype(FText.size()));
+        FRowCells.push_back(std::move(cell));
+    }
+
+    void EndRow() {
+        const int64_t first = FRow;
+        FRow += FRowRepeat;
+        if (FRowCells.empty() && FRowMerges.empty()) return;  // empty rows cost nothing
+        if (!FRowCells.empty()) {
+            if (FRow > TXLSXSheet::kMaxRows)
+                Fail(EODS_BAD_CONTENT, QStringLiteral("more rows than a sheet holds"));
+            uint64_t cells = 0;
+            for (const TPendingCell& c : FRowCells) cells += uint64_t(c.Repeat);
+            const uint64_t total = cells * uint64_t(FRowRepeat);
+            FRepeatCopies += total - FRowCells.size();
+            if (total > FLimits.MaxCells - FOut.CellCount() ||
+                FRepeatCopies > FLimits.MaxRepeatCopies)
+                Fail(EODS_TOO_MANY_CELLS, QStringLiteral("more cells than the reader keeps"));
+            for (const TPendingCell& c : FRowCells)
+                if (c.Kind == kString) {
+                    FStrings += uint64_t(c.Repeat) * uint64_t(FRowRepeat);
+                    FStringChars +=
+                        uint64_t(c.Text.size()) * uint64_t(c.Repeat) * uint64_t(FRowRepeat);
+                }
+            if (FStrings > FLimits.MaxStrings || FStringChars > uint64_t(FLimits.MaxStringChars))
+                Fail(EODS_TOO_MANY_CELLS, QStringLiteral("more texts than the reader keeps"));
+        }
+        // A merged cell repeated across columns or rows is one area per repeat; only whether a
+        // cell lies in some area is asked, so they are kept as the one area they cover.
+        if (first < TXLSXSheet::kMaxRows) {
+            for (const TPendingMerge& m : FRowMerges) {
+                if (m.Col >= TXLSXSheet::kMaxCols) continue;
+                if (FOut.MergedCount() >= FLimits.MaxMergedAreas)
+                    Fail(EODS_TOO_MANY_CELLS,
+                         QStringLiteral("more merged areas than the reader keeps"));
+                TXLSXRange area;
+                area.FirstRow = int(first) + 1;
+                area.FirstCol = int(m.Col) + 1;
+                area.LastRow = int(std::min<int64_t>(FRow - 1 + m.Rows, TXLSXSheet::kMaxRows));
+                area.LastCol =
+                    int(std::min<int64_t>(m.Col + m.Repeat - 1 + m.Cols, TXLSXSheet::kMaxCols));
+                FOut.AddMerged(area);
+            }
+        }
+        if (FRowCells.empty()) return;
+        for (int64_t r = first; r < FRow && r < TXLSXSheet::kMaxRows; ++r) {
+            const int row = int(r) + 1;
+            for (const TPendingCell& c : FRowCells)
+                for (int64_t k = 0; k < c.Repeat; ++k) {
+                    const int col = int(c.Col + k) + 1;
+                    switch (c.Kind) {
+                        case kNumber:
+                            FOut.AddNumber(row, col, c.Num);
+                            break;
+                        case kDate:
+                            FOut.AddDate(row, col, c.Num);
+                            break;
+                        case kBoolean:
+                            FOut.AddBoolean(row, col, c.Num != 0);
+                            break;
+                        case kString:
+                            FOut.AddString(row, col, c.Text);
+                            break;
+                        case kNone:
+                            break;
+                    }
+                }
+        }
+    }
+
+    enum TKind : uint8_t { kNone, kNumber, kDate, kBoolean, kString };
+    // A cell of the row being read, written out when the row ends (once per repeated row).
+    struct TPendingCell {
+        int64_t Col;  // from 0
+        int64_t Repeat;
+        TKind Kind;
+        double Num;
+        QString Text;
+    };
+    struct TPendingMerge {
+        int64_t Col;  // from 0
+        int64_t Repeat;
+        int64_t Cols, Rows;
+    };
+
+    TXLSXSheetBuilder& FOut;
+    const TODSLimits& FLimits;
+    int FDepth = 0;
+    // Depths of the open elements the reader is inside; -1 when it is not.
+    int FSpreadsheetDepth = -1, FTableDepth = -1, FRowDepth = -1, FCellDepth = -1;
+    int FParaDepth = -1, FSkipDepth = -1;
+    int64_t FRow = 0;  // rows so far, from 0
+    int64_t FRowRepeat = 1;
+    int64_t FCol = 0;  // columns so far in the row, from 0
+    std::vector<TPendingCell> FRowCells;
+    std::vector<TPendingMerge> FRowMerges;
+    uint64_t FStrings = 0, FStringChars = 0;
+    uint64_t FRepeatCopies = 0;  // cells made by repeat counts, beyond the ones written
+    // The cell being read.
+    int64_t FCellRepeat = 1;
+    TKind FKind = kNone;
+    double FNum = 0;
+    const TAttribute* FPicked = nullptr;
+    bool FWantText = false;
+    int FParagraphs = 0;
+    bool FParaStart = true, FPendingSpace = false;
+    std::string FText;
+};
+
+QByteArray ReadSmallPart(const TXLSXPackage& package, const QString& name, int64_t maxSize) {
+    auto stream = package.OpenPart(name, maxSize);
+    QByteArray bytes;
+    char buffer[4096];
+    for (;;) {
+        const int n = stream->Read(buffer, int(sizeof buffer));
+        if (n < 0) throw stream->Failure();
+        if (n == 0) break;
+        bytes.append(buffer, n);
+    }
+    return bytes;
+}
+
+// The manifest lists encryption data for each part stored encrypted.
+bool IsEncrypted(const TXLSXPackage& package, const TODSLimits& limits) {
+    const QString manifest = QString::fromLatin1(kManifestPart);
+    if (!package.HasPart(manifest)) return false;
+    auto stream = package.OpenPart(manifest, limits.MaxSmallPart);
+    xlsx::TXmlReader xml(*stream);
+    while (xml.Read())
+        if (xml.Kind() == xlsx::TXmlReader::nkElement && xml.NameIs("encryption-data")) return true;
+    return false;
+}
+
+}  // namespace
+
+bool IsOpenDocument(const TXLSXPackage& package) {
+    const QString mimeType = QString::fromLatin1(kMimeTypePart);
+    if (package.HasPart(mimeType))
+        return ReadSmallPart(package, mimeType, 1024).trimmed().startsWith(kOpenDocumentType);
+    return package.HasPart(QString::fromLatin1(kContentPart)) &&
+           !package.HasPart(QStringLiteral("[Content_Types].xml"));
+}
+
+TXLSXSheet ReadFirstTable(const TXLSXPackage& package, const TODSLimits& limits) {
+    const QString mimeType = QString::fromLatin1(kMimeTypePart);
+    if (package.HasPart(mimeType)) {
+        const QByteArray type = ReadSmallPart(package, mimeType, 1024).trimmed();
+        if (type != "application/vnd.oasis.opendocument.spreadsheet" &&
+            type != "application/vnd.oasis.opendocument.spreadsheet-template")
+            throw EODSError(
+                EODS_NOT_SPREADSHEET, mimeType,
+                QStringLiteral("not a spreadsheet: ") + QString::fromUtf8(type.left(100)));
+    }
+    if (IsEncrypted(package, limits))
+        throw EODSError(EODS_ENCRYPTED, QString::fromLatin1(kManifestPart),
+                        QStringLiteral("the spreadsheet is encrypted (saved with a password)"));
+
+    const QString content = QString::fromLatin1(kContentPart);
+    auto parse = [&](bool fast) {
+        TXLSXSheetBuilder builder(false);
+        TContentHandler handler(builder, limits);
+        auto stream = package.OpenPart(content, limits.MaxLargePart);
+        try {
+            fast ? xlsx::ParseSaxFast(*stream, handler) : xlsx::ParseSax(*stream, handler);
+        } catch (const TFirstTableRead&) {
+        }
+        if (!handler.FoundTable())
+            throw EODSError(EODS_NO_TABLE, content,
+                            QStringLiteral("the spreadsheet holds no table"));
+        return builder.Finish();
+    };
+    try {
+        return parse(true);
+    } catch (const xlsx::TNeedsFullParser&) {
+        return parse(false);
+    }
+}
+
+TXLSXSheet ReadFirstTableFromFile(const QString& path, const TODSLimits& limits) {
+    return ReadFirstTable(*TXLSXPackage::FromFile(path), limits);
+}
+
+TXLSXSheet ReadFirstTableFromBuffer(const QByteArray& bytes, const TODSLimits& limits) {
+    return ReadFirstTable(*TXLSXPackage::FromBuffer(bytes), limits);
+}
+
+}  // namespace orv::ods
