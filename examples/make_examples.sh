@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Remakes the example purchase books (15 lines, fictional companies with valid INN/KPP check
 # digits) with the benchmark generator: separate INN/KPP columns as .xls and .xlsx, and the 1C
-# layout (INN/KPP in one cell) as .xls. Needs python3-openpyxl and LibreOffice.
+# layout (INN/KPP in one cell) as .xls; the .ods is LibreOffice's save of the .xlsx. Needs
+# python3-openpyxl and LibreOffice.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 gen="$here/../bench/make_books.py"
@@ -12,3 +13,5 @@ trap 'rm -rf "$tmp"' EXIT
 mv "$tmp/purchase-book-15.xls" "$here/purchase-book.xls"
 mv "$tmp/purchase-book-15.xlsx" "$here/purchase-book.xlsx"
 mv "$tmp/purchase-book-1c-15.xls" "$here/purchase-book-1c.xls"
+soffice -env:UserInstallation=file://"$tmp/profile" --headless --convert-to ods:calc8 \
+    --outdir "$here" "$here/purchase-book.xlsx" >/dev/null

@@ -3,6 +3,7 @@
 #include "common/ValueText.h"
 #include "input/SheetOpen.h"
 #include "input/WorkbookCells.h"
+#include "ods/ODSReader.h"
 #include "xls/XLSFile.h"
 #include "xlsx/XLSXReader.h"
 
@@ -10,9 +11,9 @@ namespace orv {
 
 namespace {
 
-// The first worksheet of an .xlsx package with the automation semantics: rows and columns from
-// 1, value texts by the general rule, every cell of a merged area merged. The package is read
-// whole when the source is made; cells are then looked up directly.
+// The first worksheet of an .xlsx package, or the first table of an .ods one, with the automation
+// semantics: rows and columns from 1, value texts by the general rule, every cell of a merged area
+// merged. The package is read whole when the source is made; cells are then looked up directly.
 class TXlsxAutomationSheet : public SheetSource {
 public:
     TXlsxAutomationSheet(xlsx::TXLSXSheet sheet, const RegionalSettings& rs)
@@ -85,8 +86,14 @@ private:
 
 std::unique_ptr<SheetSource> OpenAutomationSheet(const QString& path, const RegionalSettings& rs) {
     switch (SniffContainer(path)) {
-        case TContainer::Zip:
-            return std::make_unique<TXlsxAutomationSheet>(xlsx::ReadFirstSheetFromFile(path), rs);
+        case TContainer::Zip: {
+            // Which kind of package it is, by its parts (not by the file's name).
+            const auto package = xlsx::TXLSXPackage::FromFile(path);
+            return std::make_unique<TXlsxAutomationSheet>(ods::IsOpenDocument(*package)
+                                                              ? ods::ReadFirstTable(*package)
+                                                              : xlsx::ReadFirstSheet(*package),
+                                                          rs);
+        }
         case TContainer::CompoundFile: {
             auto file = std::make_unique<xls::TXLSFile>();
             file->OpenFile(path);
@@ -95,7 +102,8 @@ std::unique_ptr<SheetSource> OpenAutomationSheet(const QString& path, const Regi
         case TContainer::Unknown:
             break;
     }
-    throw std::runtime_error(path.toStdString() + " is neither an .xlsx package nor an .xls file");
+    throw std::runtime_error(path.toStdString() +
+                             " is neither an .xlsx or .ods package nor an .xls file");
 }
 
 }  // namespace orv

@@ -27,8 +27,9 @@ QString NormalizeHeader(const QString& s) { return Trimmed(s).toUpper(); }
 bool UsesAutomation(const ConversionSettings& settings) {
     if (settings.Layout == PartyIdLayout::Combined1C) return true;
     const QFileInfo file(settings.SourcePath);
+    const QString lower = settings.SourcePath.toLower();
     return file.exists() && file.isFile() &&
-           settings.SourcePath.toLower().contains(QLatin1String(".xlsx"));
+           (lower.contains(QLatin1String(".xlsx")) || lower.contains(QLatin1String(".ods")));
 }
 
 }  // namespace orv

@@ -31,7 +31,7 @@ QString DigitsOnly(const QString& s);
 QString NormalizeHeader(const QString& s);
 
 // Whether the table is read with the automation semantics: the 1C layout, or an existing
-// file whose path (lower-cased) contains ".xlsx" anywhere.
+// file whose path (lower-cased) contains ".xlsx" or ".ods" anywhere.
 bool UsesAutomation(const ConversionSettings& settings);
 
 }  // namespace orv

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <cstring>
 
+#include "ods/ODSError.h"
 #include "xls/CFile.h"
 #include "xls/XLSError.h"
 #include "xls/XLSReader.h"
@@ -32,6 +33,10 @@ bool IsEncryptedPackage(const QString& path) {
 
 QString CauseOf(const QString& path, const std::exception& e) {
     if (const auto* w = dynamic_cast<const EWorkbookFile*>(&e)) return w->Cause();
+    if (const auto* o = dynamic_cast<const ods::EODSError*>(&e)) {
+        if (o->ErrorCode() == ods::EODS_ENCRYPTED) return Ru("Файл защищен паролем.");
+        if (o->ErrorCode() == ods::EODS_NOT_SPREADSHEET) return Ru("Файл не является книгой Excel.");
+    }
     if (const auto* x = dynamic_cast<const xls::EXLSError*>(&e)) {
         if (x->ErrorCode() == xls::EXLS_STREAMNOTFOUND)
             return IsEncryptedPackage(path)

@@ -11,8 +11,8 @@ namespace orv {
 // derived from std::exception) when the file cannot be opened or read.
 std::unique_ptr<SheetSource> OpenNativeSheet(const QString& path, const RegionalSettings& rs);
 
-// Opens the first worksheet of a workbook (.xlsx package or .xls compound file, chosen by the
-// file's content) with the automation semantics. Throws when the file cannot be opened.
+// Opens the first worksheet of a workbook (.xlsx or .ods package, or .xls compound file, chosen
+// by the file's content) with the automation semantics. Throws when the file cannot be opened.
 std::unique_ptr<SheetSource> OpenAutomationSheet(const QString& path, const RegionalSettings& rs);
 
 }  // namespace orv

@@ -236,6 +236,35 @@ TEST(CliConvert, UnreadableWorkbookExitsWith1) {
     EXPECT_TRUE(read.Err.contains(openMessage));
 }
 
+// The example book saved as .ods converts to the file its .xlsx twin gives: the same bytes but
+// for the file's identity (GUID) and today's date in it.
+TEST(CliConvert, OdsBookGivesTheXmlOfItsXlsxTwin) {
+    QTemporaryDir dir;
+    QByteArray xml[2];
+    const char* books[] = {"purchase-book.ods", "purchase-book.xlsx"};
+    for (int k = 0; k < 2; ++k) {
+        const QString out = dir.filePath(QString::number(k));
+        ASSERT_TRUE(QDir().mkpath(out));
+        const CliRun r = RunCli({"convert", "--inn", "7799000005", "--kpp", "779901001", "--mri",
+                                 "7700", "--ifns", "7701",
+                                 QStringLiteral(ORVENDA_FIXTURES_DIR "/../../examples/") +
+                                     QString::fromLatin1(books[k]),
+                                 out});
+        ASSERT_EQ(r.Exit, 0) << books[k] << r.Out.toStdString();
+        const QStringList files = QDir(out).entryList(QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+        QFile f(QDir(out).filePath(files.first()));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        xml[k] = f.readAll();
+        // ИдФайл="NO_NDS.8_..._<date>_<GUID>" (windows-1251): the identity, dropped.
+        const qsizetype at = xml[k].indexOf("\"NO_NDS.8_");
+        ASSERT_GT(at, 0);
+        xml[k].remove(at, xml[k].indexOf('"', at + 1) - at);
+    }
+    EXPECT_GT(xml[0].count("<\xCA\xED\xCF\xEE\xEA\xD1\xF2\xF0"), 10);  // <КнПокСтр, per line
+    EXPECT_EQ(xml[0], xml[1]);
+}
+
 TEST(CliRead, PrintsOneEscapedLinePerBookLine) {
     QStringList first = BookRow(1, "a\tb");
     first[6] = "x\ny";

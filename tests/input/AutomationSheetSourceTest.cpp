@@ -59,7 +59,7 @@ TEST(AutomationSheet, SourceOverXlsx) {
     EXPECT_FALSE(sheet->IsMerged(5, 10));
 }
 
-// The LibreOffice book in both date systems gives the same column table.
+// The LibreOffice book in both date systems, and saved as .ods, gives the same column table.
 class AutomationBook : public testing::TestWithParam<const char*> {};
 
 // What the LibreOffice and openpyxl books share: the columns of the merged header, three book
@@ -101,7 +101,8 @@ TEST_P(AutomationBook, ColumnTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, AutomationBook,
-                         testing::Values("xlsx/lo-book.xlsx", "xlsx/lo-book-1904.xlsx"));
+                         testing::Values("xlsx/lo-book.xlsx", "xlsx/lo-book-1904.xlsx",
+                                         "ods/lo-book.ods"));
 
 // The same book written by openpyxl: inline strings with character references, a merged
 // header cell, typed dates and amounts, and a tax formula saved without a computed value.
@@ -163,6 +164,52 @@ TEST(AutomationSheet, SourceOverXls) {
     EXPECT_EQ(r.Values(1), (QStringList{"1", "2", "3", U("Всего")}));
 }
 
+// One book saved by LibreOffice as .ods, .xlsx and .xls: every cell reads to the same text and
+// merged flag, and the book to the same lines. Its cells hold a value of every kind a spreadsheet
+// stores (see tests/fixtures/ods/make_fixtures.py). The .xls and .xlsx differ from the .ods by a
+// day in column 7 (times alone) and 8 (a date before 1 March 1900): their readers count serials
+// below 61 by Excel's 1900 calendar, which LibreOffice does not write, and a time alone as a
+// serial of that range; the .ods holds those dates and times as text.
+TEST(AutomationSheet, ThreeFormatsReadAlike) {
+    const char* files[] = {"ods/lo-values.ods", "ods/lo-values.xlsx", "ods/lo-values.xls"};
+    std::vector<std::unique_ptr<SheetSource>> sheets;
+    for (const char* f : files)
+        sheets.push_back(OpenAutomationSheet(Fixture(f), RegionalSettings::Russian()));
+    const auto compared = [](size_t k, int col) { return k == 0 || (col != 7 && col != 8); };
+    int filled = 0;
+    for (int r = 1; r <= 12; ++r)
+        for (int c = 1; c <= 22; ++c) {
+            const QString text = sheets[0]->ValueText(r, c);
+            filled += !text.isEmpty();
+            for (size_t k = 1; k < sheets.size(); ++k) {
+                if (!compared(k, c)) continue;
+                EXPECT_EQ(sheets[k]->ValueText(r, c), text) << files[k] << " " << r << "," << c;
+                EXPECT_EQ(sheets[k]->IsMerged(r, c), sheets[0]->IsMerged(r, c))
+                    << files[k] << " " << r << "," << c;
+            }
+        }
+    EXPECT_GE(filled, 60);
+    EXPECT_EQ(sheets[0]->ValueText(4, 7), "30.12.1899 8:05:00");  // a time
+    EXPECT_EQ(sheets[0]->ValueText(5, 14), "1,23456789012346E17");
+
+    std::vector<std::vector<QStringList>> lines;
+    for (const char* f : files) {
+        Reader r;
+        r.Settings.Layout = PartyIdLayout::Combined1C;  // the same semantics for the .xls
+        ASSERT_TRUE(r.ReadFile(Fixture(f))) << f;
+        std::vector<QStringList> table;
+        for (int k = 1; k <= 19; ++k) table.push_back(r.Values(k));
+        lines.push_back(table);
+    }
+    EXPECT_EQ(lines[0][2], (QStringList{U("два   пробела"), U("первый\nвторой абзац")}));
+    EXPECT_EQ(lines[0][6], (QStringList{"30.12.1899 8:05:00", "30.12.1899 23:59:59"}));
+    EXPECT_EQ(lines[0][7], (QStringList{"28.02.1900", "29.02.2024"}));
+    EXPECT_EQ(lines[0][9], (QStringList{"7707083893;773601001", "500100732259"}));
+    EXPECT_EQ(lines[2], lines[1]);
+    for (size_t k = 0; k < 19; ++k)
+        if (compared(1, int(k) + 1)) EXPECT_EQ(lines[1][k], lines[0][k]) << k + 1;
+}
+
 TEST(AutomationSheet, HeaderBelowRow30IsNotFound) {
     Reader r;
     EXPECT_FALSE(r.ReadFile(Fixture("xlsx/lo-header-row31.xlsx")));
@@ -196,6 +243,7 @@ TEST(AutomationSheet, FilesThatAreNoWorkbookCannotBeOpened) {
                }()),
          "Файл поврежден: "},
         {dir.filePath("missing.xlsx"), "Файл не найден."},
+        {Fixture("ods/lo-encrypted.ods"), "Файл защищен паролем."},
     };
     for (const auto& c : cases) {
         const QString& path = c.Path;

@@ -37,7 +37,7 @@ TEST(ColumnTable, NormalizeHeaderTrimsControlsAndUpperCasesUnicode) {
     EXPECT_EQ(NormalizeHeader(QString::fromUtf8("\u00a015")), QString::fromUtf8("\u00a015"));
 }
 
-TEST(ColumnTable, UsesAutomationFollowsLayoutAndExistingXlsxPath) {
+TEST(ColumnTable, UsesAutomationFollowsLayoutAndExistingXlsxOrOdsPath) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     auto touch = [&](const QString& name) {
@@ -48,6 +48,8 @@ TEST(ColumnTable, UsesAutomationFollowsLayoutAndExistingXlsxPath) {
     const QString xls = touch("book.xls");
     const QString xlsxXls = touch("book.xlsx.xls");
     const QString upper = touch("BOOK.XLSX");
+    const QString ods = touch("Book.ODS");
+    const QString odsXls = touch("book.ods.xls");
     const QString folderXlsx = dir.filePath("folder.xlsx");
     ASSERT_TRUE(QDir().mkdir(folderXlsx));
 
@@ -60,6 +62,9 @@ TEST(ColumnTable, UsesAutomationFollowsLayoutAndExistingXlsxPath) {
         {xls, PartyIdLayout::Combined1C, true},
         {xlsxXls, PartyIdLayout::SeparateColumns, true},
         {upper, PartyIdLayout::SeparateColumns, true},
+        {ods, PartyIdLayout::SeparateColumns, true},
+        {odsXls, PartyIdLayout::SeparateColumns, true},
+        {dir.filePath("missing.ods"), PartyIdLayout::SeparateColumns, false},
         {dir.filePath("missing.xlsx"), PartyIdLayout::SeparateColumns, false},
         {dir.filePath("missing.xlsx"), PartyIdLayout::Combined1C, true},
         {folderXlsx, PartyIdLayout::SeparateColumns, false},

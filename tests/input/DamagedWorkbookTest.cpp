@@ -617,8 +617,9 @@ const char* const kParts[] = {"_rels/.rels",
                               "xl/styles.xml"};
 
 // The zip structure: the end record, then the central and local headers of every part the
-// reader reads, and the deflated data of the sheet and the strings.
-void AddZipDamage(Cases& cases) {
+// reader reads, and the deflated data of the large parts.
+void AddZipDamage(Cases& cases, const std::vector<const char*>& readParts,
+                  const std::vector<const char*>& largeParts) {
     const QByteArray& pkg = cases.Original();
     const ZipMap zip = ZipMap::Read(pkg);
     ASSERT_GE(zip.Eocd, 0);
@@ -631,7 +632,7 @@ void AddZipDamage(Cases& cases) {
                 {0, uint32_t(central + 1), 0xFFFFFFFF});
     cases.Field("end record: comment length", zip.Eocd + 20, 2, {1, 0xFFFF});
     cases.Field("end record: signature", zip.Eocd, 4, {0}, Expect::Fails);
-    for (const char* part : kParts) {
+    for (const char* part : readParts) {
         const ZipMap::Entry* e = zip.Find(QString::fromLatin1(part));
         ASSERT_NE(e, nullptr) << part;
         const QString c = QStringLiteral("%1 central ").arg(QLatin1String(part));
@@ -653,7 +654,7 @@ void AddZipDamage(Cases& cases) {
         cases.Field(l + "name length", e->Local + 26, 2, {0xFFFF});
         cases.Field(l + "extra length", e->Local + 28, 2, {0xFFFF});
     }
-    for (const char* part : {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"}) {
+    for (const char* part : largeParts) {
         const ZipMap::Entry* e = zip.Find(QString::fromLatin1(part));
         for (qsizetype at : {qsizetype(0), qsizetype(e->CompressedSize / 2)}) {
             QByteArray b = pkg;
@@ -833,6 +834,125 @@ void AddXmlDamage(Cases& cases, const QString& markerPath) {
               }));
 }
 
+// ---- .ods -----------------------------------------------------------------------------------
+
+const char* const kOdsParts[] = {"mimetype", "content.xml", "META-INF/manifest.xml"};
+
+// Damage inside the parts of an .ods: generic breakage of the parts the reader reads, then edits
+// of what it interprets (the type, value-types and values, repeat and span counts, paragraphs).
+void AddOdsPartDamage(Cases& cases, const QString& markerPath) {
+    const ZipParts parts = ReadZipParts(cases.Original());
+    const QByteArray marker = QUrl::fromLocalFile(markerPath).toEncoded();
+    const QByteArray firstText = "<text:p>Книга покупок</text:p>";
+    for (const char* p : {"content.xml", "META-INF/manifest.xml"}) {
+        const QString part = QString::fromLatin1(p);
+        const bool content = part == QLatin1String("content.xml");
+        auto add = [&](const char* what, const std::function<QByteArray(const QByteArray&)>& edit) {
+            cases.Add(QStringLiteral("%1: %2").arg(part, QLatin1String(what)),
+                      WithPart(parts, part, edit));
+        };
+        auto withReference = [&](const QByteArray& x, const QByteArray& ref) {
+            return content ? ReplaceFirst(x, firstText, "<text:p>" + ref + "</text:p>")
+                           : QByteArray(x).insert(AfterRootTag(x), ref);
+        };
+        add("empty", [](const QByteArray&) { return QByteArray(); });
+        add("first half", [](const QByteArray& x) { return x.left(x.size() / 2); });
+        add("not XML", [](const QByteArray&) { return QByteArray("\xFF\xFE\x00<garbage", 11); });
+        add("invalid UTF-8", [](const QByteArray& x) {
+            return QByteArray(x).insert(AfterRootTag(x), "\xC3\x28\xFF");
+        });
+        add("unclosed element",
+            [](const QByteArray& x) { return QByteArray(x).insert(x.size() / 2, "<x"); });
+        add("deep nesting", [](const QByteArray& x) {
+            return QByteArray(x).insert(AfterRootTag(x), QByteArray("<x>").repeated(5000) +
+                                                             QByteArray("</x>").repeated(5000));
+        });
+        add("entity expansion", [&](const QByteArray& x) {
+            return WithDoctype(withReference(x, "&e;"),
+                               "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+                               "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                               "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                               "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+                               "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>");
+        });
+        add("external entity", [&](const QByteArray& x) {
+            return WithDoctype(withReference(x, "&ext;"),
+                               "<!DOCTYPE r [<!ENTITY ext SYSTEM \"" + marker + "\">]>");
+        });
+    }
+    for (const char* type : {"", "application/vnd.oasis.opendocument.text", "\xFF\xFE garbage"})
+        cases.Add(QStringLiteral("mimetype: \"%1\"").arg(QString::fromUtf8(type)),
+                  WithPart(parts, QStringLiteral("mimetype"),
+                           [&](const QByteArray&) { return QByteArray(type); }));
+    cases.Add(QStringLiteral("mimetype: a megabyte"),
+              WithPart(parts, QStringLiteral("mimetype"),
+                       [](const QByteArray&) { return QByteArray(1 << 20, 'a'); }));
+    cases.Add(QStringLiteral("manifest: encryption data"),
+              WithPart(parts, QStringLiteral("META-INF/manifest.xml"),
+                       [](const QByteArray& x) {
+                           return ReplaceFirst(
+                               x, "manifest:full-path=\"content.xml\" ",
+                               "manifest:full-path=\"content.xml\"><manifest:encryption-"
+                               "data/></manifest:file-entry><manifest:file-entry ");
+                       }),
+              Expect::Fails);
+
+    struct Edit {
+        const char* From;
+        std::vector<const char*> To;
+    };
+    const Edit edits[] = {
+        {"table:number-columns-spanned=\"20\" table:number-rows-spanned=\"1\"",
+         {"table:number-columns-spanned=\"99999999999\" table:number-rows-spanned=\"99999999999\"",
+          "table:number-columns-spanned=\"0\" table:number-rows-spanned=\"-1\"",
+          "table:number-columns-spanned=\"x\" table:number-rows-spanned=\"\"",
+          "table:number-columns-spanned=\"16384\" table:number-rows-spanned=\"1048576\" "
+          "table:number-columns-repeated=\"16384\""}},
+        {"<table:covered-table-cell table:number-columns-repeated=\"13\"/>",
+         {"<table:covered-table-cell table:number-columns-repeated=\"99999999999999999999\"/>",
+          "<table:covered-table-cell table:number-columns-repeated=\"16384\" "
+          "office:value-type=\"float\" office:value=\"1\"/>",
+          "<table:covered-table-cell/>"}},
+        {"<table:table-row table:style-name=\"ro1\"><table:table-cell office:value-type=\"float\" "
+         "office:value=\"1\" calcext:value-type=\"float\"><text:p>1</text:p>",
+         {"<table:table-row table:number-rows-repeated=\"1048576\"><table:table-cell "
+          "office:value-type=\"float\" office:value=\"1\"><text:p>1</text:p>",
+          "<table:table-row table:number-rows-repeated=\"1000000\"><table:table-cell "
+          "office:value-type=\"float\" office:value=\"1\" table:number-columns-spanned=\"2\">"
+          "<text:p>1</text:p>",
+          "<table:table-row table:number-rows-repeated=\"0\"><table:table-cell><text:p>1</text:p>",
+          "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"1e999\">"
+          "<text:p>1</text:p>",
+          "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"nan\">"
+          "<text:p>1</text:p>",
+          "<table:table-row><table:table-cell office:value-type=\"date\" "
+          "office:date-value=\"99999-99-99T99:99:99\"><text:p>1</text:p>",
+          "<table:table-row><table:table-cell office:value-type=\"time\" "
+          "office:time-value=\"PT99999999999999999999H\"><text:p>1</text:p>",
+          "<table:table-row><table:table-cell office:value-type=\"boolean\" "
+          "office:boolean-value=\"maybe\"><text:p>1</text:p>",
+          "<table:table-row><table:table-cell office:value-type=\"zz\"><text:p>1</text:p>",
+          "<table:table-row><table:table-cell office:value-type=\"string\"><text:p><text:s "
+          "text:c=\"999999999999\"/></text:p>"}},
+        {"<text:p>12 от 14.03.2021</text:p>",
+         {"<text:p><text:span><text:span><text:a>12</text:a></text:span></text:span></text:p>",
+          "<text:p><text:p>12</text:p></text:p>", "<text:p>1<text:s text:c=\"-1\"/>2</text:p>",
+          "<table:table><table:table-row><table:table-cell office:value-type=\"string\"><text:p>"
+          "x</text:p></table:table-cell></table:table-row></table:table>"}},
+        {"office:date-value=\"2021-03-14\"",
+         {"office:date-value=\"\"", "office:date-value=\"-2021-03-14\"",
+          "office:date-value=\"2021-03-14T25:00:00\"", "office:date-value=\"2021-13-01\""}},
+        {"</table:table><table:table table:name=\"Справка\"",
+         {"", "</table:table></office:spreadsheet><table:table table:name=\"Справка\""}},
+    };
+    for (const Edit& e : edits)
+        for (const char* to : e.To)
+            cases.Add(QStringLiteral("content.xml: %1 -> %2")
+                          .arg(QString::fromUtf8(e.From), QString::fromUtf8(to)),
+                      WithPart(parts, QStringLiteral("content.xml"),
+                               [&](const QByteArray& x) { return ReplaceFirst(x, e.From, to); }));
+}
+
 // ---- the tests ------------------------------------------------------------------------------
 
 TEST(DamagedWorkbook, CompoundFileDamageEndsCleanly) {
@@ -866,8 +986,30 @@ TEST(DamagedWorkbook, RecordDamageEndsCleanly) {
 
 TEST(DamagedWorkbook, ZipDamageEndsCleanly) {
     Cases cases(ReadFixture(QStringLiteral("xlsx/lo-book.xlsx")));
-    AddZipDamage(cases);
+    AddZipDamage(cases, std::vector<const char*>(std::begin(kParts), std::end(kParts)),
+                 {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"});
     ExpectCleanEnds(QStringLiteral("xlsx/lo-book.xlsx"), cases.Take(), Via::Automation);
+}
+
+TEST(DamagedWorkbook, OdsZipDamageEndsCleanly) {
+    Cases cases(ReadFixture(QStringLiteral("ods/lo-book.ods")));
+    AddZipDamage(cases, std::vector<const char*>(std::begin(kOdsParts), std::end(kOdsParts)),
+                 {"content.xml"});
+    ExpectCleanEnds(QStringLiteral("ods/lo-book.ods"), cases.Take(), Via::Automation);
+}
+
+// External entities are never loaded: the marker file's text must not reach a cell.
+TEST(DamagedWorkbook, OdsPartDamageEndsCleanly) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString markerPath = dir.filePath(QStringLiteral("marker.txt"));
+    QFile marker(markerPath);
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write(kMarker);
+    marker.close();
+    Cases cases(ReadFixture(QStringLiteral("ods/lo-book.ods")));
+    AddOdsPartDamage(cases, markerPath);
+    ExpectCleanEnds(QStringLiteral("ods/lo-book.ods"), cases.Take(), Via::Automation);
 }
 
 // External entities are never loaded: the marker file's text must not reach a cell.

@@ -52,6 +52,7 @@ TEST_F(WindowTest, DroppingOneWorkbookFileSetsTheSourcePath) {
     };
     const QUrl xls = touch(QString::fromUtf8("Книга покупок.xls"));
     const QUrl xlsx = touch("book.XLSX");
+    const QUrl ods = touch(QString::fromUtf8("книга.ods"));
     const QUrl xml = touch("book.xml");
     ASSERT_TRUE(QDir(Dir.path()).mkdir("folder.xls"));
     const struct {
@@ -61,6 +62,7 @@ TEST_F(WindowTest, DroppingOneWorkbookFileSetsTheSourcePath) {
     } cases[] = {
         {".xls", {xls}, true},
         {".XLSX", {xlsx}, true},
+        {".ods", {ods}, true},
         {"not a workbook", {xml}, false},
         {"two workbooks", {xls, xlsx}, false},
         {"missing file", {QUrl::fromLocalFile(Dir.filePath("gone.xls"))}, false},
@@ -302,6 +304,7 @@ TEST_F(WindowTest, ExampleBooksOfTheReadmeConvertAndPassTheCheck) {
         bool layout1C;
     } books[] = {{"purchase-book.xls", false},
                  {"purchase-book.xlsx", false},
+                 {"purchase-book.ods", false},
                  {"purchase-book-1c.xls", true}};
     for (const auto& b : books) {
         QDir(Dir.filePath("out")).removeRecursively();

@@ -51,7 +51,8 @@ QString DroppedWorkbook(const QMimeData* mime) {
     if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
     const QFileInfo file(urls.front().toLocalFile());
     const QString suffix = file.suffix().toLower();
-    if (!file.isFile() || (suffix != QLatin1String("xls") && suffix != QLatin1String("xlsx")))
+    if (!file.isFile() || (suffix != QLatin1String("xls") && suffix != QLatin1String("xlsx") &&
+                           suffix != QLatin1String("ods")))
         return {};
     return QDir::toNativeSeparators(file.absoluteFilePath());
 }

@@ -36,7 +36,7 @@ QString ApplicationTitle();
 // could open it.
 using UrlOpener = std::function<bool(const QUrl&)>;
 
-// The workbook a drag carries: the local path of its one .xls or .xlsx file that exists, else
+// The workbook a drag carries: the local path of its one .xls, .xlsx or .ods file that exists, else
 // an empty text.
 QString DroppedWorkbook(const QMimeData* mime);
 

@@ -15,7 +15,8 @@ namespace orv {
 // shows the caption before them; the captions keep their own parentheses.
 QStringList SourceFileFilters() {
     return {QString::fromUtf8("Файл Excel (*.xls)  - быстрое чтение (*.xls)"),
-            QString::fromUtf8("Файл Excel (*.xls,*.xlsx) - медленное чтение (*.xls *.xlsx)")};
+            QString::fromUtf8("Файл Excel или OpenDocument (*.xls,*.xlsx,*.ods) - медленное чтение "
+                              "(*.xls *.xlsx *.ods)")};
 }
 
 QString XmlFileFilter() { return QString::fromUtf8("Файл XML (*.xml) (*.xml)"); }
