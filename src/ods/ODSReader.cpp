@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -166,16 +167,18 @@ bool ParseTimeValue(const char* b, const char* e, double& days) {
     return true;
 }
 
-// Thrown by the content handler when the first table has ended: the rest is not read.
-struct TFirstTableRead {};
+// Thrown by the content handler when the tables asked for are read: the rest is not parsed.
+struct TTablesRead {};
 
-// The cells and merged areas of the first table of content.xml, as the parser reports them.
+// The cells and merged areas of the tables of content.xml (or of the first one), as the parser
+// reports them. The caps hold for all tables together.
 class TContentHandler : public TXmlSaxHandler {
 public:
-    TContentHandler(TXLSXSheetBuilder& out, const TODSLimits& limits)
-        : FOut(out), FLimits(limits) {}
+    TContentHandler(const TODSLimits& limits, bool firstOnly)
+        : FLimits(limits), FFirstOnly(firstOnly) {}
 
-    bool FoundTable() const { return FTableDepth >= 0; }
+    // The tables read, with their names, in the document's order.
+    std::vector<std::pair<QString, TXLSXSheet>> Tables;
 
     void StartElement(const char* name, const TAttribute* attrs, int count) override {
         ++FDepth;
@@ -190,7 +193,7 @@ public:
         } else if (FTableDepth >= 0) {
             if (std::strcmp(name, "table-row") == 0 && Is(uri, kTableNs)) BeginRow(attrs, count);
         } else if (FSpreadsheetDepth >= 0) {
-            if (std::strcmp(name, "table") == 0 && Is(uri, kTableNs)) FTableDepth = FDepth;
+            if (std::strcmp(name, "table") == 0 && Is(uri, kTableNs)) BeginTable(attrs, count);
         } else if (std::strcmp(name, "spreadsheet") == 0 && Is(uri, kOfficeNs)) {
             FSpreadsheetDepth = FDepth;
         }
@@ -212,7 +215,7 @@ public:
             FRowDepth = -1;
             EndRow();
         } else if (depth == FTableDepth) {
-            throw TFirstTableRead{};
+            EndTable();
         } else if (depth == FSpreadsheetDepth) {
             FSpreadsheetDepth = -1;
         }
@@ -240,6 +243,27 @@ private:
                  QStringLiteral("a bad count in %1: \"%2\"")
                      .arg(QString::fromUtf8(a.Name), QString::fromUtf8(a.Value, a.Length)));
         return res.ec == std::errc() && v < uint64_t(kMaxRepeat) ? int64_t(v) : kMaxRepeat;
+    }
+
+    void BeginTable(const TAttribute* attrs, int count) {
+        FTableDepth = FDepth;
+        FTableName.clear();
+        for (int i = 0; i < count; ++i)
+            if (attrs[i].NameIs("name") && Is(attrs[i].Uri, kTableNs))
+                FTableName = QString::fromUtf8(attrs[i].Value, attrs[i].Length);
+        FBuilder = std::make_unique<TXLSXSheetBuilder>(false);
+        FOut = FBuilder.get();
+        FRow = 0;
+    }
+
+    void EndTable() {
+        FTableDepth = -1;
+        FCellsBefore += FOut->CellCount();
+        FMergedBefore += FOut->MergedCount();
+        Tables.emplace_back(FTableName, FBuilder->Finish());
+        FBuilder.reset();
+        FOut = nullptr;
+        if (FFirstOnly) throw TTablesRead{};
     }
 
     void BeginRow(const TAttribute* attrs, int count) {
@@ -428,7 +452,7 @@ private:
             for (const TPendingCell& c : FRowCells) cells += uint64_t(c.Repeat);
             const uint64_t total = cells * uint64_t(FRowRepeat);
             FRepeatCopies += total - FRowCells.size();
-            if (total > FLimits.MaxCells - FOut.CellCount() ||
+            if (total > FLimits.MaxCells - (FCellsBefore + FOut->CellCount()) ||
                 FRepeatCopies > FLimits.MaxRepeatCopies)
                 Fail(EODS_TOO_MANY_CELLS, QStringLiteral("more cells than the reader keeps"));
             for (const TPendingCell& c : FRowCells)
@@ -445,7 +469,7 @@ private:
         if (first < TXLSXSheet::kMaxRows) {
             for (const TPendingMerge& m : FRowMerges) {
                 if (m.Col >= TXLSXSheet::kMaxCols) continue;
-                if (FOut.MergedCount() >= FLimits.MaxMergedAreas)
+                if (FMergedBefore + FOut->MergedCount() >= FLimits.MaxMergedAreas)
                     Fail(EODS_TOO_MANY_CELLS,
                          QStringLiteral("more merged areas than the reader keeps"));
                 TXLSXRange area;
@@ -454,7 +478,7 @@ private:
                 area.LastRow = int(std::min<int64_t>(FRow - 1 + m.Rows, TXLSXSheet::kMaxRows));
                 area.LastCol =
                     int(std::min<int64_t>(m.Col + m.Repeat - 1 + m.Cols, TXLSXSheet::kMaxCols));
-                FOut.AddMerged(area);
+                FOut->AddMerged(area);
             }
         }
         if (FRowCells.empty()) return;
@@ -465,16 +489,16 @@ private:
                     const int col = int(c.Col + k) + 1;
                     switch (c.Kind) {
                         case kNumber:
-                            FOut.AddNumber(row, col, c.Num);
+                            FOut->AddNumber(row, col, c.Num);
                             break;
                         case kDate:
-                            FOut.AddDate(row, col, c.Num);
+                            FOut->AddDate(row, col, c.Num);
                             break;
                         case kBoolean:
-                            FOut.AddBoolean(row, col, c.Num != 0);
+                            FOut->AddBoolean(row, col, c.Num != 0);
                             break;
                         case kString:
-                            FOut.AddString(row, col, c.Text);
+                            FOut->AddString(row, col, c.Text);
                             break;
                         case kNone:
                             break;
@@ -498,8 +522,12 @@ private:
         int64_t Cols, Rows;
     };
 
-    TXLSXSheetBuilder& FOut;
     const TODSLimits& FLimits;
+    const bool FFirstOnly;
+    std::unique_ptr<TXLSXSheetBuilder> FBuilder;  // of the table being read
+    TXLSXSheetBuilder* FOut = nullptr;
+    QString FTableName;
+    size_t FCellsBefore = 0, FMergedBefore = 0;  // in the tables read before
     int FDepth = 0;
     // Depths of the open elements the reader is inside; -1 when it is not.
     int FSpreadsheetDepth = -1, FTableDepth = -1, FRowDepth = -1, FCellDepth = -1;
@@ -556,7 +584,10 @@ bool IsOpenDocument(const TXLSXPackage& package) {
            !package.HasPart(QStringLiteral("[Content_Types].xml"));
 }
 
-TXLSXSheet ReadFirstTable(const TXLSXPackage& package, const TODSLimits& limits) {
+namespace {
+
+std::vector<std::pair<QString, TXLSXSheet>> ReadTables(const TXLSXPackage& package,
+                                                       const TODSLimits& limits, bool firstOnly) {
     const QString mimeType = QString::fromLatin1(kMimeTypePart);
     if (package.HasPart(mimeType)) {
         const QByteArray type = ReadSmallPart(package, mimeType, 1024).trimmed();
@@ -572,23 +603,33 @@ TXLSXSheet ReadFirstTable(const TXLSXPackage& package, const TODSLimits& limits)
 
     const QString content = QString::fromLatin1(kContentPart);
     auto parse = [&](bool fast) {
-        TXLSXSheetBuilder builder(false);
-        TContentHandler handler(builder, limits);
+        TContentHandler handler(limits, firstOnly);
         auto stream = package.OpenPart(content, limits.MaxLargePart);
         try {
             fast ? xlsx::ParseSaxFast(*stream, handler) : xlsx::ParseSax(*stream, handler);
-        } catch (const TFirstTableRead&) {
+        } catch (const TTablesRead&) {
         }
-        if (!handler.FoundTable())
+        if (handler.Tables.empty())
             throw EODSError(EODS_NO_TABLE, content,
                             QStringLiteral("the spreadsheet holds no table"));
-        return builder.Finish();
+        return std::move(handler.Tables);
     };
     try {
         return parse(true);
     } catch (const xlsx::TNeedsFullParser&) {
         return parse(false);
     }
+}
+
+}  // namespace
+
+TXLSXSheet ReadFirstTable(const TXLSXPackage& package, const TODSLimits& limits) {
+    return std::move(ReadTables(package, limits, true).front().second);
+}
+
+std::vector<std::pair<QString, TXLSXSheet>> ReadAllTables(const TXLSXPackage& package,
+                                                          const TODSLimits& limits) {
+    return ReadTables(package, limits, false);
 }
 
 TXLSXSheet ReadFirstTableFromFile(const QString& path, const TODSLimits& limits) {

@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "xlsx/XLSXPackage.h"
 #include "xlsx/XLSXSheet.h"
@@ -31,6 +33,9 @@ bool IsOpenDocument(const xlsx::TXLSXPackage& package);
 // Throws EODSError, or the package reader's EXLSXError for a broken zip or XML.
 xlsx::TXLSXSheet ReadFirstTable(const xlsx::TXLSXPackage& package, const TODSLimits& limits = {});
 xlsx::TXLSXSheet ReadFirstTableFromFile(const QString& path, const TODSLimits& limits = {});
+// Every table of the spreadsheet with its name, in the document's order (for listing a file).
+std::vector<std::pair<QString, xlsx::TXLSXSheet>> ReadAllTables(const xlsx::TXLSXPackage& package,
+                                                                const TODSLimits& limits = {});
 // bytes: a whole package in memory.
 xlsx::TXLSXSheet ReadFirstTableFromBuffer(const QByteArray& bytes, const TODSLimits& limits = {});
 

@@ -234,7 +234,16 @@ TEST(ODSReader, OnlyTheFirstTableOutsideAnyCell) {
             cell + "b</text:p></table:table-cell>") +
         "</table:table-row-group></table:table><table:table table:name=\"Второй\">" +
         Row(cell + "второй лист</text:p></table:table-cell>") + "</table:table>");
-    // The rest of the document is not read: broken XML after the first table does no harm.
+    // Every table, for a listing of the file.
+    const auto all = ReadAllTables(*xlsx::TXLSXPackage::FromBuffer(ZipParts(parts)));
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].first, U("Первый"));
+    EXPECT_EQ(all[1].first, U("Второй"));
+    EXPECT_EQ(Text(all[0].second, 2, 2), "b");
+    EXPECT_EQ(Text(all[1].second, 1, 1), U("второй лист"));
+    EXPECT_EQ(all[1].second.CellCount(), 1u);
+    // For the book, the rest of the document is not read: broken XML after the first table does
+    // no harm.
     parts["content.xml"].insert(parts["content.xml"].find("</office:spreadsheet>"), "<a><b></a>");
     const TXLSXSheet s = ReadFirstTableFromBuffer(ZipParts(parts));
     EXPECT_EQ(Text(s, 1, 1), U("шапка"));
