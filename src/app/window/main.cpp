@@ -1,5 +1,8 @@
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QTranslator>
 
@@ -17,5 +20,11 @@ int main(int argc, char** argv) {
 
     orv::TfMain window;
     window.show();
+    // A workbook named on the command line (the desktop entry passes the file the user opened
+    // with the program) becomes the source, over the one the stored settings brought back.
+    const QStringList args = QApplication::arguments();
+    if (args.size() == 2 && QFileInfo(args[1]).isFile())
+        if (auto* source = window.findChild<QLineEdit*>(QStringLiteral("eExcel")))
+            source->setText(QDir::toNativeSeparators(QFileInfo(args[1]).absoluteFilePath()));
     return app.exec();
 }
