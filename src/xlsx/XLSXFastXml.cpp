@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "xlsx/XLSXXml.h"
@@ -402,13 +404,20 @@ private:
     }
 
     const char* UriOf(int ns) const {
-        if (ns == kXmlNamespace) return "http://www.w3.org/XML/1998/namespace";
+        if (ns == kXmlNamespace) return kXmlUri;
         if (ns < 0) return "";
-        return FNamespaces[size_t(ns)].Uri.c_str();
+        return FNamespaces[size_t(ns)].Uri->c_str();
     }
 
     void Declare(std::string prefix, const char* uri, size_t uriLength) {
-        FNamespaces.push_back({std::move(prefix), std::string(uri, uriLength)});
+        const std::string_view name(uri, uriLength);
+        if (name == kXmlUri) Defer();  // only the prefix "xml" may stand for it
+        // One place per namespace name for the whole parse (so handlers may compare places).
+        const std::string* interned = nullptr;
+        for (const std::string& u : FUris)
+            if (u == name) interned = &u;
+        if (!interned) interned = &FUris.emplace_back(name);
+        FNamespaces.push_back({std::move(prefix), interned});
         for (TRecent& r : FRecent) r.Index = -1;  // an inner declaration may hide one remembered
     }
 
@@ -504,7 +513,7 @@ private:
             for (size_t k = 0; k < i; ++k)
                 if (FRaw[k].NameLen - FRaw[k].LocalOffset == localLen &&
                     std::memcmp(local, FRaw[k].Name + FRaw[k].LocalOffset, localLen) == 0 &&
-                    std::strcmp(UriOf(a.Namespace), UriOf(FRaw[k].Namespace)) == 0)
+                    UriOf(a.Namespace) == UriOf(FRaw[k].Namespace))
                     Defer();
             if (a.Decode) decoded += a.ValueLen;
         }
@@ -572,9 +581,11 @@ private:
     // The namespace declarations in scope, outermost first; a default namespace has no prefix.
     struct TNamespace {
         std::string Prefix;
-        std::string Uri;
+        const std::string* Uri;  // in FUris
     };
     std::vector<TNamespace> FNamespaces;
+    std::deque<std::string> FUris;  // every namespace name declared, once each
+    static constexpr const char* kXmlUri = "http://www.w3.org/XML/1998/namespace";
     static constexpr int kNoNamespace = -1;
     static constexpr int kXmlNamespace = -2;
     static constexpr int kUndeclared = -3;

@@ -75,6 +75,8 @@ public:
     virtual void Characters(const char* data, int length) = 0;
 
     // The namespace name of the element whose StartElement or EndElement runs ("" for none).
+    // Namespace names (also those of attributes) stay in place, unchanged, for the whole parse,
+    // so a handler may remember what it found at a place.
     const char* ElementUri() const { return FElementUri; }
     // Set by the parsers before each of those calls.
     void SetElementUri(const char* uri) { FElementUri = uri ? uri : ""; }
