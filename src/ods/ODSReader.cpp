@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/ValueText.h"
@@ -38,7 +39,32 @@ constexpr int64_t kMaxRepeat = int64_t(1) << 40;
 // The longest text of one cell, in UTF-8 bytes (a cell of Excel holds 32,767 characters).
 constexpr size_t kMaxCellText = size_t(16) << 20;
 
-bool Is(const char* uri, const char* expected) { return std::strcmp(uri, expected) == 0; }
+// Which of the namespaces the reader knows a namespace name is. The parsers keep each name in
+// one place for the whole parse, so the answer for a place is remembered (a few places only).
+class TNamespaces {
+public:
+    enum TId : uint8_t { nsOther, nsOffice, nsTable, nsText, nsCalcExt };
+    TId Of(const char* uri) {
+        for (int i = 0; i < FCount; ++i)
+            if (FSeen[i].Uri == uri) return FSeen[i].Id;
+        const TId id = std::strcmp(uri, kTableNs) == 0     ? nsTable
+                       : std::strcmp(uri, kOfficeNs) == 0  ? nsOffice
+                       : std::strcmp(uri, kTextNs) == 0    ? nsText
+                       : std::strcmp(uri, kCalcExtNs) == 0 ? nsCalcExt
+                                                           : nsOther;
+        if (FCount < kPlaces) FSeen[FCount++] = {uri, id};
+        return id;
+    }
+
+private:
+    static constexpr int kPlaces = 16;
+    struct TSeen {
+        const char* Uri;
+        TId Id;
+    };
+    TSeen FSeen[kPlaces];
+    int FCount = 0;
+};
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -188,13 +214,15 @@ public:
         } else if (FRowDepth >= 0) {
             if ((std::strcmp(name, "table-cell") == 0 ||
                  std::strcmp(name, "covered-table-cell") == 0) &&
-                Is(uri, kTableNs))
+                FNs.Of(uri) == TNamespaces::nsTable)
                 BeginCell(attrs, count, name[0] == 'c');
         } else if (FTableDepth >= 0) {
-            if (std::strcmp(name, "table-row") == 0 && Is(uri, kTableNs)) BeginRow(attrs, count);
+            if (std::strcmp(name, "table-row") == 0 && FNs.Of(uri) == TNamespaces::nsTable)
+                BeginRow(attrs, count);
         } else if (FSpreadsheetDepth >= 0) {
-            if (std::strcmp(name, "table") == 0 && Is(uri, kTableNs)) BeginTable(attrs, count);
-        } else if (std::strcmp(name, "spreadsheet") == 0 && Is(uri, kOfficeNs)) {
+            if (std::strcmp(name, "table") == 0 && FNs.Of(uri) == TNamespaces::nsTable)
+                BeginTable(attrs, count);
+        } else if (std::strcmp(name, "spreadsheet") == 0 && FNs.Of(uri) == TNamespaces::nsOffice) {
             FSpreadsheetDepth = FDepth;
         }
     }
@@ -249,10 +277,11 @@ private:
         FTableDepth = FDepth;
         FTableName.clear();
         for (int i = 0; i < count; ++i)
-            if (attrs[i].NameIs("name") && Is(attrs[i].Uri, kTableNs))
+            if (attrs[i].NameIs("name") && FNs.Of(attrs[i].Uri) == TNamespaces::nsTable)
                 FTableName = QString::fromUtf8(attrs[i].Value, attrs[i].Length);
         FBuilder = std::make_unique<TXLSXSheetBuilder>(false);
         FOut = FBuilder.get();
+        FSharedTexts.clear();
         FRow = 0;
     }
 
@@ -270,7 +299,8 @@ private:
         FRowDepth = FDepth;
         FRowRepeat = 1;
         for (int i = 0; i < count; ++i)
-            if (attrs[i].NameIs("number-rows-repeated") && Is(attrs[i].Uri, kTableNs))
+            if (attrs[i].NameIs("number-rows-repeated") &&
+                FNs.Of(attrs[i].Uri) == TNamespaces::nsTable)
                 FRowRepeat = Count(attrs[i]);
         FCol = 0;
         FRowCells.clear();
@@ -289,19 +319,20 @@ private:
         bool error = false;
         for (int i = 0; i < count; ++i) {
             const TAttribute& a = attrs[i];
-            if (Is(a.Uri, kTableNs)) {
+            const TNamespaces::TId ns = FNs.Of(a.Uri);
+            if (ns == TNamespaces::nsTable) {
                 if (a.NameIs("number-columns-repeated"))
                     FCellRepeat = Count(a);
                 else if (a.NameIs("number-columns-spanned") && !covered)
                     colsSpanned = Count(a);
                 else if (a.NameIs("number-rows-spanned") && !covered)
                     rowsSpanned = Count(a);
-            } else if (Is(a.Uri, kOfficeNs)) {
+            } else if (ns == TNamespaces::nsOffice) {
                 if (a.NameIs("value-type"))
                     type = &a;
                 else if (a.NameIs("string-value"))
                     stringValue = &a;
-            } else if (Is(a.Uri, kCalcExtNs) && a.NameIs("value-type")) {
+            } else if (ns == TNamespaces::nsCalcExt && a.NameIs("value-type")) {
                 error = a.ValueIs("error");
             }
         }
@@ -356,7 +387,8 @@ private:
     void Pick(const TAttribute* attrs, int count, const char* name) {
         FPicked = nullptr;
         for (int i = 0; i < count; ++i)
-            if (attrs[i].NameIs(name) && Is(attrs[i].Uri, kOfficeNs)) FPicked = &attrs[i];
+            if (attrs[i].NameIs(name) && FNs.Of(attrs[i].Uri) == TNamespaces::nsOffice)
+                FPicked = &attrs[i];
     }
 
     // An element inside a cell: its paragraphs and what they hold.
@@ -364,7 +396,8 @@ private:
         if (FSkipDepth >= 0) return;
         if (FParaDepth < 0) {
             // Only the cell's own paragraphs hold its text (not those of a note or a shape).
-            if (FDepth == FCellDepth + 1 && std::strcmp(name, "p") == 0 && Is(uri, kTextNs)) {
+            if (FDepth == FCellDepth + 1 && std::strcmp(name, "p") == 0 &&
+                FNs.Of(uri) == TNamespaces::nsText) {
                 FParaDepth = FDepth;
                 if (FWantText && FParagraphs++ > 0) FText += '\n';
                 FParaStart = true;
@@ -374,7 +407,7 @@ private:
             }
             return;
         }
-        if (!Is(uri, kTextNs) || std::strcmp(name, "note") == 0) {
+        if (FNs.Of(uri) != TNamespaces::nsText || std::strcmp(name, "note") == 0) {
             FSkipDepth = FDepth;  // a frame, an annotation, a note: not the cell's text
             return;
         }
@@ -382,7 +415,8 @@ private:
         if (std::strcmp(name, "s") == 0) {
             int64_t spaces = 1;
             for (int i = 0; i < count; ++i)
-                if (attrs[i].NameIs("c") && Is(attrs[i].Uri, kTextNs)) spaces = Count(attrs[i]);
+                if (attrs[i].NameIs("c") && FNs.Of(attrs[i].Uri) == TNamespaces::nsText)
+                    spaces = Count(attrs[i]);
             FlushSpace();
             if (FText.size() + uint64_t(spaces) > kMaxCellText)
                 Fail(EODS_TOO_MANY_CELLS, QStringLiteral("a text longer than the reader keeps"));
@@ -436,8 +470,18 @@ private:
         if (FKind == kString && FText.empty()) return;  // an empty text is no value
         if (FCol > TXLSXSheet::kMaxCols)
             Fail(EODS_BAD_CONTENT, QStringLiteral("more columns than a sheet holds"));
-        TPendingCell cell{col, FCellRepeat, FKind, FNum, QString()};
-        if (FKind == kString) cell.Text = QString::fromUtf8(FText.data(), qsizetype(FText.size()));
+        TPendingCell cell{col, FCellRepeat, FKind, FNum, QString(), nullptr};
+        if (FKind == kString) {
+            // A short text seen before in the table is kept once (codes, currencies, names).
+            if (FText.size() <= kSharedTextBytes && FSharedTexts.size() < kMaxSharedTexts)
+                cell.Shared = &FSharedTexts.try_emplace(FText).first->second;
+            if (cell.Shared && cell.Shared->Index != kNotStored) {
+                cell.Length = cell.Shared->Length;
+            } else {
+                cell.Text = QString::fromUtf8(FText.data(), qsizetype(FText.size()));
+                cell.Length = cell.Text.size();
+            }
+        }
         FRowCells.push_back(std::move(cell));
     }
 
@@ -458,8 +502,7 @@ private:
             for (const TPendingCell& c : FRowCells)
                 if (c.Kind == kString) {
                     FStrings += uint64_t(c.Repeat) * uint64_t(FRowRepeat);
-                    FStringChars +=
-                        uint64_t(c.Text.size()) * uint64_t(c.Repeat) * uint64_t(FRowRepeat);
+                    FStringChars += uint64_t(c.Length) * uint64_t(c.Repeat) * uint64_t(FRowRepeat);
                 }
             if (FStrings > FLimits.MaxStrings || FStringChars > uint64_t(FLimits.MaxStringChars))
                 Fail(EODS_TOO_MANY_CELLS, QStringLiteral("more texts than the reader keeps"));
@@ -498,7 +541,12 @@ private:
                             FOut->AddBoolean(row, col, c.Num != 0);
                             break;
                         case kString:
-                            FOut->AddString(row, col, c.Text);
+                            if (c.Shared && c.Shared->Index != kNotStored) {
+                                FOut->AddStringRef(row, col, c.Shared->Index);
+                            } else {
+                                if (c.Shared) *c.Shared = {FOut->StringCount(), c.Length};
+                                FOut->AddString(row, col, c.Text);
+                            }
                             break;
                         case kNone:
                             break;
@@ -509,12 +557,22 @@ private:
 
     enum TKind : uint8_t { kNone, kNumber, kDate, kBoolean, kString };
     // A cell of the row being read, written out when the row ends (once per repeated row).
+    static constexpr uint32_t kNotStored = 0xFFFFFFFF;
+    static constexpr size_t kSharedTextBytes = 48;
+    static constexpr size_t kMaxSharedTexts = 1 << 16;
+    // A short text of the table: its index in the table's strings once stored.
+    struct TShared {
+        uint32_t Index = kNotStored;
+        qsizetype Length = 0;  // in UTF-16 units
+    };
     struct TPendingCell {
         int64_t Col;  // from 0
         int64_t Repeat;
         TKind Kind;
         double Num;
-        QString Text;
+        QString Text;     // a text not yet among the table's strings
+        TShared* Shared;  // its entry among the short texts, if it has one
+        qsizetype Length = 0;
     };
     struct TPendingMerge {
         int64_t Col;  // from 0
@@ -524,10 +582,12 @@ private:
 
     const TODSLimits& FLimits;
     const bool FFirstOnly;
+    TNamespaces FNs;
     std::unique_ptr<TXLSXSheetBuilder> FBuilder;  // of the table being read
     TXLSXSheetBuilder* FOut = nullptr;
     QString FTableName;
-    size_t FCellsBefore = 0, FMergedBefore = 0;  // in the tables read before
+    std::unordered_map<std::string, TShared> FSharedTexts;  // by their UTF-8 bytes
+    size_t FCellsBefore = 0, FMergedBefore = 0;             // in the tables read before
     int FDepth = 0;
     // Depths of the open elements the reader is inside; -1 when it is not.
     int FSpreadsheetDepth = -1, FTableDepth = -1, FRowDepth = -1, FCellDepth = -1;
