@@ -6,9 +6,10 @@ column 10, the seller's INN and KPP, spans two sheet columns under one merged he
 and 7 span two sheet columns instead, the number and the typed date, as 1C exports them), and N book
 lines with Russian seller names, valid INN/KPP, invoice numbers with dates, payment documents,
 typed dates and amounts. openpyxl writes the first .xlsx; LibreOffice (headless) then saves the
-.xls and .xlsx that are measured, so the files are the ones a real spreadsheet application writes.
+.xls and .xlsx that are measured, so the files are the ones a real spreadsheet application writes;
+the .ods is LibreOffice's own save of that .xlsx.
 
-usage: make_books.py OUTDIR N [N ...] [--xls] [--xlsx] [--seed S] [--layout separate|1c]
+usage: make_books.py OUTDIR N [N ...] [--xls] [--xlsx] [--ods] [--seed S] [--layout separate|1c]
 """
 import argparse
 import datetime
@@ -140,8 +141,8 @@ def write_book(path, n, seed=1, layout="separate"):
 
 
 def soffice_convert(src, outdir, fmt):
-    """Saves src as fmt ("xls" or "xlsx") into outdir with LibreOffice headless."""
-    filters = {"xls": "xls:MS Excel 97", "xlsx": "xlsx:Calc MS Excel 2007 XML"}
+    """Saves src as fmt ("xls", "xlsx" or "ods") into outdir with LibreOffice headless."""
+    filters = {"xls": "xls:MS Excel 97", "xlsx": "xlsx:Calc MS Excel 2007 XML", "ods": "ods:calc8"}
     with tempfile.TemporaryDirectory() as profile:
         subprocess.run(["soffice", "-env:UserInstallation=file://" + profile, "--headless",
                         "--convert-to", filters[fmt], "--outdir", outdir, src],
@@ -154,6 +155,7 @@ def main():
     ap.add_argument("sizes", nargs="+", type=int)
     ap.add_argument("--xls", action="store_true")
     ap.add_argument("--xlsx", action="store_true")
+    ap.add_argument("--ods", action="store_true")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--layout", choices=["separate", "1c"], default="separate")
     ap.add_argument("--prefix", default="book")
@@ -168,11 +170,15 @@ def main():
                 if n > 65000:
                     sys.exit("an .xls sheet holds at most 65,536 rows")
                 soffice_convert(raw, a.outdir, "xls")
-            if a.xlsx:
+            if a.xlsx or a.ods:
                 conv = os.path.join(tmp, "lo")
                 os.makedirs(conv)
                 soffice_convert(raw, conv, "xlsx")
-                shutil.move(os.path.join(conv, stem + ".xlsx"), os.path.join(a.outdir, stem + ".xlsx"))
+                if a.ods:
+                    soffice_convert(os.path.join(conv, stem + ".xlsx"), a.outdir, "ods")
+                if a.xlsx:
+                    shutil.move(os.path.join(conv, stem + ".xlsx"),
+                                os.path.join(a.outdir, stem + ".xlsx"))
         print("wrote", stem, file=sys.stderr)
 
 

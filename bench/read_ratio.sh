@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times `orvenda-cli read` on one book against the reader a user would pick instead, loading
-# every cell of the same file: python3-xlrd for .xls, openpyxl in read-only mode for .xlsx.
+# every cell of the same file: python3-xlrd for .xls, openpyxl in read-only mode for .xlsx; an
+# .ods against `orvenda-cli read` of its .xlsx twin (the same name, made from it).
 # Medians of RUNS runs taken in one go, and their ratio. scripts/bench gives the whole table.
 # usage: bench/read_ratio.sh [RUNS] [BOOK]   (default book: bench/data/book-65000.xls, made by
 #        bench/make_books.py when missing; bench/data/book-65000.xlsx likewise)
@@ -12,7 +13,8 @@ book=${2:-$root/bench/data/book-65000.xls}
 case "$book" in
   *.xlsx) kind=xlsx; reference=read_openpyxl.py; label="openpyxl read-only (median)" ;;
   *.xls) kind=xls; reference=read_xlrd.py; label="xlrd (median)" ;;
-  *) echo "read_ratio.sh: BOOK must be .xls or .xlsx" >&2; exit 2 ;;
+  *.ods) kind=ods; label="read of the .xlsx (median)" ;;
+  *) echo "read_ratio.sh: BOOK must be .xls, .xlsx or .ods" >&2; exit 2 ;;
 esac
 
 build=${ORVENDA_BENCH_BUILD:-$root/build-bench}
@@ -22,7 +24,8 @@ cli="$build/src/app/orvenda-cli"
 
 if [ ! -f "$book" ]; then
   mkdir -p "$(dirname "$book")"
-  /usr/bin/python3 "$root/bench/make_books.py" "$(dirname "$book")" 65000 "--$kind"
+  /usr/bin/python3 "$root/bench/make_books.py" "$(dirname "$book")" 65000 "--$kind" \
+    $([ "$kind" = ods ] && echo --xlsx)
 fi
 
 # median_seconds CMD...: wall-clock median of $runs runs (output discarded).
@@ -38,7 +41,11 @@ median_seconds() {
   printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
 }
 
-ref=$(median_seconds /usr/bin/python3 "$root/bench/$reference" "$book")
+if [ "$kind" = ods ]; then
+  ref=$(median_seconds "$cli" read "${book%.ods}.xlsx")
+else
+  ref=$(median_seconds /usr/bin/python3 "$root/bench/$reference" "$book")
+fi
 ours=$(median_seconds "$cli" read "$book")
 printf '%-28s %10s\n' "book" "$(basename "$book")"
 printf '%-28s %10.3f s\n' "$label" "$ref"
