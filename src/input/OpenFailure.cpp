@@ -35,7 +35,8 @@ QString CauseOf(const QString& path, const std::exception& e) {
     if (const auto* w = dynamic_cast<const EWorkbookFile*>(&e)) return w->Cause();
     if (const auto* o = dynamic_cast<const ods::EODSError*>(&e)) {
         if (o->ErrorCode() == ods::EODS_ENCRYPTED) return Ru("Файл защищен паролем.");
-        if (o->ErrorCode() == ods::EODS_NOT_SPREADSHEET) return Ru("Файл не является книгой Excel.");
+        if (o->ErrorCode() == ods::EODS_NOT_SPREADSHEET)
+            return Ru("Файл не является книгой Excel.");
     }
     if (const auto* x = dynamic_cast<const xls::EXLSError*>(&e)) {
         if (x->ErrorCode() == xls::EXLS_STREAMNOTFOUND)

@@ -93,22 +93,23 @@ TDialogView ViewOf(QFileDialog* d, int expectedFiles) {
 
 TEST(WindowDialogs, SourceDialogListsBothBookKindsInTheCurrentSourcesFolder) {
     QTemporaryDir dir;
-    for (const char* name : {"a.xls", "b.xlsx", "c.txt", "d.xml"}) Touch(dir.filePath(name));
+    for (const char* name : {"a.xls", "b.xlsx", "c.txt", "d.xml", "e.ods"})
+        Touch(dir.filePath(name));
     FileDialogs dialogs(nullptr);
     TDialogView seen;
     WhenOpen<QFileDialog>([&seen](QFileDialog* d) {
-        seen = ViewOf(d, 2);
+        seen = ViewOf(d, 3);
         d->reject();
     });
     EXPECT_EQ(dialogs.ChooseSourceFile(dir.filePath("a.xls")), QString());
     // The dialog shows the captions with their spaces simplified.
     const QStringList captions = {
         QString::fromUtf8("Файл Excel (*.xls) - быстрое чтение"),
-        QString::fromUtf8("Файл Excel (*.xls,*.xlsx) - медленное чтение")};
+        QString::fromUtf8("Файл Excel или OpenDocument (*.xls,*.xlsx,*.ods) - медленное чтение")};
     EXPECT_EQ(seen.Captions, captions);
     EXPECT_EQ(seen.Selected, captions.last());
     EXPECT_EQ(seen.Folder, dir.path());
-    EXPECT_EQ(seen.Files, (QStringList{"a.xls", "b.xlsx"}));
+    EXPECT_EQ(seen.Files, (QStringList{"a.xls", "b.xlsx", "e.ods"}));
 }
 
 TEST(WindowDialogs, CheckDialogShowsXmlFilesOfTheFolderItIsGiven) {
