@@ -33,6 +33,7 @@ void ReadFirstSheet(TXLSFile& file, const RegionalSettings& rs) {
             TCell* c = sheet->Cells().GetCell(row, col);
             (void)c->ValueAsString(rs);
             (void)c->Merged();
+            (void)sheet->IsMergedCell(row, col);
         }
 }
 

@@ -65,8 +65,9 @@ public:
             orv::AppendValueText(cell->Value(), FRegional, FFile->CodePage(), out);
     }
     bool IsMerged(int row, int col) override {
+        if (row < 1 || row > kRows || col < 1 || col > kCols) return false;
         const xls::TCell* cell = CellAt(row, col);
-        return cell && cell->Merged();
+        return FSheet->IsMergedCell(row - 1, col - 1) || (cell && cell->Merged());
     }
     int RowCountHint() const override { return FSheet->Cells().LastStoredRow() + 1; }
 

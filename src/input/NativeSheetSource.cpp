@@ -42,7 +42,8 @@ public:
 
     bool IsMerged(int row, int col) override {
         const xls::TCell* cell = CellAt(row, col);
-        return cell && cell->Merged();
+        if (row < 0 || row > 65535 || col < 0) return false;
+        return FSheet->IsMergedCell(row, col) || (cell && cell->Merged());
     }
 
     int RowCountHint() const override { return FSheet->Cells().LastStoredRow() + 1; }

@@ -8,6 +8,7 @@
 
 #include "common/CodePage.h"
 #include "xls/XLSCursor.h"
+#include "xls/XLSLimits.h"
 
 namespace orv::xls {
 
@@ -543,6 +544,10 @@ TCFile::TCFile(TCFileCreateMode ACreateMode, const QString& AFileName) : FName(A
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
         throw ECFileError(ECFILE_OPEN_DOCFILE, file.errorString().toStdString());
+    // Read whole: only a regular file of a size the reader keeps (a device or a pipe could
+    // deliver bytes for ever).
+    if (file.isSequential() || file.size() > TXLSLimits::kMaxFileSize)
+        throw ECFileError(ECFILE_OPEN_DOCFILE, "not a regular file of at most 1 GiB");
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw ECFileError(ECFILE_OPEN_DOCFILE, file.errorString().toStdString());

@@ -19,6 +19,8 @@ const char* const kMsgEncryptionNotSupported =
     "Error: data is protected, and this encryption type not supported.";
 const char* const kMsgStrongEncryption = "Error: strong encryption not supported.";
 const char* const kMsgBadPassword = "Error: file is protected, and password is invalid!";
+const char* const kMsgTooManyMergedRanges = "Error: more merged areas than the reader keeps.";
+const char* const kMsgTooManySharedStrings = "Error: more shared strings than the reader keeps.";
 
 namespace {
 
@@ -44,11 +46,6 @@ TCFileStream* FindWorkbookStream(TCFile& cfile) {
     book->Seek(0, 0);
     return biff8 ? book : nullptr;
 }
-
-// Merged areas and hyperlinks mark every cell they cover; a few bytes of a broken file could
-// ask for millions of cells. What they may mark is bounded by the size of the file.
-constexpr int64_t kMarkedCellsBase = 1 << 20;
-constexpr int64_t kMarkedCellsPerByte = 16;
 
 struct TDispatchEntry {
     uint16_t Id;
@@ -212,7 +209,6 @@ void TXLSReader::RecordLoop(TCFile& cfile) {
     FWorkbookStream->Reset();
     FBIFFRecord = &FWorkbookStream->BIFFRecord();
     FBIFFRecordProcessed = true;
-    FMergeBudget = kMarkedCellsBase + kMarkedCellsPerByte * int64_t(stream->Size());
     struct TStreamRelease {
         TXLSReader& R;
         ~TStreamRelease() {
@@ -376,6 +372,7 @@ void TXLSReader::HandleSST() {
     std::vector<CellValue>& shared = FWorkbook.CommonData().SharedValues;
     if (FSSTCount == 0) FSSTBase = uint32_t(shared.size());
     const std::size_t first = FSSTCount;
+    if (table.size() > TXLSLimits::kMaxSharedStrings - FSSTCount) Plain(kMsgTooManySharedStrings);
     FSSTCount += uint32_t(table.size());
     shared.reserve(shared.size() + table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
@@ -764,29 +761,21 @@ TPtgParser& TXLSReader::PtgParser() {
 // ---------------------------------------------------------------------------------------------
 // Sheet layout and settings
 
+// Each rectangle becomes a merged range of the sheet, kept as a range: the cells it covers are
+// found by lookup, none is made for it.
 void TXLSReader::HandleMergedCells() {
     TByteCursor c = Data();
     c.Skip(2);  // count: rectangles are read while the data lasts
     TSheet& sheet = CurrentSheet();
     while (c.Remaining() >= 8) {
         const uint16_t rowFrom = c.U16();
-        uint16_t rowTo = c.U16();
+        const uint16_t rowTo = c.U16();
         const uint8_t colFrom = uint8_t(c.U16() & 0xFF);
         const uint8_t colTo = uint8_t(c.U16() & 0xFF);
-        if (rowTo >= rowFrom && colTo >= colFrom) {
-            const int64_t width = int64_t(colTo - colFrom) + 1;
-            int64_t cells = (int64_t(rowTo - rowFrom) + 1) * width;
-            if (cells > FMergeBudget) {
-                const int64_t rows = FMergeBudget / width;
-                if (rows == 0) continue;
-                rowTo = uint16_t(rowFrom + rows - 1);
-                cells = rows * width;
-            }
-            FMergeBudget -= cells;
-        }
+        if (++FMergedRanges > TXLSLimits::kMaxMergedRanges) Plain(kMsgTooManyMergedRanges);
         TRange* range = sheet.Ranges().Add();
         range->AddRect(rowFrom, rowTo, colFrom, colTo);
-        range->MergeCells();
+        range->MarkMerged();
     }
     Consumed();
 }

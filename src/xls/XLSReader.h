@@ -12,6 +12,7 @@
 #include "xls/XLSFile.h"
 #include "xls/XLSFormat.h"
 #include "xls/XLSFormula.h"
+#include "xls/XLSLimits.h"
 #include "xls/XLSSst.h"
 #include "xls/XLSText.h"
 
@@ -218,8 +219,8 @@ private:
     // whenever an XF or FORMAT record changes the tables.
     static constexpr uint8_t kUnknownType = 0xFF;
     std::vector<uint8_t> FBaseValueTypes;
-    int64_t FMergeBudget = 0;                     // cells merged areas may still mark
-    int64_t FHyperlinkBudget = int64_t(1) << 24;  // cell visits hyperlink ranges may still make
+    int FMergedRanges = 0;                                        // merged ranges read so far
+    int64_t FHyperlinkBudget = TXLSLimits::kHyperlinkCellVisits;  // cell visits still allowed
 
     // The shared strings live in the workbook's shared values from FSSTBase on, FSSTCount of
     // them; FSSTRich holds their rich-format texts (empty when none has formatting runs).

@@ -1,5 +1,9 @@
 #include "xls/XLSSst.h"
 
+#include <stdexcept>
+
+#include "xls/XLSLimits.h"
+
 namespace orv::xls {
 
 bool TContinuedReader::NextRecord() {
@@ -130,6 +134,8 @@ void ReadSST(TByteCursor first, TContinuedSource& source, std::vector<TSSTEntry>
                 e.Runs.push_back({uint16_t(b[0] | (b[1] << 8)), uint16_t(b[2] | (b[3] << 8))});
             }
         }
+        if (table.size() >= TXLSLimits::kMaxSharedStrings)
+            throw std::runtime_error(kMsgTooManySharedStrings);
         table.push_back(std::move(e));
         if (extSize > 0 && !r.SkipRaw(uint64_t(extSize))) return;
     }

@@ -743,14 +743,20 @@ void TRange::SetMergedOfCells(bool v) {
                 cells.GetCell(row, col)->SetMerged(v);
 }
 
-void TRange::MergeCells() {
+void TRange::MarkMerged() {
     FMerged = true;
+    FSheet->MergedRangesChanged();
+}
+
+void TRange::MergeCells() {
+    MarkMerged();
     SetMergedOfCells(true);
 }
 
 void TRange::UnMergeCells() {
     SetMergedOfCells(false);
     FMerged = false;
+    FSheet->MergedRangesChanged();
 }
 
 void TRange::SetValue(const CellValue& v) {
@@ -822,6 +828,37 @@ void TSheet::GroupColumns(int aColumnFrom, int aColumnTo) {
 
 void TSheet::UnGroupColumns(int aColumnFrom, int aColumnTo) {
     for (int c = aColumnFrom; c <= aColumnTo; ++c) FColumns.GetColumn(c)->LowerOutlineLevel();
+}
+
+bool TSheet::IsMergedCell(int aRow, int aColumn) const {
+    if (!FMergedIndex) {
+        auto index = std::make_unique<TMergedIndex>();
+        for (int i = 0; i < FRanges.RangesCount(); ++i) {
+            const TRange* r = FRanges.GetRange(i);
+            if (!r->Merged()) continue;
+            for (int k = 0; k < r->RectsCount(); ++k) {
+                const TRangeRect& rect = r->GetRect(k);
+                if (rect.RowFrom <= rect.RowTo && rect.ColumnFrom <= rect.ColumnTo)
+                    index->Rects.push_back(rect);
+            }
+        }
+        std::sort(index->Rects.begin(), index->Rects.end(),
+                  [](const TRangeRect& a, const TRangeRect& b) { return a.RowFrom < b.RowFrom; });
+        uint16_t reach = 0;
+        for (const TRangeRect& rect : index->Rects)
+            index->MaxRowTo.push_back(reach = std::max<uint16_t>(reach, rect.RowTo));
+        FMergedIndex = std::move(index);
+    }
+    const std::vector<TRangeRect>& rects = FMergedIndex->Rects;
+    // The rectangles that start at or above the row, walked upwards while one may reach it.
+    auto end = std::upper_bound(rects.begin(), rects.end(), aRow,
+                                [](int row, const TRangeRect& r) { return row < r.RowFrom; });
+    for (auto i = end - rects.begin() - 1; i >= 0 && FMergedIndex->MaxRowTo[size_t(i)] >= aRow;
+         --i) {
+        const TRangeRect& r = rects[size_t(i)];
+        if (aRow <= r.RowTo && aColumn >= r.ColumnFrom && aColumn <= r.ColumnTo) return true;
+    }
+    return false;
 }
 
 bool TSheet::FindMergedRectContainingCellCoord(int aRow, int aColumn, TRangeRect& aRect) const {

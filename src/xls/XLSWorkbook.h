@@ -372,6 +372,9 @@ public:
     void SetName(const QString& aName);
     bool Merged() const { return FMerged; }
     bool Empty() const { return FRects.empty(); }
+    // Makes the range a merged area without touching its cells: they are found merged by the
+    // sheet's lookup (TSheet::IsMergedCell), so a range costs the same whatever it covers.
+    void MarkMerged();
     // Marks every cell of every rectangle merged (cells become stored).
     void MergeCells();
     void UnMergeCells();
@@ -442,6 +445,11 @@ public:
     void GroupColumns(int aColumnFrom, int aColumnTo);
     void UnGroupColumns(int aColumnFrom, int aColumnTo);
 
+    // Whether a merged range holds the cell, by lookup in the merged rectangles (sorted by
+    // their first row); no cell is made or looked at.
+    bool IsMergedCell(int aRow, int aColumn) const;
+    // The merged ranges changed: the lookup is built again when next asked.
+    void MergedRangesChanged() { FMergedIndex.reset(); }
     // The rectangle of a merged range containing the cell.
     bool FindMergedRectContainingCellCoord(int aRow, int aColumn, TRangeRect& aRect) const;
     bool FindMergedRectContainingCell(const TCell* aCell, TRangeRect& aRect) const;
@@ -468,6 +476,13 @@ private:
     TCellComments FCellComments;
     bool FVisible = true;
     bool FSelected = false;
+    // The rectangles of the merged ranges by first row, with the highest last row of each
+    // prefix, so a lookup stops where no earlier rectangle reaches down to the row.
+    struct TMergedIndex {
+        std::vector<TRangeRect> Rects;
+        std::vector<uint16_t> MaxRowTo;
+    };
+    mutable std::unique_ptr<TMergedIndex> FMergedIndex;
     TSheetWindowOptions FWindowOptions;
 };
 
