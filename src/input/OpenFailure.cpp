@@ -8,6 +8,7 @@
 #include "xls/CFile.h"
 #include "xls/XLSError.h"
 #include "xls/XLSReader.h"
+#include "xlsx/XLSXError.h"
 
 namespace orv {
 
@@ -49,6 +50,13 @@ QString CauseOf(const QString& path, const std::exception& e) {
         c && !c->Detail().empty() && IsCompoundFile(path))
         return Ru("Файл поврежден: ") + QString::fromStdString(c->Detail());
     if (std::strcmp(e.what(), xls::kMsgBadPassword) == 0) return Ru("Файл защищен паролем.");
+    // Beyond a fixed cap of a reader: too large for the program rather than damaged.
+    const auto* x = dynamic_cast<const xlsx::EXLSXError*>(&e);
+    if ((x && (x->ErrorCode() == xlsx::EXLSX_PART_TOO_LARGE ||
+               x->ErrorCode() == xlsx::EXLSX_TOO_MANY_CELLS)) ||
+        std::strcmp(e.what(), xls::kMsgTooManyMergedRanges) == 0 ||
+        std::strcmp(e.what(), xls::kMsgTooManySharedStrings) == 0)
+        return Ru("Книга слишком велика для программы: ") + QString::fromUtf8(e.what());
     if (std::strcmp(e.what(), xls::kMsgStrongEncryption) == 0 ||
         std::strcmp(e.what(), xls::kMsgEncryptionNotSupported) == 0)
         return Ru("Файл зашифрован способом, который программа не поддерживает.");

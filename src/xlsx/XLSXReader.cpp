@@ -206,11 +206,23 @@ private:
     int FPhonetic = 0;
 };
 
+// The shared-string table is held to a fixed ceiling: the count the table declares is checked
+// before a string is built, and the strings as they are read.
 class TSharedStringsHandler : public TXmlSaxHandler {
 public:
-    TSharedStringsHandler(const TXLSXLimits& limits, const QString& part) : FBudget(limits, part) {}
-    void StartElement(const char* name, const TAttribute*, int) override {
-        if (std::strcmp(name, "si") == 0) {
+    TSharedStringsHandler(const TXLSXLimits& limits, const QString& part)
+        : FLimits(limits), FPart(part), FBudget(limits, part) {}
+    void StartElement(const char* name, const TAttribute* attrs, int count) override {
+        if (std::strcmp(name, "sst") == 0) {
+            for (int i = 0; i < count; ++i) {
+                int64_t declared = 0;
+                if (attrs[i].NameIs("uniqueCount") &&
+                    ParseInt(attrs[i].Value, attrs[i].Value + attrs[i].Length, declared) &&
+                    declared > int64_t(FLimits.MaxSharedStrings))
+                    TooMany(declared);
+            }
+        } else if (std::strcmp(name, "si") == 0) {
+            if (Strings.size() >= FLimits.MaxSharedStrings) TooMany(int64_t(Strings.size()) + 1);
             FInItem = true;
             FItem.Reset();
         } else if (FInItem) {
@@ -234,6 +246,14 @@ public:
     std::vector<QString> Strings;
 
 private:
+    [[noreturn]] void TooMany(int64_t n) const {
+        throw EXLSXError(EXLSX_PART_TOO_LARGE, FPart,
+                         QStringLiteral("%1 shared strings, more than the %2 the reader keeps")
+                             .arg(n)
+                             .arg(qulonglong(FLimits.MaxSharedStrings)));
+    }
+    const TXLSXLimits& FLimits;
+    QString FPart;
     TStringBudget FBudget;
     TStringItemText FItem;
     bool FInItem = false;

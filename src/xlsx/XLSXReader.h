@@ -9,14 +9,16 @@
 
 namespace orv::xlsx {
 
-// Caps on what a package may make the reader hold; a package beyond them fails cleanly.
+// Caps on what a package may make the reader hold; a package beyond them fails cleanly. They
+// are fixed: none grows with what the package declares.
 struct TXLSXLimits {
-    int64_t MaxSmallPart = int64_t(64) << 20;     // workbook, relationships, styles
-    int64_t MaxLargePart = int64_t(1) << 30;      // shared strings, the worksheet
-    size_t MaxCells = 20'000'000;                 // cells with a value
-    size_t MaxMergedAreas = 1'000'000;            // looked up one by one, so kept fewer
-    size_t MaxStrings = 16'000'000;               // shared and inline strings
-    int64_t MaxStringChars = int64_t(256) << 20;  // UTF-16 units of all strings together
+    int64_t MaxSmallPart = int64_t(64) << 20;    // workbook, relationships, styles
+    int64_t MaxLargePart = int64_t(1) << 30;     // shared strings, the worksheet
+    size_t MaxCells = 20'000'000;                // cells with a value
+    size_t MaxMergedAreas = 1'000'000;           // looked up one by one, so kept fewer
+    size_t MaxSharedStrings = 2'000'000;         // the shared-string table, declared or read
+    size_t MaxStrings = 16'000'000;              // shared and inline strings
+    int64_t MaxStringChars = int64_t(64) << 20;  // UTF-16 units of all strings together
 };
 
 // Where the workbook keeps what the reader needs, found through the relationships.

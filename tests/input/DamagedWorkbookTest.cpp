@@ -25,6 +25,7 @@
 #include <memory>
 #include <set>
 
+#include "../xls/ReaderTestBytes.h"
 #include "DamagedFiles.h"
 #include "GridSheet.h"
 #include "common/RegionalSettings.h"
@@ -1023,6 +1024,48 @@ TEST(DamagedWorkbook, XmlPartDamageEndsCleanly) {
     marker.close();
     Cases cases(ReadFixture(QStringLiteral("xlsx/lo-book.xlsx")));
     AddXmlDamage(cases, markerPath);
+    ExpectCleanEnds(QStringLiteral("xlsx/lo-book.xlsx"), cases.Take(), Via::Automation);
+}
+
+// Inputs whose cost would grow with what they declare or cover: eight sheets of whole-grid merged
+// areas in a few dozen kilobytes; shared-string tables that declare or hold more strings than
+// the reader keeps. Each ends within the suite's memory cap and hang wall.
+TEST(DamagedWorkbook, HostileSizesEndCleanly) {
+    {
+        const QByteArray original = ReadFixture(QStringLiteral("xls/lo-purchase-book.xls"));
+        Cases cases(original);
+        using namespace orv::xls::test;
+        QByteArray globals, sheets, merged = Bytes().u16(1000).B;
+        for (int i = 0; i < 1000; ++i) merged += Bytes().u16(0).u16(65535).u16(0).u16(255).B;
+        for (int s = 0; s < 8; ++s) {
+            globals += BoundSheet(QStringLiteral("S%1").arg(s));
+            sheets += Bof() + Number(0, 0, 0, 1) + Rec(0x00E5, merged) + Eof();
+        }
+        cases.Add(QStringLiteral("eight sheets of whole-grid merged areas"),
+                  CompoundFile(Bof() + globals + Eof() + sheets));
+        ExpectCleanEnds(QStringLiteral("xls/lo-purchase-book.xls"), cases.Take(), Via::Native);
+    }
+    const QByteArray original = ReadFixture(QStringLiteral("xlsx/lo-book.xlsx"));
+    const ZipParts parts = ReadZipParts(original);
+    Cases cases(original);
+    const QByteArray sst =
+        "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
+        "spreadsheetml/2006/main\" ";
+    cases.Add(
+        QStringLiteral("16,000,001 shared strings declared"),
+        WithPart(parts, QStringLiteral("xl/sharedStrings.xml"),
+                 [&](const QByteArray&) {
+                     return sst +
+                            "count=\"16000001\" uniqueCount=\"16000001\"><si><t>1</t></si></sst>";
+                 }),
+        Expect::Fails);
+    cases.Add(QStringLiteral("2,000,001 shared strings, none declared"),
+              WithPart(parts, QStringLiteral("xl/sharedStrings.xml"),
+                       [&](const QByteArray&) {
+                           return sst + ">" + QByteArray("<si><t>1</t></si>").repeated(2'000'001) +
+                                  "</sst>";
+                       }),
+              Expect::Fails);
     ExpectCleanEnds(QStringLiteral("xlsx/lo-book.xlsx"), cases.Take(), Via::Automation);
 }
 
