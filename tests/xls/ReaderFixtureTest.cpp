@@ -128,9 +128,10 @@ TEST(ReaderFixture, DisplayTextsFollowTheStoredFormats) {
     EXPECT_EQ(cells.GetCell(4, 0)->ValueAsString(rs), QStringLiteral("1"));
     EXPECT_EQ(cells.GetCell(4, 7)->ValueAsString(rs), QStringLiteral("02.03.2023"));
     EXPECT_EQ(cells.GetCell(4, 15)->ValueAsString(rs), QStringLiteral("1\u00A0000,50"));
-    EXPECT_TRUE(cells.GetCell(3, 9)->Merged());
-    EXPECT_TRUE(cells.GetCell(3, 10)->Merged());
-    EXPECT_FALSE(cells.GetCell(3, 11)->Merged());
+    const TSheet* sheet = f.Workbook().Sheets().GetSheet(0);
+    EXPECT_TRUE(sheet->IsMergedCell(3, 9));
+    EXPECT_TRUE(sheet->IsMergedCell(3, 10));
+    EXPECT_FALSE(sheet->IsMergedCell(3, 11));
 }
 
 TEST(ReaderFixture, FormulaCellsKeepTheirResultsAndGetText) {

@@ -131,11 +131,13 @@ TEST(ReaderRecords, CellRecords) {
     EXPECT_EQ(cells.GetCell(5, 0)->Value(), CellValue::UString(QString()));
     EXPECT_EQ(cells.GetCell(5, 1)->Value(), CellValue::AnsiString("Ann"));
     EXPECT_EQ(cells.GetCell(5, 2)->Value(), CellValue::WideString(QStringLiteral("Анна")));
-    EXPECT_TRUE(cells.GetCell(6, 0)->Merged());
-    EXPECT_TRUE(cells.GetCell(6, 2)->Merged());
-    EXPECT_TRUE(cells.GetCell(8, 0)->Merged());
-    EXPECT_FALSE(cells.GetCell(6, 3)->Merged());
-    EXPECT_FALSE(cells.GetCell(9, 0)->Merged());  // the trailing incomplete rectangle is dropped
+    const TSheet* sheet = f->Workbook().Sheets().GetSheet(0);
+    EXPECT_TRUE(sheet->IsMergedCell(6, 0));
+    EXPECT_TRUE(sheet->IsMergedCell(6, 2));
+    EXPECT_TRUE(sheet->IsMergedCell(8, 0));
+    EXPECT_FALSE(sheet->IsMergedCell(6, 3));
+    EXPECT_FALSE(sheet->IsMergedCell(9, 0));      // the trailing incomplete rectangle is dropped
+    EXPECT_FALSE(cells.GetCell(8, 0)->Stored());  // merged areas make no cells
 }
 
 TEST(ReaderRecords, FormulaResultsAndFormulaText) {
