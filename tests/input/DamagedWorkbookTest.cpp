@@ -1028,8 +1028,8 @@ TEST(DamagedWorkbook, XmlPartDamageEndsCleanly) {
 }
 
 // Inputs whose cost would grow with what they declare or cover: eight sheets of whole-grid merged
-// areas in a few dozen kilobytes; shared-string tables that declare or hold more strings than
-// the reader keeps. Each ends within the suite's memory cap and hang wall.
+// areas in a few dozen kilobytes; a shared-string table that declares more strings than the
+// reader keeps. Each ends within the suite's memory cap and hang wall.
 TEST(DamagedWorkbook, HostileSizesEndCleanly) {
     {
         const QByteArray original = ReadFixture(QStringLiteral("xls/lo-purchase-book.xls"));
@@ -1059,13 +1059,6 @@ TEST(DamagedWorkbook, HostileSizesEndCleanly) {
                             "count=\"16000001\" uniqueCount=\"16000001\"><si><t>1</t></si></sst>";
                  }),
         Expect::Fails);
-    cases.Add(QStringLiteral("2,000,001 shared strings, none declared"),
-              WithPart(parts, QStringLiteral("xl/sharedStrings.xml"),
-                       [&](const QByteArray&) {
-                           return sst + ">" + QByteArray("<si><t>1</t></si>").repeated(2'000'001) +
-                                  "</sst>";
-                       }),
-              Expect::Fails);
     ExpectCleanEnds(QStringLiteral("xlsx/lo-book.xlsx"), cases.Take(), Via::Automation);
 }
 

@@ -433,5 +433,39 @@ TEST(XLSXReader, PackagesThePeersRead) {
     EXPECT_EQ(ReadFirstSheetFromBuffer(twins).Value(1, 1), CellValue::Double(7));
 }
 
+// The shared-string table is refused at its ceiling: by the count it declares, before a
+// string is built, and by the strings it holds when it declares none or too few.
+TEST(XLSXReader, SharedStringsBeyondTheCeilingAreRefused) {
+    TXLSXLimits limits;
+    limits.MaxSharedStrings = 3;
+    const std::string four = "<si><t>a</t></si><si><t>b</t></si><si><t>c</t></si><si><t>d</t></si>";
+    struct {
+        const char* Sst;
+        bool Refused;
+    } cases[] = {
+        {"uniqueCount=\"3\"", false},
+        {"uniqueCount=\"4\"", true},
+        {"", true},
+        {"uniqueCount=\"2\"", true},
+    };
+    for (const auto& c : cases) {
+        test::TParts parts =
+            test::BookParts(TBook{"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>", "",
+                                  "<si><t>x</t></si>", "", "", ""});
+        const bool four_strings = std::string(c.Sst) != "uniqueCount=\"3\"";
+        parts["xl/sharedStrings.xml"] = std::string("<?xml version=\"1.0\"?><sst ") + test::kNs +
+                                        " " + c.Sst + ">" +
+                                        (four_strings ? four : four.substr(0, 51)) + "</sst>";
+        try {
+            const TXLSXSheet sheet = ReadFirstSheetFromBuffer(test::ZipParts(parts), limits);
+            EXPECT_FALSE(c.Refused) << c.Sst;
+            EXPECT_EQ(sheet.Value(1, 1), CellValue::WideString("a"));
+        } catch (const EXLSXError& e) {
+            EXPECT_TRUE(c.Refused) << c.Sst << ": " << e.what();
+            EXPECT_EQ(e.ErrorCode(), EXLSX_PART_TOO_LARGE);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orv::xlsx
