@@ -131,12 +131,12 @@ TEST(ReaderRecords, CellRecords) {
     EXPECT_EQ(cells.GetCell(5, 0)->Value(), CellValue::UString(QString()));
     EXPECT_EQ(cells.GetCell(5, 1)->Value(), CellValue::AnsiString("Ann"));
     EXPECT_EQ(cells.GetCell(5, 2)->Value(), CellValue::WideString(QStringLiteral("Анна")));
-    const TSheet* sheet = f->Workbook().Sheets().GetSheet(0);
-    EXPECT_TRUE(sheet->IsMergedCell(6, 0));
-    EXPECT_TRUE(sheet->IsMergedCell(6, 2));
-    EXPECT_TRUE(sheet->IsMergedCell(8, 0));
-    EXPECT_FALSE(sheet->IsMergedCell(6, 3));
-    EXPECT_FALSE(sheet->IsMergedCell(9, 0));      // the trailing incomplete rectangle is dropped
+    const TSheet* first = f->Workbook().Sheets().GetSheet(0);
+    EXPECT_TRUE(first->IsMergedCell(6, 0));
+    EXPECT_TRUE(first->IsMergedCell(6, 2));
+    EXPECT_TRUE(first->IsMergedCell(8, 0));
+    EXPECT_FALSE(first->IsMergedCell(6, 3));
+    EXPECT_FALSE(first->IsMergedCell(9, 0));      // the trailing incomplete rectangle is dropped
     EXPECT_FALSE(cells.GetCell(8, 0)->Stored());  // merged areas make no cells
 }
 
