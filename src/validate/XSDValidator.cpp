@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <climits>
-#include <cstdint>
 
 #include "validate/StreamCheck.h"
 
@@ -27,22 +26,8 @@ struct TErrorSink {
         if (err == nullptr || !Text.isEmpty() || err->level < XML_ERR_ERROR) return;
         const QString message =
             QString::fromUtf8(err->message != nullptr ? err->message : "").trimmed();
-        const long line = LineOf(err);
+        const long line = err->line;
         Text = line > 0 ? QStringLiteral("Строка %1: %2").arg(line).arg(message) : message;
-    }
-
-    // libxml2 keeps element lines in 16 bits. Past 65535 the parser (with XML_PARSE_BIG_LINES)
-    // keeps in each text node the line where the text ends, and the error's line comes from
-    // the text after the element: one line late when that text holds a line break. The text
-    // before the element ends on the element's own line.
-    static long LineOf(const xmlError* err) {
-        const auto* node = static_cast<const xmlNode*>(err->node);
-        if (node != nullptr && node->type == XML_ATTRIBUTE_NODE) node = node->parent;
-        if (node != nullptr && node->type == XML_ELEMENT_NODE && node->line == USHRT_MAX &&
-            node->prev != nullptr && node->prev->type == XML_TEXT_NODE &&
-            node->prev->psvi != nullptr)
-            return long(reinterpret_cast<std::intptr_t>(node->prev->psvi));
-        return err->line;
     }
 };
 

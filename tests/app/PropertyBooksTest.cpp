@@ -110,7 +110,6 @@ GeneratedBook Generate(Rng& rng, bool combined, double faultRate) {
         const double tax = double(qRound64(cost * 100 / 6)) / 100;
         QString code =
             QStringList{"01", "01", "01", "02", "06", "13", "18", "20", "22"}.at(Pick(rng, 0, 8));
-        const bool sellerNeeded = code == "01" || code == "02" || code == "13";
         QString invoice = QStringLiteral("СЧ-%1").arg(Pick(rng, 1, 99999));
         QString invoiceDate = MakeDate(rng);
         QString inn = MakeInn(rng, Chance(rng, 0.2) ? 12 : 10);
@@ -177,7 +176,6 @@ GeneratedBook Generate(Rng& rng, bool combined, double faultRate) {
             else if (fault == "individual INN typo" && inn.size() == 12)
                 inn = inn.left(11) + QChar('0' + (inn.back().digitValue() + 3) % 10);
         }
-        (void)sellerNeeded;
 
         set(1, {Cell::Number, QString::number(n)});
         set(2, codeCell);
