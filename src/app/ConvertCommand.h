@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "common/BookProblems.h"
 #include "common/CheckLog.h"
 #include "common/ConversionSettings.h"
 #include "common/Progress.h"
@@ -66,6 +67,9 @@ struct ConvertContext {
     std::function<void(ConvertPage)> ShowPage = {};
     // Opens the workbook's first sheet; empty: the workbook readers.
     SheetOpener OpenSheet = {};
+    // Filled by the run with every problem it logs and the sheet rows of the book lines;
+    // may be left null.
+    BookProblems* Problems = nullptr;
 };
 
 // A failed input check: the message box text and where the window puts the user.

@@ -570,7 +570,8 @@ void TfMain::aConvertFromExcelExecute() {
                                                 ? WindowPage::pgSettings
                                                 : WindowPage::pgMain);
                                },
-                               openAndRepaint};
+                               openAndRepaint,
+                               &FProblems};
         ConvertCommand command(context);
         const ConvertResult result = command.Execute(forced);
         if (result.Outcome == ConvertOutcome::coSaved) {

@@ -122,6 +122,7 @@ private:
     UrlOpener FOpenUrl;
     QString FSavedFolder;  // the folder of the file the last conversion saved
     ColumnTable FColumns;
+    BookProblems FProblems;  // what the last run found, for the book page
     bool FIsShiftDown = false;  // forced output for the run the current click starts
     bool FShown = false;
     bool FCommandRunning = false;

@@ -1,0 +1,32 @@
+#pragma once
+#include <QString>
+#include <vector>
+
+namespace orv {
+
+// One problem a run found: where it is in the book and in the sheet, what was read there and
+// what the log said of it. The log line is made from this record.
+struct BookProblem {
+    int Line = -1;             // book line, from 0 (index into the column table); -1: none
+    QString LineNo;            // the text of book column 1 on that line
+    int SheetRow = 0;          // the sheet row of that line, from 1; 0 when not known
+    std::vector<int> Columns;  // the book columns (1..19) it concerns; empty: the whole line
+    QString Text;              // the text read
+    QString Message;           // the log line, exactly as written
+    bool Warning = false;      // a warning: written to the log, not counted as an error
+    int LogLine = -1;          // index of its line in the log, -1 when it has none
+};
+
+// What a run found, for the book view and the report: every problem in the order of the log,
+// and the sheet row of each book line of the column table.
+struct BookProblems {
+    std::vector<BookProblem> Items;
+    std::vector<int> SheetRows;  // index: book line; value: its sheet row, from 1
+
+    void Clear() {
+        Items.clear();
+        SheetRows.clear();
+    }
+};
+
+}  // namespace orv
