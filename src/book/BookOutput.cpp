@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/CodePage.h"
+#include "common/Utf8.h"
 
 namespace orv {
 
@@ -99,23 +100,10 @@ void AppendUtf8(std::string& aOut, const char* aText, size_t aSize, Escape aEsca
     char* d = aOut.data() + start;
     size_t i = 0;
     while (i < aSize && s[i] != 0) {
-        const unsigned c = s[i];
-        int length = 1;
-        uint32_t code = c;
-        if ((c & 0xE0) == 0xC0) {
-            length = 2;
-            code = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3;
-            code = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4;
-            code = c & 0x07;
-        }
-        if (i + size_t(length) > aSize) break;
-        for (int k = 1; k < length; ++k) code = (code << 6) | (s[i + size_t(k)] & 0x3F);
-        d = PutCharacter(d, code, aEscape);
-        i += size_t(length);
+        const Utf8Char c = DecodeUtf8(s + i, aSize - i);
+        if (c.Length == 0) break;
+        d = PutCharacter(d, c.Code, aEscape);
+        i += c.Length;
     }
     aOut.resize(size_t(d - aOut.data()));
 }

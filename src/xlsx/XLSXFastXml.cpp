@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Utf8.h"
 #include "xlsx/XLSXXml.h"
 
 namespace orv::xlsx {
@@ -34,25 +35,6 @@ bool IsNameStart(unsigned char c) {
 }
 bool IsNameChar(unsigned char c) {
     return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
-
-// Appends the UTF-8 form of a code point.
-void PutUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
 }
 
 bool IsXmlChar(uint32_t c) {
@@ -137,7 +119,7 @@ const char* PutReference(const char* p, const char* end, std::string& out) {
             if (code > 0x10FFFF) Defer();
         }
         if (!IsXmlChar(code)) Defer();
-        PutUtf8(out, code);
+        AppendUtf8Code(out, code);
     } else if (len == 2 && std::memcmp(p, "lt", 2) == 0) {
         out += '<';
     } else if (len == 2 && std::memcmp(p, "gt", 2) == 0) {

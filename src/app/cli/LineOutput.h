@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "common/Utf8.h"
+
 namespace orv::cli {
 
 // Lines of tab-separated UTF-8 texts (book lines, cell listings), collected in a large buffer and
@@ -32,13 +34,8 @@ public:
                     continue;
                 }
                 d = PutAscii(d, char(u));
-            } else if (u < 0x800) {
-                *d++ = char(0xC0 | (u >> 6));
-                *d++ = char(0x80 | (u & 0x3F));
             } else if (u < 0xD800 || u > 0xDFFF) {
-                *d++ = char(0xE0 | (u >> 12));
-                *d++ = char(0x80 | ((u >> 6) & 0x3F));
-                *d++ = char(0x80 | (u & 0x3F));
+                d = PutUtf8(d, u);
             } else {
                 return AppendEscapedViaQt(aText);
             }
