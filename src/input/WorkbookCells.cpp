@@ -6,6 +6,7 @@
 
 #include "common/ValueText.h"
 #include "input/OpenFailure.h"
+#include "ods/ODSReader.h"
 #include "xls/XLSFile.h"
 #include "xlsx/XLSXPackage.h"
 #include "xlsx/XLSXReader.h"
@@ -115,9 +116,14 @@ TContainer SniffContainer(const QString& path) {
 std::unique_ptr<WorkbookCells> OpenWorkbookCells(const QString& path, const RegionalSettings& rs) {
     EnsureWorkbookFile(path);
     switch (SniffContainer(path)) {
-        case TContainer::Zip:
-            return std::make_unique<TXlsxWorkbookCells>(
-                xlsx::ReadAllSheets(*xlsx::TXLSXPackage::FromFile(path)), rs);
+        case TContainer::Zip: {
+            // .xlsx and .ods are both zip packages; the package says which it is.
+            const auto package = xlsx::TXLSXPackage::FromFile(path);
+            return std::make_unique<TXlsxWorkbookCells>(ods::IsOpenDocument(*package)
+                                                            ? ods::ReadAllTables(*package)
+                                                            : xlsx::ReadAllSheets(*package),
+                                                        rs);
+        }
         case TContainer::CompoundFile: {
             auto file = std::make_unique<xls::TXLSFile>();
             file->OpenFile(path);
@@ -126,7 +132,8 @@ std::unique_ptr<WorkbookCells> OpenWorkbookCells(const QString& path, const Regi
         case TContainer::Unknown:
             break;
     }
-    throw std::runtime_error(path.toStdString() + " is neither an .xlsx package nor an .xls file");
+    throw std::runtime_error(path.toStdString() +
+                             " is neither an .xlsx or .ods package nor an .xls file");
 }
 
 }  // namespace orv
