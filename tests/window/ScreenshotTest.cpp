@@ -10,14 +10,15 @@
 
 #include "WindowFakes.h"
 #include "WindowTestEnv.h"
+#include "app/window/BookPage.h"
 #include "app/window/TfMain.h"
 
 namespace orv::test {
 namespace {
 
 // The pictures of the README, made by the window itself: the main page with typical inputs, and
-// the message page after a run over a book with errors. scripts/screenshots runs this test with
-// ORVENDA_SCREENSHOTS_DIR set to docs/; otherwise the pictures are only checked.
+// the message and book pages after a run over a book with errors. scripts/screenshots runs this
+// test with ORVENDA_SCREENSHOTS_DIR set to docs/; otherwise the pictures are only checked.
 TEST(Screenshots, MainPageAndLogAfterARunWithErrors) {
     QFile::remove(SettingsFile());
     // A folder with a plain name, so the pictures show a path a user would have.
@@ -67,11 +68,18 @@ TEST(Screenshots, MainPageAndLogAfterARunWithErrors) {
     const QImage messages = w.grab().toImage();
     EXPECT_NE(messages, window);
 
+    // The book page as the user opens it after reading the log.
+    w.findChild<QTabWidget*>("pcMain")->setCurrentIndex(int(WindowPage::pgBook));
+    EXPECT_EQ(w.Book().Model().rowCount(), 6);
+    const QImage book = w.grab().toImage();
+    EXPECT_NE(book, messages);
+
     const QString out = qEnvironmentVariable("ORVENDA_SCREENSHOTS_DIR");
     if (!out.isEmpty()) {
         ASSERT_TRUE(QDir().mkpath(out));
         EXPECT_TRUE(window.save(QDir(out).filePath("window.png")));
         EXPECT_TRUE(messages.save(QDir(out).filePath("window-log.png")));
+        EXPECT_TRUE(book.save(QDir(out).filePath("window-book.png")));
     }
 }
 

@@ -57,9 +57,9 @@ TEST_F(WindowTest, FirstStartShowsTheDefaults) {
 
     auto* pages = Child<QTabWidget>(*w, "pcMain");
     const QStringList captions = {" Формирование книги покупок в XML ", " Сообщения проверки ",
-                                  " Доп.лист ", " Настройки "};
-    ASSERT_EQ(pages->count(), 4);
-    for (int i = 0; i < 4; ++i) {
+                                  " Книга ", " Доп.лист ", " Настройки "};
+    ASSERT_EQ(pages->count(), 5);
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(pages->tabText(i), captions[i]);
         EXPECT_TRUE(pages->isTabVisible(i)) << i;
     }
@@ -355,7 +355,7 @@ TEST_F(WindowTest, AnsweringNoToAnEmptyCodeFocusesIt) {
         FillValidInputs(*w);
         w->SetSheetOpener(OpenBook({CleanLine(1)}));
         Edit(*w, c.field)->setText(" ");
-        Child<QTabWidget>(*w, "pcMain")->setCurrentIndex(3);
+        Child<QTabWidget>(*w, "pcMain")->setCurrentIndex(int(WindowPage::pgSettings));
         ClickConvert(*w);
         EXPECT_EQ(Prompts.Shown, QStringList{"Confirm: " + QString::fromUtf8(c.question)});
         EXPECT_EQ(w->CurrentPage(), WindowPage::pgMain);

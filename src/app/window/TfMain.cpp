@@ -21,11 +21,13 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -35,6 +37,7 @@
 
 #include "app/CheckCommand.h"
 #include "app/window/BarProgress.h"
+#include "app/window/BookPage.h"
 #include "app/window/ConvertIcon.h"
 #include "app/window/CorrectionNumber.h"
 #include "app/window/LinkLabel.h"
@@ -74,6 +77,17 @@ protected:
         if (BeforeRelease) BeforeRelease(event);
         QToolButton::mouseReleaseEvent(event);
         if (AfterRelease) AfterRelease();
+    }
+};
+
+// Tabs with less room beside their captions than the style gives: the five pages' captions then
+// fit the window's fixed width without scroll buttons.
+class NarrowTabsStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? value / 2 : value;
     }
 };
 
@@ -142,6 +156,9 @@ TfMain::~TfMain() = default;
 void TfMain::BuildPages() {
     pcMain = new QTabWidget(this);
     pcMain->setObjectName(QStringLiteral("pcMain"));
+    auto* tabsStyle = new NarrowTabsStyle;
+    tabsStyle->setParent(pcMain);
+    pcMain->tabBar()->setStyle(tabsStyle);
     setCentralWidget(pcMain);
 
     // Main page.
@@ -295,10 +312,14 @@ void TfMain::BuildPages() {
 
     pcMain->addTab(tsMain, U(" Формирование книги покупок в XML "));
     pcMain->addTab(tsMessages, U(" Сообщения проверки "));
+    // Book page: the lines as read, with the problems on their cells.
+    tsBook = new BookPage;
+    pcMain->addTab(tsBook, U(" Книга "));
     pcMain->addTab(tsAdditional, U(" Доп.лист "));
     pcMain->addTab(tsSettings, U(" Настройки "));
 
     eCorrNo->installEventFilter(this);
+    mLog->viewport()->installEventFilter(this);
     // A workbook dropped on an edit goes to the source path, not into the edit as text.
     for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->installEventFilter(this);
     connect(eCorrNo, &QLineEdit::textChanged, this, [this] { eCorrNoChange(); });
@@ -533,6 +554,11 @@ void TfMain::aConvertFromExcelExecute() {
     FIsShiftDown = false;
     RunCommand([this, forced] {
         HideSavedFile();  // the run clears the log, and the earlier run's path line with it
+        // The run empties and refills the column table and the problems: the book page lets go
+        // of them first, and shows them again once the run is over.
+        tsBook->Clear();
+        FProblems.Clear();
+        FLogShowsRun = true;
         const ConversionSettings settings = Settings();
         const RegionalSettings regional = RegionalSettings::Russian();
         // Opening a large workbook takes a while and the native reader does not count what it
@@ -574,6 +600,10 @@ void TfMain::aConvertFromExcelExecute() {
                                &FProblems};
         ConvertCommand command(context);
         const ConvertResult result = command.Execute(forced);
+        // A run that read no book leaves the page empty.
+        if (result.Outcome != ConvertOutcome::coRejected &&
+            result.Outcome != ConvertOutcome::coNoBook && result.Outcome != ConvertOutcome::coBusy)
+            tsBook->Show(FColumns, FProblems);
         if (result.Outcome == ConvertOutcome::coSaved) {
             FSavedFolder = QFileInfo(result.OutputPath).absolutePath();
             pnlSaved->show();
@@ -594,6 +624,7 @@ void TfMain::aCheckXMLValidExecute() {
         const QString path = FDialogs->ChooseXmlFile(edtXML2->text());
         if (path.isEmpty()) return;
         HideSavedFile();
+        FLogShowsRun = false;  // the check's lines replace the run's
         ShowPage(WindowPage::pgMessages);
         CheckXmlValid(*FLog, Settings().Kind, path);
         ShowLogEnd();
@@ -643,6 +674,14 @@ void TfMain::aSaveLogExecute() {
         FPrompts->Warning(U("Не удалось сохранить файл \"%1\".\r\n%2")
                               .arg(QDir::toNativeSeparators(path), file.errorString()));
     }
+}
+
+bool TfMain::mLogDblClick(int logLine) {
+    if (!FLogShowsRun || FCommandRunning) return false;
+    const BookModel& book = tsBook->Model();
+    if (!book.IndexOfProblem(book.ProblemOfLogLine(logLine)).isValid()) return false;
+    ShowPage(WindowPage::pgBook);
+    return tsBook->ShowProblemOfLogLine(logLine);
 }
 
 void TfMain::ShowLogMenu(const QPoint& pos) {
@@ -734,6 +773,10 @@ bool TfMain::eventFilter(QObject* watched, QEvent* event) {
             break;
         default:
             break;
+    }
+    if (watched == mLog->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (mLogDblClick(mLog->cursorForPosition(pos).blockNumber())) return true;
     }
     if (watched == eCorrNo) {
         if (event->type() == QEvent::KeyPress) {

@@ -27,6 +27,7 @@ class QUrl;
 namespace orv {
 
 class BarProgress;
+class BookPage;
 class LinkLabel;
 
 // The application title; the window caption adds the version to it.
@@ -41,7 +42,7 @@ using UrlOpener = std::function<bool(const QUrl&)>;
 QString DroppedWorkbook(const QMimeData* mime);
 
 // The pages of the window, in tab order.
-enum class WindowPage { pgMain = 0, pgMessages = 1, pgAdditional = 2, pgSettings = 3 };
+enum class WindowPage { pgMain = 0, pgMessages = 1, pgBook = 2, pgAdditional = 3, pgSettings = 4 };
 
 // The main window: the inputs of a conversion, the convert and check commands, the CheckLog and
 // the progress bar. Its inputs are kept in the per-user store between runs.
@@ -54,6 +55,8 @@ public:
     // The inputs as typed.
     ConversionSettings Settings() const;
     MemoCheckLog& Log() { return *FLog; }
+    // The page " Книга ": the book lines the last run read, with its problems on their cells.
+    BookPage& Book() { return *tsBook; }
     WindowPage CurrentPage() const;
 
     // Replace the message boxes and the file dialogs (tests answer them). Not owned.
@@ -83,6 +86,9 @@ public:
     // text file (UTF-8, through a temporary file).
     void btnOpenFolderClick();
     void aSaveLogExecute();
+    // A double click on line `logLine` of the log: the book page opens on the cell of the
+    // problem written there. False (and nothing happens) when that line names no cell.
+    bool mLogDblClick(int logLine);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -122,7 +128,8 @@ private:
     UrlOpener FOpenUrl;
     QString FSavedFolder;  // the folder of the file the last conversion saved
     ColumnTable FColumns;
-    BookProblems FProblems;  // what the last run found, for the book page
+    BookProblems FProblems;     // what the last run found, for the book page
+    bool FLogShowsRun = false;  // the log holds the last run's lines, which FProblems points at
     bool FIsShiftDown = false;  // forced output for the run the current click starts
     bool FShown = false;
     bool FCommandRunning = false;
@@ -130,6 +137,7 @@ private:
     QTabWidget* pcMain = nullptr;
     QWidget* tsMain = nullptr;
     QWidget* tsMessages = nullptr;
+    BookPage* tsBook = nullptr;
     QWidget* tsAdditional = nullptr;
     QWidget* tsSettings = nullptr;
     QComboBox* cbDataType = nullptr;

@@ -1,0 +1,398 @@
+#include "app/window/BookPage.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPalette>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace orv {
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+constexpr int kColumns = 19;
+
+// Short names of the book columns for the captions, and the form's full titles for their hints.
+struct ColumnName {
+    const char* Short;
+    const char* Full;
+    int Chars;  // width of the column in average characters
+};
+constexpr ColumnName kColumnNames[kColumns] = {
+    {"№ п/п", "Номер по порядку", 6},
+    {"Код операции", "Код вида операции", 8},
+    {"Счет-фактура", "Номер и дата счета-фактуры продавца", 20},
+    {"Исправление СФ", "Номер и дата исправления счета-фактуры продавца", 16},
+    {"Корректировочный СФ", "Номер и дата корректировочного счета-фактуры продавца", 18},
+    {"Исправление КСФ", "Номер и дата исправления корректировочного счета-фактуры продавца", 16},
+    {"Документ об уплате", "Номер и дата документа, подтверждающего уплату налога", 18},
+    {"Дата принятия", "Дата принятия на учет товаров (работ, услуг), имущественных прав", 11},
+    {"Продавец", "Наименование продавца", 22},
+    {"ИНН/КПП продавца", "ИНН/КПП продавца", 20},
+    {"Посредник", "Наименование посредника", 16},
+    {"ИНН/КПП посредника", "ИНН/КПП посредника", 20},
+    {"Валюта", "Наименование и код валюты", 8},
+    {"Стоимость покупок",
+     "Стоимость покупок по счету-фактуре, разница стоимости по корректировочному счету-фактуре "
+     "(включая налог) в валюте счета-фактуры",
+     13},
+    {"Сумма НДС",
+     "Сумма налога по счету-фактуре, разница суммы налога по корректировочному счету-фактуре, "
+     "принимаемая к вычету, в рублях и копейках",
+     12},
+    {"Рег. номер партии", "Регистрационный номер партии товара, подлежащего прослеживаемости", 18},
+    {"Ед. изм. (ОКЕИ)",
+     "Код количественной единицы измерения товара, используемой в целях осуществления "
+     "прослеживаемости",
+     9},
+    {"Количество", "Количество товара, подлежащего прослеживаемости", 10},
+    {"Стоимость без НДС",
+     "Стоимость товара, подлежащего прослеживаемости, без налога на добавленную стоимость, в "
+     "рублях",
+     13},
+};
+
+// Tints laid over the cell's own background, so that they read on light and dark palettes
+// alike: a pale red or yellow on white, a deep red or olive under light text on a dark base.
+const QColor kErrorTint(230, 40, 40, 90);
+const QColor kWarningTint(240, 200, 0, 100);
+
+// A header is drawn in its own style and takes no translucent brush: the tint is mixed into the
+// palette's button colour instead.
+QColor Mixed(const QColor& base, const QColor& tint) {
+    const double a = tint.alphaF();
+    auto mix = [a](int b, int t) { return int(b + (t - b) * a + 0.5); };
+    return QColor(mix(base.red(), tint.red()), mix(base.green(), tint.green()),
+                  mix(base.blue(), tint.blue()));
+}
+
+// A cell of the copied text: one with a tab, a line break or a quote is quoted as spreadsheets
+// expect when the text is pasted.
+QString CopiedCell(const QString& text) {
+    if (!text.contains(QLatin1Char('\t')) && !text.contains(QLatin1Char('\n')) &&
+        !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('"')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+}  // namespace
+
+QString BookColumnCaption(int column) {
+    if (column < 1 || column > kColumns) return {};
+    return QString::number(column) + QLatin1Char('\n') + U(kColumnNames[column - 1].Short);
+}
+
+void BookModel::Show(const ColumnTable& table, const BookProblems& problems) {
+    beginResetModel();
+    FTable = &table;
+    FProblems = &problems;
+    FLines = int(table[0].StrValues.size());
+    // The problems grouped by book line, in log order within a line (a counting sort).
+    FLineStart.assign(std::size_t(FLines) + 1, 0);
+    const std::vector<BookProblem>& items = problems.Items;
+    for (const BookProblem& p : items)
+        if (p.Line >= 0 && p.Line < FLines) ++FLineStart[std::size_t(p.Line) + 1];
+    FProblemLines.clear();
+    for (int line = 0; line < FLines; ++line) {
+        if (FLineStart[std::size_t(line) + 1] > 0) FProblemLines.push_back(line);
+        FLineStart[std::size_t(line) + 1] += FLineStart[std::size_t(line)];
+    }
+    FLineProblems.assign(std::size_t(FLineStart.back()), 0);
+    std::vector<int> next(FLineStart.begin(), FLineStart.end() - 1);
+    for (int i = 0; i < int(items.size()); ++i) {
+        const int line = items[std::size_t(i)].Line;
+        if (line >= 0 && line < FLines) FLineProblems[std::size_t(next[std::size_t(line)]++)] = i;
+    }
+    endResetModel();
+}
+
+void BookModel::Clear() {
+    beginResetModel();
+    FTable = nullptr;
+    FProblems = nullptr;
+    FLines = 0;
+    FLineStart.clear();
+    FLineProblems.clear();
+    FProblemLines.clear();
+    endResetModel();
+}
+
+void BookModel::SetOnlyWithProblems(bool only) {
+    if (only == FOnlyWithProblems) return;
+    beginResetModel();
+    FOnlyWithProblems = only;
+    endResetModel();
+}
+
+int BookModel::LineOfRow(int row) const {
+    if (row < 0 || row >= rowCount()) return -1;
+    return FOnlyWithProblems ? FProblemLines[std::size_t(row)] : row;
+}
+
+int BookModel::RowOfLine(int line) const {
+    if (line < 0 || line >= FLines) return -1;
+    if (!FOnlyWithProblems) return line;
+    const auto it = std::lower_bound(FProblemLines.begin(), FProblemLines.end(), line);
+    return it != FProblemLines.end() && *it == line ? int(it - FProblemLines.begin()) : -1;
+}
+
+QModelIndex BookModel::IndexOfProblem(int problem) const {
+    if (!FProblems || problem < 0 || problem >= int(FProblems->Items.size())) return {};
+    const BookProblem& p = FProblems->Items[std::size_t(problem)];
+    const int row = RowOfLine(p.Line);
+    if (row < 0) return {};
+    int column = 1;
+    for (int c : p.Columns)
+        if (c >= 1 && c <= kColumns) {
+            column = c;
+            break;
+        }
+    return index(row, column - 1);
+}
+
+int BookModel::ProblemOfLogLine(int logLine) const {
+    if (!FProblems || logLine < 0) return -1;
+    const std::vector<BookProblem>& items = FProblems->Items;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].LogLine == logLine) return int(i);
+    return -1;
+}
+
+std::pair<const int*, const int*> BookModel::ProblemsOfLine(int line) const {
+    if (line < 0 || line >= FLines) return {nullptr, nullptr};
+    const int* base = FLineProblems.data();
+    return {base + FLineStart[std::size_t(line)], base + FLineStart[std::size_t(line) + 1]};
+}
+
+std::vector<int> BookModel::ProblemsOfCell(int line, int column) const {
+    std::vector<int> found;
+    const auto [first, last] = ProblemsOfLine(line);
+    for (const int* i = first; i != last; ++i) {
+        const std::vector<int>& columns = FProblems->Items[std::size_t(*i)].Columns;
+        // A problem of the whole line is shown on the line's number, column 1.
+        if (columns.empty() ? column == 1
+                            : std::find(columns.begin(), columns.end(), column) != columns.end())
+            found.push_back(*i);
+    }
+    return found;
+}
+
+QVariant BookModel::Tint(const std::vector<int>& problems, bool header) const {
+    if (problems.empty()) return {};
+    bool error = false;
+    for (int i : problems) error = error || !FProblems->Items[std::size_t(i)].Warning;
+    const QColor& tint = error ? kErrorTint : kWarningTint;
+    if (header) return QBrush(Mixed(QGuiApplication::palette().color(QPalette::Button), tint));
+    return QBrush(tint);
+}
+
+QString BookModel::Messages(const std::vector<int>& problems) const {
+    QStringList lines;
+    for (int i : problems) lines.append(FProblems->Items[std::size_t(i)].Message);
+    return lines.join(QLatin1Char('\n'));
+}
+
+int BookModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    return FOnlyWithProblems ? int(FProblemLines.size()) : FLines;
+}
+
+int BookModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumns;
+}
+
+QVariant BookModel::data(const QModelIndex& index, int role) const {
+    const int line = LineOfRow(index.row());
+    const int column = index.column() + 1;
+    if (line < 0 || column < 1 || column > kColumns) return {};
+    switch (role) {
+        case Qt::DisplayRole: {
+            const TextList& texts = (*FTable)[std::size_t(column - 1)].StrValues;
+            return line < texts.size() ? texts.view(line).toString() : QString();
+        }
+        case Qt::BackgroundRole:
+            return Tint(ProblemsOfCell(line, column), false);
+        case Qt::ToolTipRole: {
+            const QString messages = Messages(ProblemsOfCell(line, column));
+            return messages.isEmpty() ? QVariant() : QVariant(messages);
+        }
+        default:
+            return {};
+    }
+}
+
+QVariant BookModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal) {
+        if (section < 0 || section >= kColumns) return {};
+        if (role == Qt::DisplayRole) return BookColumnCaption(section + 1);
+        if (role == Qt::ToolTipRole)
+            return QString::number(section + 1) + QStringLiteral(". ") +
+                   U(kColumnNames[section].Full);
+        return {};
+    }
+    // Rows are named by the sheet row of their book line, where the user finds it in the
+    // workbook; the header carries the tint and the messages of the whole line.
+    const int line = LineOfRow(section);
+    if (line < 0) return {};
+    const std::vector<int>& rows = FProblems->SheetRows;
+    const int sheetRow = line < int(rows.size()) ? rows[std::size_t(line)] : 0;
+    const auto [first, last] = ProblemsOfLine(line);
+    switch (role) {
+        case Qt::DisplayRole:
+            return sheetRow > 0 ? QString::number(sheetRow) : QString();
+        case Qt::BackgroundRole:
+            return Tint(std::vector<int>(first, last), true);
+        case Qt::ToolTipRole: {
+            QString tip = sheetRow > 0 ? U("Строка листа %1").arg(sheetRow) : QString();
+            const QString messages = Messages(std::vector<int>(first, last));
+            if (!messages.isEmpty()) tip += (tip.isEmpty() ? QString() : U("\n")) + messages;
+            return tip.isEmpty() ? QVariant() : QVariant(tip);
+        }
+        case Qt::TextAlignmentRole:
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags BookModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}
+
+BookView::BookView(QWidget* parent) : QTableView(parent) {
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setWordWrap(false);
+    setCornerButtonEnabled(true);
+    // Every row one text line high: a fixed height needs no look at the rows' contents, which
+    // keeps a long book fast to show and to scroll.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    horizontalHeader()->setHighlightSections(false);
+}
+
+QString BookView::SelectedText() const {
+    const QItemSelectionModel* selection = selectionModel();
+    if (!selection || !model()) return {};
+    const QItemSelection ranges = selection->selection();
+    if (ranges.isEmpty()) return {};
+    // The span of the selection: the rows and columns that hold a selected cell.
+    std::vector<char> rows(std::size_t(model()->rowCount()), 0);
+    std::vector<char> columns(std::size_t(model()->columnCount()), 0);
+    for (const QItemSelectionRange& r : ranges) {
+        if (!r.isValid()) continue;
+        for (int row = r.top(); row <= r.bottom(); ++row) rows[std::size_t(row)] = 1;
+        for (int column = r.left(); column <= r.right(); ++column) columns[std::size_t(column)] = 1;
+    }
+    QString text;
+    for (int row = 0; row < int(rows.size()); ++row) {
+        if (!rows[std::size_t(row)]) continue;
+        bool first = true;
+        for (int column = 0; column < int(columns.size()); ++column) {
+            if (!columns[std::size_t(column)]) continue;
+            if (!first) text += QLatin1Char('\t');
+            first = false;
+            const QModelIndex cell = model()->index(row, column);
+            if (selection->isSelected(cell)) text += CopiedCell(cell.data().toString());
+        }
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+void BookView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        QGuiApplication::clipboard()->setText(SelectedText());
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+BookPage::BookPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("tsBook"));
+    cbOnlyProblems = new QCheckBox(U("Только строки с замечаниями"), this);
+    cbOnlyProblems->setObjectName(QStringLiteral("cbOnlyProblems"));
+    lblBookCount = new QLabel(this);
+    lblBookCount->setObjectName(QStringLiteral("lblBookCount"));
+    tvBook = new BookView(this);
+    tvBook->setObjectName(QStringLiteral("tvBook"));
+    tvBook->setModel(&FModel);
+    // Column widths from the captions and the usual length of their texts, never from the
+    // cells: measuring a long book's cells would stall the page.
+    QHeaderView* header = tvBook->horizontalHeader();
+    const QFontMetrics metrics = tvBook->fontMetrics();
+    for (int c = 0; c < kColumns; ++c) {
+        int width = metrics.averageCharWidth() * kColumnNames[c].Chars + 12;
+        for (const QString& part : BookColumnCaption(c + 1).split(QLatin1Char('\n')))
+            width = std::max(width, metrics.horizontalAdvance(part) + 16);
+        header->resizeSection(c, width);
+    }
+
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(4, 2, 4, 2);
+    top->addWidget(cbOnlyProblems);
+    top->addStretch();
+    top->addWidget(lblBookCount);
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    box->addLayout(top);
+    box->addWidget(tvBook);
+
+    connect(cbOnlyProblems, &QCheckBox::toggled, this, [this](bool only) {
+        // The cell under the cursor stays under it when its line remains shown.
+        const int line = FModel.LineOfRow(tvBook->currentIndex().row());
+        const int column = tvBook->currentIndex().column();
+        FModel.SetOnlyWithProblems(only);
+        const int row = FModel.RowOfLine(line);
+        if (row >= 0 && column >= 0) {
+            const QModelIndex cell = FModel.index(row, column);
+            tvBook->setCurrentIndex(cell);
+            tvBook->scrollTo(cell, QAbstractItemView::PositionAtCenter);
+        }
+        UpdateCount();
+    });
+    UpdateCount();
+}
+
+void BookPage::Show(const ColumnTable& table, const BookProblems& problems) {
+    FModel.Show(table, problems);
+    UpdateCount();
+}
+
+void BookPage::Clear() {
+    FModel.Clear();
+    UpdateCount();
+}
+
+bool BookPage::ShowProblemOfLogLine(int logLine) {
+    const QModelIndex cell = FModel.IndexOfProblem(FModel.ProblemOfLogLine(logLine));
+    if (!cell.isValid()) return false;
+    tvBook->setCurrentIndex(cell);
+    tvBook->scrollTo(cell, QAbstractItemView::PositionAtCenter);
+    tvBook->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void BookPage::UpdateCount() {
+    lblBookCount->setText(U("Строк книги: %1, с замечаниями: %2")
+                              .arg(FModel.LineCount())
+                              .arg(FModel.LinesWithProblems()));
+}
+
+}  // namespace orv

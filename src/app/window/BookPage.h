@@ -1,0 +1,109 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <QWidget>
+#include <vector>
+
+#include "common/BookProblems.h"
+#include "input/ColumnTable.h"
+
+class QCheckBox;
+class QLabel;
+
+namespace orv {
+
+// The caption of book column `column` (1..19) over the book page: its number and a short name.
+QString BookColumnCaption(int column);
+
+// The book lines as a run read them: one row per book line, one column per book column, with
+// the run's problems on their cells. The model reads the column table in place and copies no
+// texts; what it builds is an index of the problems by line, so that a book of 300,000 lines
+// shows at once. Both the table and the problems must stay unchanged while they are shown.
+class BookModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // Shows the book lines of `table` and the problems of `problems`.
+    void Show(const ColumnTable& table, const BookProblems& problems);
+    // Shows nothing (before a run changes the table, or after a run that read no book).
+    void Clear();
+    // Only the lines with at least one problem, or all lines.
+    void SetOnlyWithProblems(bool only);
+    bool OnlyWithProblems() const { return FOnlyWithProblems; }
+
+    int LineCount() const { return FLines; }
+    int LinesWithProblems() const { return int(FProblemLines.size()); }
+    // The book line of a row, and the row of a book line (-1 when the line is not shown).
+    int LineOfRow(int row) const;
+    int RowOfLine(int line) const;
+    // The cell a problem is shown on (its first column, or column 1 for the whole line);
+    // invalid when the problem has no book line that is shown.
+    QModelIndex IndexOfProblem(int problem) const;
+    // The problem written as line `logLine` of the log, or -1.
+    int ProblemOfLogLine(int logLine) const;
+    // The problems shown on a cell (book line, book column 1..19), in log order.
+    std::vector<int> ProblemsOfCell(int line, int column) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    // Problems of line `line`: FLineProblems[FLineStart[line] .. FLineStart[line + 1]).
+    std::pair<const int*, const int*> ProblemsOfLine(int line) const;
+    // Error, warning or none among the given problems: the tint of their cell.
+    QVariant Tint(const std::vector<int>& problems, bool header) const;
+    QString Messages(const std::vector<int>& problems) const;
+
+    const ColumnTable* FTable = nullptr;
+    const BookProblems* FProblems = nullptr;
+    int FLines = 0;
+    std::vector<int> FLineStart;
+    std::vector<int> FLineProblems;
+    std::vector<int> FProblemLines;  // the lines with problems, ascending
+    bool FOnlyWithProblems = false;
+};
+
+// The table of the book page: read-only cells; Ctrl+C copies the selected cells as
+// tab-separated text, one line per row.
+class BookView : public QTableView {
+    Q_OBJECT
+public:
+    explicit BookView(QWidget* parent = nullptr);
+    // The selected cells as text: rows in view order, the cells of a row separated by tabs,
+    // cells inside the selection's span that are not selected left empty.
+    QString SelectedText() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// The page " Книга ": the filter check box, the line count and the book table.
+class BookPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit BookPage(QWidget* parent = nullptr);
+
+    void Show(const ColumnTable& table, const BookProblems& problems);
+    void Clear();
+    // Puts the cell of the problem written as log line `logLine` under the cursor; false when
+    // no problem with a shown book line has that log line.
+    bool ShowProblemOfLogLine(int logLine);
+
+    BookModel& Model() { return FModel; }
+    BookView& View() { return *tvBook; }
+
+private:
+    void UpdateCount();
+
+    BookModel FModel;
+    QCheckBox* cbOnlyProblems = nullptr;
+    QLabel* lblBookCount = nullptr;
+    BookView* tvBook = nullptr;
+};
+
+}  // namespace orv

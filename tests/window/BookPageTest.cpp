@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBlock>
+
+#include "WindowFakes.h"
+#include "WindowFixture.h"
+#include "WindowTestEnv.h"
+#include "app/window/BookPage.h"
+#include "app/window/TfMain.h"
+
+namespace orv::test {
+namespace {
+
+// A book of five lines on sheet rows 7..11 and the problems a run could have found in it:
+// several columns of line 1, the whole line 3 and two problems on one cell of it (an error over
+// a warning), and a problem that names no book line.
+struct SampleBook {
+    ColumnTable Table;
+    BookProblems Problems;
+
+    SampleBook() {
+        InitXMLFields(Table);
+        for (int line = 0; line < 5; ++line)
+            for (int c = 0; c < 19; ++c)
+                Table[std::size_t(c)].StrValues.append(
+                    c == 0 ? QString::number(line + 1)
+                           : QStringLiteral("L%1C%2").arg(line).arg(c + 1));
+        Problems.SheetRows = {7, 8, 9, 10, 11};
+        Add(1, {3}, false, "№2: bad invoice");
+        Add(1, {8}, true, "№2: date warning");
+        Add(3, {}, false, "№4: whole line");
+        Add(3, {14, 15}, true, "№4: amounts warning");
+        Add(3, {14}, false, "№4: cost error");
+        Add(-1, {}, false, "file problem");
+    }
+    void Add(int line, std::vector<int> columns, bool warning, const char* message) {
+        BookProblem p;
+        p.Line = line;
+        p.LineNo = line >= 0 ? QString::number(line + 1) : QString();
+        p.SheetRow = line >= 0 ? line + 7 : 0;
+        p.Columns = std::move(columns);
+        p.Message = QString::fromUtf8(message);
+        p.Warning = warning;
+        p.LogLine = int(Problems.Items.size());
+        Problems.Items.push_back(p);
+    }
+};
+
+enum class Tint { None, Error, Warning };
+
+Tint TintOf(const QVariant& brush) {
+    if (!brush.isValid()) return Tint::None;
+    const QColor c = brush.value<QBrush>().color();
+    return c.red() > c.green() + 60 ? Tint::Error : Tint::Warning;
+}
+
+TEST(BookModel, ShowsTheLinesAsReadWithProblemsOnTheirCells) {
+    SampleBook book;
+    BookModel model;
+    model.Show(book.Table, book.Problems);
+    ASSERT_EQ(model.rowCount(), 5);
+    ASSERT_EQ(model.columnCount(), 19);
+    EXPECT_EQ(model.index(2, 0).data().toString(), "3");
+    EXPECT_EQ(model.index(4, 18).data().toString(), "L4C19");
+    EXPECT_FALSE(model.flags(model.index(1, 2)) & Qt::ItemIsEditable);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), BookColumnCaption(1));
+    EXPECT_TRUE(BookColumnCaption(15).startsWith("15\n"));
+
+    const struct {
+        int row, column;  // book column 1..19
+        Tint tint;
+        const char* tip;
+    } cells[] = {
+        {1, 3, Tint::Error, "№2: bad invoice"},
+        {1, 8, Tint::Warning, "№2: date warning"},
+        {1, 1, Tint::None, ""},
+        {1, 4, Tint::None, ""},
+        {3, 1, Tint::Error, "№4: whole line"},  // a problem of the whole line: its number
+        {3, 2, Tint::None, ""},
+        {3, 15, Tint::Warning, "№4: amounts warning"},
+        {3, 14, Tint::Error, "№4: amounts warning\n№4: cost error"},
+        {0, 1, Tint::None, ""},
+    };
+    for (const auto& c : cells) {
+        const QModelIndex cell = model.index(c.row, c.column - 1);
+        EXPECT_EQ(TintOf(cell.data(Qt::BackgroundRole)), c.tint) << c.row << " " << c.column;
+        EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), QString::fromUtf8(c.tip))
+            << c.row << " " << c.column;
+    }
+
+    // The row header: the sheet row, tinted and explained for the lines with problems.
+    EXPECT_EQ(model.headerData(0, Qt::Vertical).toString(), "7");
+    EXPECT_EQ(model.headerData(3, Qt::Vertical).toString(), "10");
+    EXPECT_EQ(TintOf(model.headerData(0, Qt::Vertical, Qt::BackgroundRole)), Tint::None);
+    EXPECT_EQ(TintOf(model.headerData(1, Qt::Vertical, Qt::BackgroundRole)), Tint::Error);
+    EXPECT_EQ(model.headerData(1, Qt::Vertical, Qt::ToolTipRole).toString(),
+              QString::fromUtf8("Строка листа 8\n№2: bad invoice\n№2: date warning"));
+
+    // The log line of a problem leads to its cell; a problem without a book line to none.
+    EXPECT_EQ(model.IndexOfProblem(model.ProblemOfLogLine(1)), model.index(1, 7));
+    EXPECT_EQ(model.IndexOfProblem(model.ProblemOfLogLine(2)), model.index(3, 0));
+    EXPECT_EQ(model.IndexOfProblem(model.ProblemOfLogLine(3)), model.index(3, 13));
+    EXPECT_FALSE(model.IndexOfProblem(model.ProblemOfLogLine(5)).isValid());
+    EXPECT_EQ(model.ProblemOfLogLine(6), -1);
+
+    model.Clear();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.columnCount(), 19);
+}
+
+TEST(BookModel, ToleratesProblemsAndRowsOutsideTheTable) {
+    SampleBook book;
+    book.Add(5, {3}, false, "beyond the last line");
+    book.Add(0, {0, 20}, false, "no such columns");
+    book.Problems.SheetRows.resize(2);
+    BookModel model;
+    model.Show(book.Table, book.Problems);
+    EXPECT_EQ(model.LinesWithProblems(), 3);
+    EXPECT_EQ(model.headerData(4, Qt::Vertical).toString(), "");
+    // Columns outside 1..19 mark no cell; the problem is still found at the line's number.
+    for (int c = 0; c < 19; ++c)
+        EXPECT_EQ(TintOf(model.index(0, c).data(Qt::BackgroundRole)), Tint::None) << c;
+    EXPECT_EQ(model.IndexOfProblem(model.ProblemOfLogLine(7)), model.index(0, 0));
+    EXPECT_FALSE(model.IndexOfProblem(model.ProblemOfLogLine(6)).isValid());
+
+    // A column shorter than column 1 shows empty cells below its end.
+    ColumnTable ragged = book.Table;
+    ragged[4].StrValues = TextList{QStringLiteral("only")};
+    model.Show(ragged, book.Problems);
+    EXPECT_EQ(model.index(0, 4).data().toString(), "only");
+    EXPECT_EQ(model.index(3, 4).data().toString(), "");
+}
+
+TEST(BookPage, FilterShowsOnlyTheLinesWithProblems) {
+    SampleBook book;
+    BookPage page;
+    page.resize(600, 300);
+    page.show();
+    page.Show(book.Table, book.Problems);
+    auto* filter = page.findChild<QCheckBox*>("cbOnlyProblems");
+    auto* count = page.findChild<QLabel*>("lblBookCount");
+    ASSERT_TRUE(filter && count);
+    EXPECT_EQ(filter->text(), QString::fromUtf8("Только строки с замечаниями"));
+    EXPECT_EQ(count->text(), QString::fromUtf8("Строк книги: 5, с замечаниями: 2"));
+
+    page.View().setCurrentIndex(page.Model().index(3, 13));
+    filter->click();
+    BookModel& model = page.Model();
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.headerData(0, Qt::Vertical).toString(), "8");
+    EXPECT_EQ(model.headerData(1, Qt::Vertical).toString(), "10");
+    EXPECT_EQ(model.index(1, 2).data().toString(), "L3C3");
+    EXPECT_EQ(TintOf(model.index(1, 13).data(Qt::BackgroundRole)), Tint::Error);
+    EXPECT_EQ(page.View().currentIndex(), model.index(1, 13));  // the cell stays current
+    EXPECT_EQ(model.IndexOfProblem(model.ProblemOfLogLine(2)), model.index(1, 0));
+
+    EXPECT_TRUE(page.ShowProblemOfLogLine(0));
+    EXPECT_EQ(page.View().currentIndex(), model.index(0, 2));
+    EXPECT_FALSE(page.ShowProblemOfLogLine(5));
+    EXPECT_EQ(page.View().currentIndex(), model.index(0, 2));
+
+    filter->click();
+    EXPECT_EQ(model.rowCount(), 5);
+    EXPECT_EQ(page.View().currentIndex(), model.index(1, 2));
+
+    page.Clear();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(count->text(), QString::fromUtf8("Строк книги: 0, с замечаниями: 0"));
+}
+
+TEST(BookPage, CtrlCCopiesTheSelectedCellsAsTabSeparatedText) {
+    SampleBook book;
+    book.Table[2].StrValues = TextList{"a", "b", "c\td", "say \"hi\"", "e"};
+    BookPage page;
+    page.show();
+    page.Show(book.Table, book.Problems);
+    BookModel& model = page.Model();
+    BookView& view = page.View();
+    QItemSelectionModel* selection = view.selectionModel();
+    // A block of rows 1..3, columns 2..3, without the cell at row 2, column 2.
+    selection->select(QItemSelection(model.index(1, 1), model.index(3, 2)),
+                      QItemSelectionModel::ClearAndSelect);
+    selection->select(model.index(2, 1), QItemSelectionModel::Deselect);
+    view.setFocus();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              "L1C2\tb\n\t\"c\td\"\nL3C2\t\"say \"\"hi\"\"\"\n");
+
+    // Cells apart from each other: only their rows and columns.
+    selection->select(model.index(0, 0), QItemSelectionModel::ClearAndSelect);
+    selection->select(model.index(4, 18), QItemSelectionModel::Select);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "1\t\n\tL4C19\n");
+}
+
+// After a run the page shows the book it read; a run that reads no book leaves it empty.
+TEST_F(WindowTest, BookPageShowsTheBookOfTheLastRun) {
+    auto w = NewWindow();
+    FillValidInputs(*w);
+    QStringList badMonth = CleanLine(3);
+    badMonth[2] = QString::fromUtf8("103 от 05.13.2021");
+    w->SetSheetOpener(OpenBook({CleanLine(1), BadDateLine(2), badMonth}));
+    ClickConvert(*w);
+    BookModel& model = w->Book().Model();
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.index(2, 2).data().toString(), QString::fromUtf8("103 от 05.13.2021"));
+    EXPECT_EQ(model.index(1, 13).data().toString(), "1200,00");
+
+    Edit(*w, "eINN")->clear();
+    ClickConvert(*w);  // refused: no INN
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+// Double-clicking a log line that names a problem opens the book page on its cell; other lines
+// keep the log.
+TEST_F(WindowTest, DoubleClickOnALogLineOpensItsCell) {
+    SampleBook book;  // outlives the window that shows it
+    auto w = NewWindow();
+    FillValidInputs(*w);
+    w->SetSheetOpener(OpenBook({CleanLine(1)}));
+    ClickConvert(*w);
+    w->Book().Show(book.Table, book.Problems);
+    auto* log = Child<QPlainTextEdit>(*w, "mLog");
+    log->setPlainText("№2: bad invoice\n№2: date warning\n№4: whole line\n\n\nfile problem");
+    auto dblClick = [&](int logLine) {
+        Child<QTabWidget>(*w, "pcMain")->setCurrentIndex(int(WindowPage::pgMessages));
+        QTextCursor cursor(log->document()->findBlockByNumber(logLine));
+        QTest::mouseDClick(log->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           log->cursorRect(cursor).center());
+    };
+    dblClick(1);
+    EXPECT_EQ(w->CurrentPage(), WindowPage::pgBook);
+    EXPECT_EQ(w->Book().View().currentIndex(), w->Book().Model().index(1, 7));
+    EXPECT_TRUE(w->Book().View().hasFocus());
+    dblClick(2);
+    EXPECT_EQ(w->CurrentPage(), WindowPage::pgBook);
+    EXPECT_EQ(w->Book().View().currentIndex(), w->Book().Model().index(3, 0));
+    dblClick(5);  // no book line
+    EXPECT_EQ(w->CurrentPage(), WindowPage::pgMessages);
+}
+
+}  // namespace
+}  // namespace orv::test
