@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/cli/CliCommands.h"
-#include "common/HeapSetup.h"
+#include "app/cli/HeapSetup.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ const char* kUsage =
 
 // orvenda-cli: the command-line face of the conversion run and the check command.
 int main(int argc, char** argv) {
-    orv::PrepareHeapForLargeBooks();
+    orv::cli::PrepareHeapForLargeBooks();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace orv {
+namespace orv::cli {
 
 // Backs the heap of a program that reads large books with transparent huge pages where the
 // system offers them (Linux with glibc; elsewhere nothing happens). A long book fills some
@@ -8,4 +8,4 @@ namespace orv {
 // much as the reading itself. Call once, first thing in main, before other threads start.
 void PrepareHeapForLargeBooks();
 
-}  // namespace orv
+}  // namespace orv::cli

@@ -1,4 +1,4 @@
-#include "common/HeapSetup.h"
+#include "app/cli/HeapSetup.h"
 
 #include <cstdint>
 #include <cstdlib>  // also tells which C library this is
@@ -9,7 +9,7 @@
 #include <unistd.h>
 #endif
 
-namespace orv {
+namespace orv::cli {
 
 void PrepareHeapForLargeBooks() {
 #if defined(__linux__) && defined(__GLIBC__)
@@ -36,4 +36,4 @@ void PrepareHeapForLargeBooks() {
 #endif
 }
 
-}  // namespace orv
+}  // namespace orv::cli
