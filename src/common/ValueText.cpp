@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "common/CodePage.h"
 
@@ -92,107 +93,149 @@ double EncodeDate(int year, int month, int day) {
 
 namespace {
 
-// The general number text, written into `text` (or a constant); the view is valid as long as
-// `text` is.
-QStringView GeneralNumberView(double x, QChar sep, char16_t (&text)[48]) {
+// Room for a general number's text; the longest, "-1,23456789012345E-308", takes 22 units.
+// Integers are written backwards from the end, other forms forwards from the start.
+struct NumberText {
+    static constexpr int kSize = 48;
+    char16_t Units[kSize];
+    char16_t* End() { return Units + kSize; }
+    // The text from `begin` to the end of the room.
+    QStringView From(const char16_t* begin) const {
+        return QStringView(begin, Units + kSize - begin);
+    }
+};
+
+// Whole numbers of up to 15 digits are their own text (line numbers, codes, most amounts).
+QStringView WholeNumberText(double x, NumberText& text) {
+    return text.From(PutInteger(int64_t(x), text.End()));
+}
+
+// Amounts of whole kopecks (|x| < 10^13, not whole): when m / 100 reads back as x, that decimal
+// lies within half a unit of x's last bit and has at most 15 digits, so it is x rounded to 15
+// digits. Nothing for any other number.
+std::optional<QStringView> KopecksText(double x, QChar sep, NumberText& text) {
+    const int64_t m = std::llround(x * 100);
+    if (double(m) / 100 != x) return std::nullopt;
+    const uint64_t a = m < 0 ? 0 - uint64_t(m) : uint64_t(m);
+    char16_t* begin = text.End();
+    const unsigned cents = unsigned(a % 100);  // not 0: x is not whole
+    if (cents % 10 != 0) *--begin = char16_t('0' + cents % 10);
+    *--begin = char16_t('0' + cents / 10);
+    *--begin = sep.unicode();
+    begin = PutInteger(int64_t(a / 100), begin);
+    if (m < 0) *--begin = '-';
+    return text.From(begin);
+}
+
+// Significant decimal digits of a positive number: |x| = d1.d2d3... * 10^Exponent.
+struct Digits {
+    char Digit[19];
+    int Count = 0;
+    int Exponent = 0;
+};
+
+// The digits of |x| in scientific notation, the shortest that reads back as x (precision
+// < 0) or `precision` + 1 of them; at most 18 are kept.
+Digits ScientificDigits(double a, int precision) {
+    char buf[40];
+    const auto res =
+        precision < 0
+            ? std::to_chars(buf, buf + sizeof buf - 1, a, std::chars_format::scientific)
+            : std::to_chars(buf, buf + sizeof buf - 1, a, std::chars_format::scientific, precision);
+    *res.ptr = 0;
+    Digits d;
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9' && d.Count < 18) d.Digit[d.Count++] = *p;
+    d.Exponent = std::atoi(p + 1);
+    return d;
+}
+
+// Rounds 18 digits to 15, halves away from zero.
+void RoundTo15Digits(Digits& d) {
+    if (d.Digit[15] >= '5') {
+        int i = 14;
+        while (i >= 0 && d.Digit[i] == '9') d.Digit[i--] = '0';
+        if (i < 0) {
+            d.Digit[0] = '1';
+            for (int k = 1; k < 15; ++k) d.Digit[k] = '0';
+            ++d.Exponent;
+        } else {
+            ++d.Digit[i];
+        }
+    }
+    d.Count = 15;
+}
+
+// The digits the general form shows of |x|: at most 15, trailing zeros dropped. The shortest
+// decimal that reads back as x, when it has at most 15 significant digits, lies within 1.1
+// units of the 16th digit of x, so rounding x to 15 digits gives exactly it. Only longer ones
+// (and subnormal x, whose units are coarser) need the 18-digit expansion and the rounding.
+Digits ShownDigits(double x) {
+    const double a = std::fabs(x);
+    Digits d = ScientificDigits(a, -1);
+    if (d.Count > 15 || a < std::numeric_limits<double>::min()) {
+        d = ScientificDigits(a, 17);
+        RoundTo15Digits(d);
+    }
+    while (d.Count > 1 && d.Digit[d.Count - 1] == '0') --d.Count;
+    return d;
+}
+
+// "0,000ddd", "ddd,ddd" or "ddd000" for 10^-4 <= |x| < 10^15, written at `out`; returns the end.
+char16_t* PutPlainNotation(const Digits& d, QChar sep, char16_t* out) {
+    const int E = d.Exponent + 1;  // |x| = 0.d1d2... * 10^E
+    if (E <= 0) {
+        *out++ = '0';
+        *out++ = sep.unicode();
+        for (int k = 0; k < -E; ++k) *out++ = '0';
+        for (int k = 0; k < d.Count; ++k) *out++ = char16_t(d.Digit[k]);
+        return out;
+    }
+    for (int k = 0; k < E; ++k) *out++ = char16_t(k < d.Count ? d.Digit[k] : '0');
+    if (d.Count > E) {
+        *out++ = sep.unicode();
+        for (int k = E; k < d.Count; ++k) *out++ = char16_t(d.Digit[k]);
+    }
+    return out;
+}
+
+// "d,dddE20" or "dE-7", written at `out`; returns the end.
+char16_t* PutScientificNotation(const Digits& d, QChar sep, char16_t* out) {
+    *out++ = char16_t(d.Digit[0]);
+    if (d.Count > 1) {
+        *out++ = sep.unicode();
+        for (int k = 1; k < d.Count; ++k) *out++ = char16_t(d.Digit[k]);
+    }
+    *out++ = 'E';
+    if (d.Exponent < 0) *out++ = '-';
+    char16_t exponent[8];
+    char16_t* const end = exponent + 8;
+    for (const char16_t* e = PutInteger(std::abs(d.Exponent), end); e != end; ++e) *out++ = *e;
+    return out;
+}
+
+// The general number text of any x, written into `text` (or a constant); the view is valid as
+// long as `text` is.
+QStringView GeneralNumberView(double x, QChar sep, NumberText& text) {
     if (std::isnan(x)) return u"NAN";
     if (std::isinf(x)) return x < 0 ? QStringView(u"-INF") : QStringView(u"INF");
     if (x == 0) return u"0";
-    // Whole numbers of up to 15 digits are their own text (line numbers, codes, most amounts).
-    if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
-        const char16_t* begin = PutInteger(int64_t(x), text + 48);
-        return QStringView(begin, text + 48 - begin);
-    }
-    // Amounts of whole kopecks: when m / 100 reads back as x, that decimal lies within half a
-    // unit of x's last bit and has at most 15 digits, so it is x rounded to 15 digits.
-    if (std::fabs(x) < 1e13) {
-        const int64_t m = std::llround(x * 100);
-        if (double(m) / 100 == x) {
-            const uint64_t a = m < 0 ? 0 - uint64_t(m) : uint64_t(m);
-            char16_t* const end = text + 48;
-            char16_t* begin = end;
-            const unsigned cents = unsigned(a % 100);  // not 0: x is not whole
-            if (cents % 10 != 0) *--begin = char16_t('0' + cents % 10);
-            *--begin = char16_t('0' + cents / 10);
-            *--begin = sep.unicode();
-            begin = PutInteger(int64_t(a / 100), begin);
-            if (m < 0) *--begin = '-';
-            return QStringView(begin, end - begin);
-        }
-    }
-    // The shortest decimal that reads back as x: when it has at most 15 significant digits it
-    // lies within 1.1 units of the 16th digit of x, so rounding x to 15 digits gives exactly
-    // it. Only longer ones (and subnormal x, whose units are coarser) need the 18-digit
-    // expansion and the rounding below.
-    char buf[40];
-    auto res =
-        std::to_chars(buf, buf + sizeof buf - 1, std::fabs(x), std::chars_format::scientific);
-    *res.ptr = 0;
-    char digits[19];
-    int nd = 0;
-    const char* p = buf;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9' && nd < 18) digits[nd++] = *p;
-    int e = std::atoi(p + 1);
-    if (nd > 15 || std::fabs(x) < std::numeric_limits<double>::min()) {
-        // 18 significant digits of |x|: "d.ddddddddddddddddde+XX".
-        res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(x), std::chars_format::scientific,
-                            17);
-        *res.ptr = 0;
-        nd = 0;
-        for (p = buf; *p && *p != 'e'; ++p)
-            if (*p >= '0' && *p <= '9') digits[nd++] = *p;
-        e = std::atoi(p + 1);
-        // Round to 15 digits, halves away from zero.
-        if (digits[15] >= '5') {
-            int i = 14;
-            while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-            if (i < 0) {
-                digits[0] = '1';
-                for (int k = 1; k < 15; ++k) digits[k] = '0';
-                ++e;
-            } else {
-                ++digits[i];
-            }
-        }
-        nd = 15;
-    }
-    while (nd > 1 && digits[nd - 1] == '0') --nd;
-    const int E = e + 1;  // x = 0.d1d2... * 10^E
-    int n = 0;
-    if (x < 0) text[n++] = '-';
-    if (E >= -3 && E <= 15) {
-        if (E <= 0) {
-            text[n++] = '0';
-            text[n++] = sep.unicode();
-            for (int k = 0; k < -E; ++k) text[n++] = '0';
-            for (int k = 0; k < nd; ++k) text[n++] = char16_t(digits[k]);
-        } else {
-            for (int k = 0; k < E; ++k) text[n++] = char16_t(k < nd ? digits[k] : '0');
-            if (nd > E) {
-                text[n++] = sep.unicode();
-                for (int k = E; k < nd; ++k) text[n++] = char16_t(digits[k]);
-            }
-        }
-    } else {
-        text[n++] = char16_t(digits[0]);
-        if (nd > 1) {
-            text[n++] = sep.unicode();
-            for (int k = 1; k < nd; ++k) text[n++] = char16_t(digits[k]);
-        }
-        text[n++] = 'E';
-        if (e < 0) text[n++] = '-';
-        char16_t* const end = text + 48;
-        const char16_t* begin = PutInteger(std::abs(e), end);
-        while (begin != end) text[n++] = *begin++;
-    }
-    return QStringView(text, n);
+    if (std::fabs(x) < 1e15 && x == std::trunc(x)) return WholeNumberText(x, text);
+    if (std::fabs(x) < 1e13)
+        if (const std::optional<QStringView> kopecks = KopecksText(x, sep, text)) return *kopecks;
+    const Digits d = ShownDigits(x);
+    char16_t* out = text.Units;
+    if (x < 0) *out++ = '-';
+    const int E = d.Exponent + 1;
+    out = E >= -3 && E <= 15 ? PutPlainNotation(d, sep, out) : PutScientificNotation(d, sep, out);
+    return QStringView(text.Units, out - text.Units);
 }
 
 }  // namespace
 
 QString GeneralNumberText(double x, QChar sep) {
-    char16_t text[48];
+    NumberText text;
     return GeneralNumberView(x, sep, text).toString();
 }
 
@@ -335,7 +378,7 @@ void AppendValueText(const CellValue& v, const RegionalSettings& rs, int codePag
         }
         default:
             if (v.IsNumeric()) {
-                char16_t text[48];
+                NumberText text;
                 out += GeneralNumberView(v.AsDouble(), rs.DecimalSeparator, text);
             }
     }
