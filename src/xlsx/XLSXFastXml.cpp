@@ -408,82 +408,126 @@ private:
         if (count != 0) FNamespaces.resize(FNamespaces.size() - count);
     }
 
+    // An attribute of the tag being read, in the buffer (see ReadAttribute).
+    struct TRawPlace {
+        const char* Name;
+        size_t NameLen;
+        size_t LocalOffset;  // where the local name starts (after "prefix:")
+        const char* Value;
+        size_t ValueLen;
+        bool Decode = false;  // holds a reference or white space to replace
+        int Namespace = kNoNamespace;
+    };
+
+    // What StartTag has read of a tag so far.
+    struct TTag {
+        const char* Name;  // its qualified name
+        size_t NameLen;
+        size_t Colon;         // where the ":" of a prefix stands in it, 0 for none
+        size_t Declared = 0;  // namespaces declared on it
+        bool Empty = false;   // "<name/>"
+        int Namespace = kNoNamespace;
+    };
+
+    // "<name attributes>" or "<name attributes/>" at p: reports the element's start (and its
+    // end for an empty one); null when the tag does not end before `end`.
     const char* StartTag(const char* p, const char* end) {
         if (FRootClosed) Defer();
-        size_t colon = 0;
-        const char* q = Name(p + 1, end, &colon);
+        TTag tag{p + 1, 0, 0};
+        const char* q = Name(tag.Name, end, &tag.Colon);
         if (q == nullptr) return nullptr;
-        const char* nameBegin = p + 1;
-        const size_t nameLen = size_t(q - nameBegin);
-        // Attributes: first their places in the buffer (the tag may still be incomplete).
+        tag.NameLen = size_t(q - tag.Name);
+        q = ReadAttributes(q, end, tag);
+        if (q == nullptr) return Undo(tag.Declared);
+        const size_t decoded = ResolveNames(tag);
+        if (FDepth >= kMaxDepth) Defer();
+        MakeAttributes(decoded);
+        Open(tag);
+        return q;
+    }
+
+    // The attributes of a start tag, from just after its name: their places go to FRaw (the
+    // tag may still be incomplete), namespace declarations are made at once. Returns the
+    // position after the tag, null when it does not end before `end`.
+    const char* ReadAttributes(const char* q, const char* end, TTag& tag) {
         FRaw.clear();
-        size_t declared = 0;
-        bool empty = false;
         for (;;) {
             const char* ws = q;
             while (q < end && IsSpace(*q)) ++q;
-            if (q == end) return Undo(declared);
-            if (*q == '>') {
-                ++q;
-                break;
-            }
+            if (q == end) return nullptr;
+            if (*q == '>') return q + 1;
             if (*q == '/') {
-                if (q + 1 == end) return Undo(declared);
+                if (q + 1 == end) return nullptr;
                 if (q[1] != '>') Defer();
-                q += 2;
-                empty = true;
-                break;
+                tag.Empty = true;
+                return q + 2;
             }
             if (q == ws) Defer();  // attributes need white space before them
-            size_t attrColon = 0;
-            const char* attrName = q;
-            q = Name(q, end, &attrColon);
-            if (q == nullptr) return Undo(declared);
-            const size_t attrLen = size_t(q - attrName);
-            while (q < end && IsSpace(*q)) ++q;
-            if (q == end) return Undo(declared);
-            if (*q != '=') Defer();
-            ++q;
-            while (q < end && IsSpace(*q)) ++q;
-            if (q == end) return Undo(declared);
-            if (*q != '"' && *q != '\'') Defer();
-            const char quote = *q++;
-            const char* valueEnd = static_cast<const char*>(std::memchr(q, quote, size_t(end - q)));
-            if (valueEnd == nullptr) return Undo(declared);
-            if (std::memchr(q, '<', size_t(valueEnd - q)) != nullptr) Defer();
-            CheckChars(q, valueEnd);
-            // Filled where it is kept (a copy made on the stack costs more than the scan).
-            TRawPlace& raw = FRaw.emplace_back();
-            raw.Name = attrName;
-            raw.NameLen = attrLen;
-            raw.LocalOffset = attrColon == 0 ? 0 : attrColon + 1;
-            raw.Value = q;
-            raw.ValueLen = size_t(valueEnd - q);
-            // References are replaced and white space becomes a space (in the second step).
-            for (const char* v = q; v < valueEnd && !raw.Decode; ++v)
-                raw.Decode = *v == '&' || *v == '\t' || *v == '\n';
-            q = valueEnd + 1;
-            // Namespace declarations are not attributes.
-            if (attrColon == 0 && attrLen == 5 && std::memcmp(attrName, "xmlns", 5) == 0) {
-                if (raw.Decode) Defer();
-                Declare(std::string(), raw.Value, raw.ValueLen);  // "" takes the default away
+            q = ReadAttribute(q, end);
+            if (q == nullptr) return nullptr;
+            if (TakeDeclaration(FRaw.back())) {
                 FRaw.pop_back();
-                ++declared;
-                continue;
-            }
-            if (attrColon == 5 && std::memcmp(attrName, "xmlns", 5) == 0) {
-                std::string prefix(attrName + 6, attrLen - 6);
-                if (raw.Decode || raw.ValueLen == 0 || prefix == "xml" || prefix == "xmlns")
-                    Defer();
-                Declare(std::move(prefix), raw.Value, raw.ValueLen);
-                FRaw.pop_back();
-                ++declared;
+                ++tag.Declared;
             }
         }
-        // Prefixes must be declared (on this element or around it); names must not repeat
-        // within a namespace.
-        const int elementNs = NamespaceOf(nameBegin, colon);
-        if (elementNs == kUndeclared) Defer();
+    }
+
+    // name="value" at q: its place appended to FRaw; returns the position after the closing
+    // quote, null when the value does not end before `end`.
+    const char* ReadAttribute(const char* q, const char* end) {
+        size_t colon = 0;
+        const char* name = q;
+        q = Name(q, end, &colon);
+        if (q == nullptr) return nullptr;
+        const size_t nameLen = size_t(q - name);
+        while (q < end && IsSpace(*q)) ++q;
+        if (q == end) return nullptr;
+        if (*q != '=') Defer();
+        ++q;
+        while (q < end && IsSpace(*q)) ++q;
+        if (q == end) return nullptr;
+        if (*q != '"' && *q != '\'') Defer();
+        const char quote = *q++;
+        const char* valueEnd = static_cast<const char*>(std::memchr(q, quote, size_t(end - q)));
+        if (valueEnd == nullptr) return nullptr;
+        if (std::memchr(q, '<', size_t(valueEnd - q)) != nullptr) Defer();
+        CheckChars(q, valueEnd);
+        // Filled where it is kept (a copy made on the stack costs more than the scan).
+        TRawPlace& raw = FRaw.emplace_back();
+        raw.Name = name;
+        raw.NameLen = nameLen;
+        raw.LocalOffset = colon == 0 ? 0 : colon + 1;
+        raw.Value = q;
+        raw.ValueLen = size_t(valueEnd - q);
+        // References are replaced and white space becomes a space (see DecodedValue).
+        for (const char* v = q; v < valueEnd && !raw.Decode; ++v)
+            raw.Decode = *v == '&' || *v == '\t' || *v == '\n';
+        return valueEnd + 1;
+    }
+
+    // Whether the attribute declares a namespace ("xmlns", "xmlns:prefix"): then the
+    // declaration is made, and it is no attribute of the element.
+    bool TakeDeclaration(const TRawPlace& raw) {
+        if (raw.LocalOffset == 0 && raw.NameLen == 5 && std::memcmp(raw.Name, "xmlns", 5) == 0) {
+            if (raw.Decode) Defer();
+            Declare(std::string(), raw.Value, raw.ValueLen);  // "" takes the default away
+            return true;
+        }
+        if (raw.LocalOffset == 6 && std::memcmp(raw.Name, "xmlns", 5) == 0) {
+            std::string prefix(raw.Name + 6, raw.NameLen - 6);
+            if (raw.Decode || raw.ValueLen == 0 || prefix == "xml" || prefix == "xmlns") Defer();
+            Declare(std::move(prefix), raw.Value, raw.ValueLen);
+            return true;
+        }
+        return false;
+    }
+
+    // The namespaces of the element and of its attributes: prefixes must be declared (on this
+    // element or around it), names must not repeat within a namespace. Returns how many bytes
+    // the values to decode take.
+    size_t ResolveNames(TTag& tag) {
+        tag.Namespace = NamespaceOf(tag.Name, tag.Colon);
+        if (tag.Namespace == kUndeclared) Defer();
         size_t decoded = 0;
         for (size_t i = 0; i < FRaw.size(); ++i) {
             TRawPlace& a = FRaw[i];
@@ -499,54 +543,66 @@ private:
                     Defer();
             if (a.Decode) decoded += a.ValueLen;
         }
-        if (FDepth >= kMaxDepth) Defer();
-        // The tag is whole and taken: its names end in place (the byte after a name is "=" or
-        // white space, no longer needed), values are read in place unless they need replacing,
-        // which never makes them longer, so the scratch room reserved here does not move.
+        return decoded;
+    }
+
+    // The attributes as the handler gets them. The tag is whole and taken, so its names end in
+    // place in the buffer (the byte after a name is "=" or white space, already read); values
+    // are read in place unless they need replacing, which never makes them longer, so the
+    // scratch room reserved here for `decoded` bytes does not move.
+    void MakeAttributes(size_t decoded) {
         FScratch.clear();
         FScratch.reserve(decoded);
         FAttrs.resize(FRaw.size());
         for (size_t i = 0; i < FRaw.size(); ++i) {
             const TRawPlace& a = FRaw[i];
-            const_cast<char*>(a.Name)[a.NameLen] = '\0';
+            FBuf[size_t(a.Name - FBuf.data()) + a.NameLen] = '\0';
             const char* value = a.Value;
             size_t length = a.ValueLen;
             if (a.Decode) {
                 const size_t from = FScratch.size();
-                const char* const valueEnd = a.Value + a.ValueLen;
-                for (const char* v = a.Value; v < valueEnd;) {
-                    const char* run = v;
-                    while (run < valueEnd && *run != '&' && *run != '\t' && *run != '\n') ++run;
-                    FScratch.append(v, size_t(run - v));
-                    if (run == valueEnd) break;
-                    if (*run == '&') {
-                        v = PutReference(run + 1, valueEnd, FScratch);
-                    } else {
-                        FScratch += ' ';
-                        v = run + 1;
-                    }
-                }
+                AppendDecodedValue(a.Value, a.Value + a.ValueLen);
                 value = FScratch.data() + from;
                 length = FScratch.size() - from;
             }
             FAttrs[i] = {a.Name + a.LocalOffset, value, int(length), UriOf(a.Namespace)};
         }
+    }
+
+    // An attribute value with its references replaced and TAB and LF made spaces, appended
+    // to FScratch.
+    void AppendDecodedValue(const char* v, const char* valueEnd) {
+        while (v < valueEnd) {
+            const char* run = v;
+            while (run < valueEnd && *run != '&' && *run != '\t' && *run != '\n') ++run;
+            FScratch.append(v, size_t(run - v));
+            if (run == valueEnd) break;
+            if (*run == '&') {
+                v = PutReference(run + 1, valueEnd, FScratch);
+            } else {
+                FScratch += ' ';
+                v = run + 1;
+            }
+        }
+    }
+
+    // Opens the element of a whole tag and reports it; an empty one is closed at once.
+    void Open(const TTag& tag) {
         if (FDepth == FOpen.size()) FOpen.emplace_back();
         TOpen& open = FOpen[FDepth++];
-        open.QName.assign(nameBegin, nameLen);
-        open.Local = colon == 0 ? 0 : colon + 1;
-        open.Prefixes = declared;
-        open.Namespace = elementNs;
+        open.QName.assign(tag.Name, tag.NameLen);
+        open.Local = tag.Colon == 0 ? 0 : tag.Colon + 1;
+        open.Prefixes = tag.Declared;
+        open.Namespace = tag.Namespace;
         FSeenContent = true;
-        FHandler.SetElementUri(UriOf(elementNs));
+        FHandler.SetElementUri(UriOf(tag.Namespace));
         FHandler.StartElement(open.LocalName(), FAttrs.data(), int(FAttrs.size()));
-        if (empty) {
+        if (tag.Empty) {
             if (--FDepth == 0) FRootClosed = true;
-            FHandler.SetElementUri(UriOf(elementNs));
+            FHandler.SetElementUri(UriOf(tag.Namespace));
             FHandler.EndElement(open.LocalName());
-            Forget(declared);
+            Forget(tag.Declared);
         }
-        return q;
     }
 
     // An incomplete start tag: forgets the prefixes it declared so far.
@@ -580,16 +636,6 @@ private:
     std::string FText;
     std::string FScratch;
     std::vector<TXmlSaxHandler::TAttribute> FAttrs;
-    // An attribute of the tag being read, in the buffer (see StartTag).
-    struct TRawPlace {
-        const char* Name;
-        size_t NameLen;
-        size_t LocalOffset;  // where the local name starts (after "prefix:")
-        const char* Value;
-        size_t ValueLen;
-        bool Decode = false;  // holds a reference or white space to replace
-        int Namespace = kNoNamespace;
-    };
     std::vector<TRawPlace> FRaw;
 };
 
