@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -662,23 +663,16 @@ std::vector<std::pair<QString, TXLSXSheet>> ReadTables(const TXLSXPackage& packa
                         QStringLiteral("the spreadsheet is encrypted (saved with a password)"));
 
     const QString content = QString::fromLatin1(kContentPart);
-    auto parse = [&](bool fast) {
-        TContentHandler handler(limits, firstOnly);
-        auto stream = package.OpenPart(content, limits.MaxLargePart);
-        try {
-            fast ? xlsx::ParseSaxFast(*stream, handler) : xlsx::ParseSax(*stream, handler);
-        } catch (const TTablesRead&) {
-        }
-        if (handler.Tables.empty())
-            throw EODSError(EODS_NO_TABLE, content,
-                            QStringLiteral("the spreadsheet holds no table"));
-        return std::move(handler.Tables);
-    };
+    std::optional<TContentHandler> handler;
     try {
-        return parse(true);
-    } catch (const xlsx::TNeedsFullParser&) {
-        return parse(false);
+        xlsx::ParseLargePart(package, content, limits.MaxLargePart, [&]() -> TXmlSaxHandler& {
+            return handler.emplace(limits, firstOnly);
+        });
+    } catch (const TTablesRead&) {
     }
+    if (handler->Tables.empty())
+        throw EODSError(EODS_NO_TABLE, content, QStringLiteral("the spreadsheet holds no table"));
+    return std::move(handler->Tables);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "common/ValueText.h"
@@ -584,17 +585,10 @@ TXLSXWorkbookInfo ReadWorkbookInfo(const TXLSXPackage& package, const TXLSXLimit
 
 std::vector<QString> ReadSharedStrings(const TXLSXPackage& package, const QString& part,
                                        const TXLSXLimits& limits) {
-    auto parse = [&](bool fast) {
-        auto stream = package.OpenPart(part, limits.MaxLargePart);
-        TSharedStringsHandler handler(limits, part);
-        fast ? ParseSaxFast(*stream, handler) : ParseSax(*stream, handler);
-        return std::move(handler.Strings);
-    };
-    try {
-        return parse(true);
-    } catch (const TNeedsFullParser&) {
-        return parse(false);
-    }
+    std::optional<TSharedStringsHandler> handler;
+    ParseLargePart(package, part, limits.MaxLargePart,
+                   [&]() -> TXmlSaxHandler& { return handler.emplace(limits, part); });
+    return std::move(handler->Strings);
 }
 
 TXfDateTable ReadStyles(const TXLSXPackage& package, const QString& part,
@@ -668,20 +662,18 @@ TSharedParts ReadSharedParts(const TXLSXPackage& package, const TXLSXWorkbookInf
 TXLSXSheet ReadSheetPart(const TXLSXPackage& package, const TXLSXWorkbookInfo& info,
                          const QString& part, const TSharedParts& shared,
                          std::vector<QString> strings, const TXLSXLimits& limits) {
-    auto parse = [&](bool fast, std::vector<QString> table) {
-        TXLSXSheetBuilder builder(info.Date1904, std::move(table));
-        auto stream = package.OpenPart(part, limits.MaxLargePart);
-        TSheetHandler handler(part, shared.XfDates, info.Date1904, builder, limits,
-                              shared.StringChars);
-        fast ? ParseSaxFast(*stream, handler) : ParseSax(*stream, handler);
-        return builder.Finish();
-    };
-    try {
-        return parse(true, std::move(strings));
-    } catch (const TNeedsFullParser&) {
-        // The strings went into the first attempt: they are read again (this is rare).
-        return parse(false, ReadSharedStringsOf(package, info, limits));
-    }
+    const size_t sharedCount = strings.size();
+    std::optional<TXLSXSheetBuilder> builder;
+    std::optional<TSheetHandler> handler;
+    ParseLargePart(package, part, limits.MaxLargePart, [&]() -> TXmlSaxHandler& {
+        // A second attempt takes the shared strings back from the first.
+        if (builder) strings = builder->TakeStrings(sharedCount);
+        handler.reset();
+        builder.emplace(info.Date1904, std::move(strings));
+        return handler.emplace(part, shared.XfDates, info.Date1904, *builder, limits,
+                               shared.StringChars);
+    });
+    return builder->Finish();
 }
 
 }  // namespace

@@ -140,4 +140,9 @@ TXLSXSheet TXLSXSheetBuilder::Finish() {
     return std::move(FSheet);
 }
 
+std::vector<QString> TXLSXSheetBuilder::TakeStrings(size_t count) {
+    FSheet.FStrings.resize(std::min(count, FSheet.FStrings.size()));
+    return std::move(FSheet.FStrings);
+}
+
 }  // namespace orv::xlsx

@@ -88,6 +88,9 @@ public:
     void AddMerged(const TXLSXRange& r) { FSheet.FMerged.push_back(r); }
     size_t MergedCount() const { return FSheet.FMerged.size(); }
     TXLSXSheet Finish();
+    // The first `count` strings of the table, taken out: a sheet read again starts from the
+    // shared strings it was given. The builder is not used afterwards.
+    std::vector<QString> TakeStrings(size_t count);
 
 private:
     void Add(int row, int col, TXLSXSheet::TCell cell);

@@ -250,4 +250,15 @@ void ParseSax(TXLSXPartStream& stream, TXmlSaxHandler& handler) {
             st.ParserMessage.isEmpty() ? QStringLiteral("malformed XML") : st.ParserMessage);
 }
 
+void ParseLargePart(const TXLSXPackage& package, const QString& part, int64_t maxSize,
+                    const std::function<TXmlSaxHandler&()>& makeHandler) {
+    try {
+        auto stream = package.OpenPart(part, maxSize);
+        ParseSaxFast(*stream, makeHandler());
+    } catch (const TNeedsFullParser&) {
+        auto stream = package.OpenPart(part, maxSize);
+        ParseSax(*stream, makeHandler());
+    }
+}
+
 }  // namespace orv::xlsx

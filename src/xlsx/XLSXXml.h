@@ -1,7 +1,9 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 
 #include "xlsx/XLSXPackage.h"
 
@@ -85,7 +87,17 @@ private:
     const char* FElementUri = "";
 };
 
-// Parses a whole part with the same safety as TXmlReader (no network, no DTD, no entities).
+// Parses a large part (a worksheet, the shared strings, a spreadsheet's content) through the
+// handler `makeHandler` returns: with the fast scanner, and when the scanner leaves the part to
+// libxml2, once more from its start with libxml2, which decides. `makeHandler` is called for
+// each attempt and returns a fresh handler (the scanner may have made callbacks before it
+// gave up). Errors of the part's stream and of the handler come through as they are.
+void ParseLargePart(const TXLSXPackage& package, const QString& part, int64_t maxSize,
+                    const std::function<TXmlSaxHandler&()>& makeHandler);
+
+// The two parses ParseLargePart tries (readers call ParseLargePart; the tests compare them).
+// ParseSax parses a whole part with the same safety as TXmlReader (no network, no DTD, no
+// entities).
 void ParseSax(TXLSXPartStream& stream, TXmlSaxHandler& handler);
 
 // Thrown by ParseSaxFast for a part it leaves to ParseSax; the handler may have had callbacks

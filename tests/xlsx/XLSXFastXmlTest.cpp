@@ -142,6 +142,14 @@ TEST(XLSXFastXml, ReaderParsesADeferredPartAgainWithLibxml2) {
     EXPECT_EQ(s.Value(1, 3).AsWide(), QStringLiteral("d\ne"));
     EXPECT_EQ(s.Value(1, 4).AsDouble(), 7);
     EXPECT_EQ(s.CellCount(), 4u);
+
+    // The second attempt starts from the shared strings alone: an inline string read by the
+    // first is no shared string to refer to.
+    b.SheetData =
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>x</t></is></c>"
+        "<c r=\"B1\" t=\"inlineStr\"><is><t>d\re</t></is></c>"
+        "<c r=\"C1\" t=\"s\"><v>2</v></c></row>";
+    EXPECT_THROW(ReadFirstSheetFromBuffer(test::MakeBook(b)), EXLSXError);
 }
 
 }  // namespace
