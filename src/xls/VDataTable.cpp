@@ -1,7 +1,6 @@
 #include "xls/VDataTable.h"
 
-#include <stdexcept>
-#include <string>
+#include "xls/XLSError.h"
 
 namespace orv::xls {
 
@@ -45,8 +44,7 @@ int TVirtualDataTable::ChangeItem(const QByteArray& aOldItem, const QByteArray& 
 }
 
 const QByteArray& TVirtualDataTable::GetItem(int index) const {
-    if (index < 0 || index >= Count())
-        throw std::out_of_range("List index (" + std::to_string(index) + ") out of bounds");
+    if (index < 0 || index >= Count()) ListIndexError(index);
     return FItems[std::size_t(index)];
 }
 

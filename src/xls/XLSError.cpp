@@ -36,7 +36,32 @@ EXLSError EXLSError::CreateFmt(TXLSErrorCode code, const QString& arg) {
 }
 
 EXLSError EXLSError::CreateWithText(TXLSErrorCode code, const QString& text) {
-    return EXLSError(code, (QString::fromLatin1(XLSErrorText(code)) + QChar(' ') + text).toStdString());
+    return EXLSError(code,
+                     (QString::fromLatin1(XLSErrorText(code)) + QChar(' ') + text).toStdString());
+}
+
+const char* const kMsgRecordNotProcessed = "Error: BIFF record can not be processed";
+const char* const kMsgEncryptionNotSupported =
+    "Error: data is protected, and this encryption type not supported.";
+const char* const kMsgStrongEncryption = "Error: strong encryption not supported.";
+const char* const kMsgBadPassword = "Error: file is protected, and password is invalid!";
+const char* const kMsgTooManyMergedRanges = "Error: more merged areas than the reader keeps.";
+const char* const kMsgTooManySharedStrings = "Error: more shared strings than the reader keeps.";
+
+const char* XLSReadErrorText(TXLSReadErrorCode code) {
+    switch (code) {
+        case EXLSREAD_RECORDNOTPROCESSED: return kMsgRecordNotProcessed;
+        case EXLSREAD_ENCRYPTIONNOTSUPPORTED: return kMsgEncryptionNotSupported;
+        case EXLSREAD_STRONGENCRYPTION: return kMsgStrongEncryption;
+        case EXLSREAD_BADPASSWORD: return kMsgBadPassword;
+        case EXLSREAD_TOOMANYMERGEDRANGES: return kMsgTooManyMergedRanges;
+        case EXLSREAD_TOOMANYSHAREDSTRINGS: return kMsgTooManySharedStrings;
+    }
+    return "";
+}
+
+void ListIndexError(int64_t index, const char* tail) {
+    throw std::out_of_range("List index (" + std::to_string(index) + ") out of bounds" + tail);
 }
 
 }  // namespace orv::xls

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -44,5 +45,42 @@ private:
         : std::runtime_error(msg), FErrorCode(code) {}
     TXLSErrorCode FErrorCode;
 };
+
+// Codes of the failures of the record protocol, of decryption and of the reader's caps. Their
+// messages begin "Error: " and say what stopped the read rather than that the file is damaged,
+// which is why they are not EXLSError (the open reports an EXLSError as damage).
+enum TXLSReadErrorCode {
+    EXLSREAD_RECORDNOTPROCESSED,
+    EXLSREAD_ENCRYPTIONNOTSUPPORTED,
+    EXLSREAD_STRONGENCRYPTION,
+    EXLSREAD_BADPASSWORD,
+    EXLSREAD_TOOMANYMERGEDRANGES,
+    EXLSREAD_TOOMANYSHAREDSTRINGS,
+};
+
+// The messages of those codes; callers compare an error's text with them.
+extern const char* const kMsgRecordNotProcessed;
+extern const char* const kMsgEncryptionNotSupported;
+extern const char* const kMsgStrongEncryption;
+extern const char* const kMsgBadPassword;
+extern const char* const kMsgTooManyMergedRanges;
+extern const char* const kMsgTooManySharedStrings;
+
+const char* XLSReadErrorText(TXLSReadErrorCode code);
+
+// A failure of the record protocol, of decryption or of a cap, with its code.
+class EXLSReadError : public std::runtime_error {
+public:
+    explicit EXLSReadError(TXLSReadErrorCode code)
+        : std::runtime_error(XLSReadErrorText(code)), FErrorCode(code) {}
+    TXLSReadErrorCode ErrorCode() const { return FErrorCode; }
+
+private:
+    TXLSReadErrorCode FErrorCode;
+};
+
+// The range error of the reader's indexed lists: std::out_of_range with the message
+// "List index (n) out of bounds" followed by tail (the sheet list's is " !").
+[[noreturn]] void ListIndexError(int64_t index, const char* tail = "");
 
 }  // namespace orv::xls

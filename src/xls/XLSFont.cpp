@@ -1,9 +1,7 @@
 #include "xls/XLSFont.h"
 
-#include <stdexcept>
-#include <string>
-
 #include "common/CodePage.h"
+#include "xls/XLSError.h"
 
 namespace orv::xls {
 
@@ -21,10 +19,6 @@ enum : int {
     oHeight = 7,
     oName = 9,
 };
-
-[[noreturn]] void IndexError(int index) {
-    throw std::out_of_range("List index (" + std::to_string(index) + ") out of bounds");
-}
 
 unsigned U8(const uint8_t* d, std::size_t size, std::size_t at) { return at < size ? d[at] : 0; }
 unsigned U16(const uint8_t* d, std::size_t size, std::size_t at) {
@@ -86,14 +80,14 @@ TVirtualFontTable::TVirtualFontTable() {
 }
 
 TFontData& TVirtualFontTable::LoadFontToBuffer(int aIndex) {
-    if (aIndex < 0 || aIndex >= Count()) IndexError(aIndex);
+    if (aIndex < 0 || aIndex >= Count()) ListIndexError(aIndex);
     FBuffer = FDataTable.GetItem(aIndex);
     FFontData = TFontData::FromBytes(FBuffer);
     return FFontData;
 }
 
 TFontData TVirtualFontTable::Font(int aIndex) const {
-    if (aIndex < 0 || aIndex >= Count()) IndexError(aIndex);
+    if (aIndex < 0 || aIndex >= Count()) ListIndexError(aIndex);
     return TFontData::FromBytes(FDataTable.GetItem(aIndex));
 }
 

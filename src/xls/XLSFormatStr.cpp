@@ -1,7 +1,6 @@
 #include "xls/XLSFormatStr.h"
 
-#include <stdexcept>
-#include <string>
+#include "xls/XLSError.h"
 
 namespace orv::xls {
 
@@ -62,8 +61,7 @@ TFormatStrings::TFormatStrings() {
 }
 
 const TNumberFormat& TFormatStrings::FormatAt(int i) const {
-    if (i < 0 || i >= FormatsCount())
-        throw std::out_of_range("List index (" + std::to_string(i) + ") out of bounds");
+    if (i < 0 || i >= FormatsCount()) ListIndexError(i);
     return FFormats[std::size_t(i)];
 }
 

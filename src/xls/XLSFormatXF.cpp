@@ -1,7 +1,6 @@
 #include "xls/XLSFormatXF.h"
 
-#include <stdexcept>
-#include <string>
+#include "xls/XLSError.h"
 
 namespace orv::xls {
 
@@ -42,10 +41,6 @@ enum : int {
     oStyleXF = 21,
     oLocked = 22,
 };
-
-[[noreturn]] void IndexError(int index) {
-    throw std::out_of_range("List index (" + std::to_string(index) + ") out of bounds");
-}
 
 // Little-endian reads of the record data; bytes beyond the record read as 0.
 unsigned U8(const uint8_t* d, std::size_t size, std::size_t at) { return at < size ? d[at] : 0; }
@@ -199,19 +194,19 @@ TVirtualXFTable::TVirtualXFTable() {
 }
 
 TXFData& TVirtualXFTable::LoadXFToBuffer(int aIndex) {
-    if (aIndex < 0 || aIndex >= Count()) IndexError(aIndex);
+    if (aIndex < 0 || aIndex >= Count()) ListIndexError(aIndex);
     FBuffer = FDataTable.GetItem(aIndex);
     FXFData = TXFData::FromBytes(FBuffer);
     return FXFData;
 }
 
 TXFData TVirtualXFTable::XF(int aIndex) const {
-    if (aIndex < 0 || aIndex >= Count()) IndexError(aIndex);
+    if (aIndex < 0 || aIndex >= Count()) ListIndexError(aIndex);
     return TXFData::FromBytes(FDataTable.GetItem(aIndex));
 }
 
 int TVirtualXFTable::FormatIndexOf(int aIndex) const {
-    if (aIndex < 0 || aIndex >= Count()) IndexError(aIndex);
+    if (aIndex < 0 || aIndex >= Count()) ListIndexError(aIndex);
     const QByteArray& b = FDataTable.GetItem(aIndex);
     return int(U16(reinterpret_cast<const uint8_t*>(b.constData()), std::size_t(b.size()),
                    oFormatIndex));

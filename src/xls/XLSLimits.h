@@ -18,8 +18,4 @@ struct TXLSLimits {
     static constexpr int64_t kHyperlinkCellVisits = int64_t(1) << 24;
 };
 
-// The refusal of a workbook beyond a cap.
-extern const char* const kMsgTooManyMergedRanges;
-extern const char* const kMsgTooManySharedStrings;
-
 }  // namespace orv::xls

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <stdexcept>
 
 #include "common/CodePage.h"
 #include "xls/XLSError.h"
@@ -13,14 +12,6 @@
 #include "xls/XLSValidation.h"
 
 namespace orv::xls {
-
-const char* const kMsgRecordNotProcessed = "Error: BIFF record can not be processed";
-const char* const kMsgEncryptionNotSupported =
-    "Error: data is protected, and this encryption type not supported.";
-const char* const kMsgStrongEncryption = "Error: strong encryption not supported.";
-const char* const kMsgBadPassword = "Error: file is protected, and password is invalid!";
-const char* const kMsgTooManyMergedRanges = "Error: more merged areas than the reader keeps.";
-const char* const kMsgTooManySharedStrings = "Error: more shared strings than the reader keeps.";
 
 namespace {
 
@@ -49,9 +40,53 @@ TCFileStream* FindWorkbookStream(TCFile& cfile) {
 
 struct TDispatchEntry {
     uint16_t Id;
-    const char* Name;
     TXLSReader::THandler Handler;
 };
+
+// The row, column and XF index that every single-cell record begins with.
+struct TCellHeader {
+    uint16_t Row, Col, XF;
+};
+
+TCellHeader ReadCellHeader(TByteCursor& c) {
+    TCellHeader h;
+    h.Row = c.U16();
+    h.Col = c.U16();
+    h.XF = c.U16();
+    return h;
+}
+
+// A FILEPASS record: RC4 encryption with its salt and password verifier, or why this reader
+// cannot decrypt the workbook.
+struct TFilePass {
+    enum TKind { fpRC4, fpOtherType, fpStrongEncryption, fpShort } Kind = fpShort;
+    const uint8_t* Salt = nullptr;
+    const uint8_t* Verifier = nullptr;
+    const uint8_t* VerifierHash = nullptr;
+};
+
+// The pointers point into data, which must outlive the result.
+TFilePass ParseFilePass(TByteCursor c) {
+    TFilePass p;
+    try {
+        if (c.U16() != 1) {
+            p.Kind = TFilePass::fpOtherType;  // XOR obfuscation and unknown types
+            return p;
+        }
+        c.Skip(2);  // major version
+        if (c.U16() != 1) {
+            p.Kind = TFilePass::fpStrongEncryption;  // CryptoAPI RC4
+            return p;
+        }
+        p.Salt = c.Take(16);
+        p.Verifier = c.Take(16);
+        p.VerifierHash = c.Take(16);
+        p.Kind = TFilePass::fpRC4;
+    } catch (const ECursorShort&) {
+        p.Kind = TFilePass::fpShort;
+    }
+    return p;
+}
 
 }  // namespace
 
@@ -61,64 +96,64 @@ struct TReaderDispatch {
     static const std::array<TXLSReader::THandler, 0x1000>& Index();
 };
 
-#define ORV_HANDLER(id, name, fn) \
-    { rec::id, name, &TXLSReader::fn }
+#define ORV_HANDLER(id, fn) \
+    { rec::id, &TXLSReader::fn }
 const std::array<TXLSReader::THandler, 0x1000>& TReaderDispatch::Index() {
     static const TDispatchEntry kDispatchTable[] = {
-        ORV_HANDLER(kFormula, "FORMULA", HandleFormula),
-        ORV_HANDLER(kEOF, "EOF", HandleEOF),
-        ORV_HANDLER(kPassword, "PASSWORD", HandlePassword),
-        ORV_HANDLER(kHeader, "HEADER", HandleHeaderFooter),
-        ORV_HANDLER(kFooter, "FOOTER", HandleHeaderFooter),
-        ORV_HANDLER(kExternSheet, "EXTERNSHEET", HandleExternSheet),
-        ORV_HANDLER(kName, "NAME", HandleName),
-        ORV_HANDLER(kNote, "NOTE", HandleNote),
-        ORV_HANDLER(kDateMode, "DATEMODE", HandleDateMode),
-        ORV_HANDLER(kCodePage, "CODEPAGE", HandleCodePage),
-        ORV_HANDLER(kExternName, "EXTERNNAME", HandleExternName),
-        ORV_HANDLER(kLeftMargin, "LEFTMARGIN", HandleMargin),
-        ORV_HANDLER(kRightMargin, "RIGHTMARGIN", HandleMargin),
-        ORV_HANDLER(kTopMargin, "TOPMARGIN", HandleMargin),
-        ORV_HANDLER(kBottomMargin, "BOTTOMMARGIN", HandleMargin),
-        ORV_HANDLER(kPrintHeaders, "PRINTHEADERS", HandlePrintFlag),
-        ORV_HANDLER(kPrintGridLines, "PRINTGRIDLINES", HandlePrintFlag),
-        ORV_HANDLER(kFilePass, "FILEPASS", HandleFilePass),
-        ORV_HANDLER(kFont, "FONT", HandleFont),
-        ORV_HANDLER(kPane, "PANE", HandlePane),
-        ORV_HANDLER(kObj, "OBJ", HandleObj),
-        ORV_HANDLER(kColInfo, "COLINFO", HandleColInfo),
-        ORV_HANDLER(kWsBool, "WSBOOL", HandleWsBool),
-        ORV_HANDLER(kHCenter, "HCENTER", HandlePrintFlag),
-        ORV_HANDLER(kVCenter, "VCENTER", HandlePrintFlag),
-        ORV_HANDLER(kBoundSheet, "BOUNDSHEET", HandleBoundSheet),
-        ORV_HANDLER(kPalette, "PALETTE", HandlePalette),
-        ORV_HANDLER(kScl, "SCL", HandleScl),
-        ORV_HANDLER(kSetup, "SETUP", HandleSetup),
-        ORV_HANDLER(kMulRk, "MULRK", HandleMulRK),
-        ORV_HANDLER(kMulBlank, "MULBLANK", HandleMulBlank),
-        ORV_HANDLER(kXF, "XF", HandleXF),
-        ORV_HANDLER(kMergedCells, "MERGEDCELLS", HandleMergedCells),
-        ORV_HANDLER(kMsoDrawingGroup, "MSODRAWINGGROUP", HandleMsoDrawingGroup),
-        ORV_HANDLER(kMsoDrawing, "MSODRAWING", HandleMsoDrawing),
-        ORV_HANDLER(kSst, "SST", HandleSST),
-        ORV_HANDLER(kLabelSst, "LABELSST", HandleLabelSST),
-        ORV_HANDLER(kSupBook, "SUPBOOK", HandleSupBook),
-        ORV_HANDLER(kTxo, "TXO", HandleTxo),
-        ORV_HANDLER(kHLink, "HLINK", HandleHLink),
-        ORV_HANDLER(kDV, "DV", HandleDV),
-        ORV_HANDLER(kBlank, "BLANK", HandleBlank),
-        ORV_HANDLER(kNumber, "NUMBER", HandleNumber),
-        ORV_HANDLER(kLabel, "LABEL", HandleLabel),
-        ORV_HANDLER(kBoolErr, "BOOLERR", HandleBoolErr),
-        ORV_HANDLER(kString, "STRING", HandleString),
-        ORV_HANDLER(kRow, "ROW", HandleRow),
-        ORV_HANDLER(kWindow2, "WINDOW2", HandleWindow2),
-        ORV_HANDLER(kRK, "RK", HandleRK),
-        ORV_HANDLER(kFormat, "FORMAT", HandleFormat),
-        ORV_HANDLER(kFormula4, "FORMULA", HandleFormula),
-        ORV_HANDLER(kShrFmla, "SHRFMLA", HandleShrFmla),
-        ORV_HANDLER(kBOF, "BOF", HandleBOF),
-        ORV_HANDLER(kFeatHeadr, "FEATHEADR", HandleFeatHeadr),
+        ORV_HANDLER(kFormula, HandleFormula),
+        ORV_HANDLER(kEOF, HandleEOF),
+        ORV_HANDLER(kPassword, HandlePassword),
+        ORV_HANDLER(kHeader, HandleHeaderFooter),
+        ORV_HANDLER(kFooter, HandleHeaderFooter),
+        ORV_HANDLER(kExternSheet, HandleExternSheet),
+        ORV_HANDLER(kName, HandleName),
+        ORV_HANDLER(kNote, HandleNote),
+        ORV_HANDLER(kDateMode, HandleDateMode),
+        ORV_HANDLER(kCodePage, HandleCodePage),
+        ORV_HANDLER(kExternName, HandleExternName),
+        ORV_HANDLER(kLeftMargin, HandleMargin),
+        ORV_HANDLER(kRightMargin, HandleMargin),
+        ORV_HANDLER(kTopMargin, HandleMargin),
+        ORV_HANDLER(kBottomMargin, HandleMargin),
+        ORV_HANDLER(kPrintHeaders, HandlePrintFlag),
+        ORV_HANDLER(kPrintGridLines, HandlePrintFlag),
+        ORV_HANDLER(kFilePass, HandleFilePass),
+        ORV_HANDLER(kFont, HandleFont),
+        ORV_HANDLER(kPane, HandlePane),
+        ORV_HANDLER(kObj, HandleObj),
+        ORV_HANDLER(kColInfo, HandleColInfo),
+        ORV_HANDLER(kWsBool, HandleWsBool),
+        ORV_HANDLER(kHCenter, HandlePrintFlag),
+        ORV_HANDLER(kVCenter, HandlePrintFlag),
+        ORV_HANDLER(kBoundSheet, HandleBoundSheet),
+        ORV_HANDLER(kPalette, HandlePalette),
+        ORV_HANDLER(kScl, HandleScl),
+        ORV_HANDLER(kSetup, HandleSetup),
+        ORV_HANDLER(kMulRk, HandleMulRK),
+        ORV_HANDLER(kMulBlank, HandleMulBlank),
+        ORV_HANDLER(kXF, HandleXF),
+        ORV_HANDLER(kMergedCells, HandleMergedCells),
+        ORV_HANDLER(kMsoDrawingGroup, HandleMsoDrawingGroup),
+        ORV_HANDLER(kMsoDrawing, HandleMsoDrawing),
+        ORV_HANDLER(kSst, HandleSST),
+        ORV_HANDLER(kLabelSst, HandleLabelSST),
+        ORV_HANDLER(kSupBook, HandleSupBook),
+        ORV_HANDLER(kTxo, HandleTxo),
+        ORV_HANDLER(kHLink, HandleHLink),
+        ORV_HANDLER(kDV, HandleDV),
+        ORV_HANDLER(kBlank, HandleBlank),
+        ORV_HANDLER(kNumber, HandleNumber),
+        ORV_HANDLER(kLabel, HandleLabel),
+        ORV_HANDLER(kBoolErr, HandleBoolErr),
+        ORV_HANDLER(kString, HandleString),
+        ORV_HANDLER(kRow, HandleRow),
+        ORV_HANDLER(kWindow2, HandleWindow2),
+        ORV_HANDLER(kRK, HandleRK),
+        ORV_HANDLER(kFormat, HandleFormat),
+        ORV_HANDLER(kFormula4, HandleFormula),
+        ORV_HANDLER(kShrFmla, HandleShrFmla),
+        ORV_HANDLER(kBOF, HandleBOF),
+        ORV_HANDLER(kFeatHeadr, HandleFeatHeadr),
     };
     // Indexed by record identifier, built once.
     static const auto index = [] {
@@ -129,12 +164,6 @@ const std::array<TXLSReader::THandler, 0x1000>& TReaderDispatch::Index() {
     return index;
 }
 #undef ORV_HANDLER
-
-namespace {
-
-[[noreturn]] void Plain(const char* message) { throw std::runtime_error(message); }
-
-}  // namespace
 
 double DecodeRK(uint32_t rk) {
     double v;
@@ -161,8 +190,6 @@ TXLSReader::~TXLSReader() = default;
 
 void TXLSReader::ReadFromFile(const QString& AFileName, const QString& APassword,
                               const TReaderOptions& AOptions) {
-    FOptions = AOptions;
-    FPassword = APassword;
     FXLSFile.Clear();
     TCFile cfile(cfCreateFromFile, AFileName);
     Read(cfile, APassword, AOptions);
@@ -171,8 +198,6 @@ void TXLSReader::ReadFromFile(const QString& AFileName, const QString& APassword
 void TXLSReader::ReadFromStream(QIODevice* AStream, const QString& APassword,
                                 const TReaderOptions& AOptions) {
     if (!AStream) return;
-    FOptions = AOptions;
-    FPassword = APassword;
     FXLSFile.Clear();
     std::unique_ptr<TCFile> cfile = TCFile::CreateFromStream(*AStream);
     Read(*cfile, APassword, AOptions);
@@ -180,24 +205,22 @@ void TXLSReader::ReadFromStream(QIODevice* AStream, const QString& APassword,
 
 void TXLSReader::ReadFromBytes(const QByteArray& ABytes, const QString& APassword,
                                const TReaderOptions& AOptions) {
-    FOptions = AOptions;
-    FPassword = APassword;
     FXLSFile.Clear();
     std::unique_ptr<TCFile> cfile = TCFile::CreateFromBytes(ABytes);
     Read(*cfile, APassword, AOptions);
 }
 
+// The read of an open container, whichever way it was opened: the one place that takes the
+// options and the password.
 void TXLSReader::Read(TCFile& cfile, const QString& APassword, const TReaderOptions& AOptions) {
     FOptions = AOptions;
     FPassword = APassword;
-    FCFile = &cfile;
     // 8-bit texts of BIFF8 hold the low bytes of UTF-16 code units, unless a CODEPAGE record
     // names the 8-bit code page they were written in.
     FCodePage = kLatin1CodePage;
     FXLSFile.SetCodePage(FCodePage);
     RecordLoop(cfile);
     FinalPasses();
-    FCFile = nullptr;
 }
 
 void TXLSReader::RecordLoop(TCFile& cfile) {
@@ -220,15 +243,16 @@ void TXLSReader::RecordLoop(TCFile& cfile) {
     FWorkbook.SetProcessingState(psDataFromFile);
 }
 
-// The fetch step: a record a handler left unconsumed is handed out once more; otherwise the
-// next record is read. Once the records have ended they stay ended, so a handler that looked
-// ahead past the last record is not handed its own record again.
+// The fetch step: a record a look-ahead left to the loop is handed out once more (a second
+// time would mean no handler takes it); otherwise the next record is read. Once the records have
+// ended they stay ended, so a handler that looked ahead past the last record is not handed its own
+// record again.
 bool TXLSReader::Fetch() {
     if (FRecordsEnded) return false;
     if (!FBIFFRecordProcessed) {
         ++FBIFFRecordFetchCount;
         if (FBIFFRecordFetchCount == 1) return true;
-        Plain(kMsgRecordNotProcessed);
+        throw EXLSReadError(EXLSREAD_RECORDNOTPROCESSED);
     }
     const bool read = FWorkbookStream->ReadBIFFRecord();
     FBIFFRecordProcessed = false;
@@ -256,21 +280,22 @@ bool TXLSReader::NextContinue(TByteCursor& data) {
 
 TByteCursor TXLSReader::Data() const { return TByteCursor(FBIFFRecord->Data().Bytes()); }
 
+// Hands the record to its handler; the record is used up then, unless the handler left the
+// record it looked ahead to (LeaveRecordToLoop).
 void TXLSReader::Dispatch() {
     const int32_t id = FBIFFRecord->RecNum;
     THandler handler = (id >= 0 && id < 0x1000) ? TReaderDispatch::Index()[size_t(id)] : nullptr;
     // Inside a chart, macro or module substream only the substream's nesting counts.
     if (FForeignSubstreamDepth > 0 && id != rec::kBOF && id != rec::kEOF) handler = nullptr;
-    if (!handler) {
-        Consumed();
-        return;
+    FRecordLeftToLoop = false;
+    if (handler) {
+        try {
+            if (!RunOptionalPart(handler)) (this->*handler)();
+        } catch (const ECursorShort&) {
+            FRecordLeftToLoop = false;  // a record too short for its fixed fields is passed over
+        }
     }
-    try {
-        if (!RunOptionalPart(handler)) (this->*handler)();
-    } catch (const ECursorShort&) {
-        // A record too short for its fixed fields is passed over.
-        Consumed();
-    }
+    if (!FRecordLeftToLoop) FBIFFRecordProcessed = true;
 }
 
 // Runs the handlers of parts the book's cells do not depend on (names and external
@@ -287,10 +312,7 @@ bool TXLSReader::RunOptionalPart(THandler handler) {
         dropped = &FDrawingsDropped;
     else if (handler != &TXLSReader::HandleHLink && handler != &TXLSReader::HandleDV)
         return false;
-    if (dropped && *dropped && handler != &TXLSReader::HandleMsoDrawingGroup) {
-        Consumed();
-        return true;
-    }
+    if (dropped && *dropped && handler != &TXLSReader::HandleMsoDrawingGroup) return true;
     try {
         (this->*handler)();
     } catch (const ECursorShort&) {
@@ -298,7 +320,7 @@ bool TXLSReader::RunOptionalPart(THandler handler) {
     } catch (const std::exception&) {
         if (dropped) *dropped = true;
         // The record at hand belongs to the part (a look-ahead only ever fetched continuations).
-        Consumed();
+        FRecordLeftToLoop = false;
     }
     return true;
 }
@@ -336,7 +358,6 @@ void TXLSReader::HandleBOF() {
         const uint16_t type = c.U16();
         if (type != kBofGlobals && type != kBofWorksheet) FForeignSubstreamDepth = FBOFEOFCounter;
     }
-    Consumed();
 }
 
 void TXLSReader::HandleEOF() {
@@ -348,7 +369,6 @@ void TXLSReader::HandleEOF() {
         else
             ++FCurrentSheetIndex;
     }
-    Consumed();
 }
 
 void TXLSReader::HandleBoundSheet() {
@@ -360,19 +380,20 @@ void TXLSReader::HandleBoundSheet() {
     TSheet* sheet = FWorkbook.Sheets().Add(name);
     FLinkTable.AddLocalSheetName(name);
     if (visibility & 0x01) sheet->SetVisible(false);
-    Consumed();
 }
 
 void TXLSReader::HandleSST() {
     // Reads on through the CONTINUE records and leaves the first other record to the loop.
     std::vector<TSSTEntry> table;
     ReadSST(Data(), *this, table);
+    LeaveRecordToLoop();
     // The texts move into the workbook, where cells refer to them by position. A further SST
     // (not written by real applications) continues the numbering of the first.
     std::vector<CellValue>& shared = FWorkbook.CommonData().SharedValues;
     if (FSSTCount == 0) FSSTBase = uint32_t(shared.size());
     const std::size_t first = FSSTCount;
-    if (table.size() > TXLSLimits::kMaxSharedStrings - FSSTCount) Plain(kMsgTooManySharedStrings);
+    if (table.size() > TXLSLimits::kMaxSharedStrings - FSSTCount)
+        throw EXLSReadError(EXLSREAD_TOOMANYSHAREDSTRINGS);
     FSSTCount += uint32_t(table.size());
     shared.reserve(shared.size() + table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
@@ -413,7 +434,6 @@ void TXLSReader::HandleFont() {
     DecodeFontRecord(reinterpret_cast<const uint8_t*>(d.constData()), size_t(d.size()), FCodePage,
                      fonts.Buffer());
     fonts.SaveChangedBufferWithDuplicates();
-    Consumed();
 }
 
 void TXLSReader::HandleXF() {
@@ -430,7 +450,6 @@ void TXLSReader::HandleXF() {
     xf.FormatIndex = uint16_t(position < 0 ? 0 : position);
     xfs.SaveChangedBufferWithDuplicates();
     FBaseValueTypes.clear();
-    Consumed();
 }
 
 void TXLSReader::HandleFormat() {
@@ -439,7 +458,6 @@ void TXLSReader::HandleFormat() {
     const QString text = ReadXLString(c, FCodePage);
     FWorkbook.FormatStrings().AddFormatAndIfmt(text, ifmt);
     FBaseValueTypes.clear();
-    Consumed();
 }
 
 void TXLSReader::HandlePalette() {
@@ -451,7 +469,6 @@ void TXLSReader::HandlePalette() {
         if (i < 58)
             FWorkbook.Palette().SetColor(TXLColorIndex(i + 1), uint32_t(r) << 16 | g << 8 | b);
     }
-    Consumed();
 }
 
 void TXLSReader::HandlePassword() {
@@ -461,14 +478,12 @@ void TXLSReader::HandlePassword() {
         FWorkbook.SetProtectPasswordHash(hash);
     else
         CurrentSheet().SetProtectPasswordHash(hash);
-    Consumed();
 }
 
 // DATEMODE: 1 when the workbook counts its dates in the 1904 system.
 void TXLSReader::HandleDateMode() {
     TByteCursor c = Data();
     FWorkbook.SetDate1904(c.U16() == 1);
-    Consumed();
 }
 
 // CODEPAGE: 1200 (UTF-16) is what Excel writes; a writer that stores ANSI texts names their
@@ -480,59 +495,46 @@ void TXLSReader::HandleCodePage() {
         FCodePage = codePage;
         FXLSFile.SetCodePage(FCodePage);
     }
-    Consumed();
 }
 
-void TXLSReader::HandleExternSheet() {
-    FLinkTable.AddExternSheet(Data());
-    Consumed();
-}
+void TXLSReader::HandleExternSheet() { FLinkTable.AddExternSheet(Data()); }
 
-void TXLSReader::HandleName() {
-    FLinkTable.AddName(Data(), FCodePage);
-    Consumed();
-}
+void TXLSReader::HandleName() { FLinkTable.AddName(Data(), FCodePage); }
 
-void TXLSReader::HandleExternName() {
-    FLinkTable.AddExternName(Data(), FCodePage);
-    Consumed();
-}
+void TXLSReader::HandleExternName() { FLinkTable.AddExternName(Data(), FCodePage); }
 
-void TXLSReader::HandleSupBook() {
-    FLinkTable.AddSupBook(Data(), FCodePage);
-    Consumed();
-}
+void TXLSReader::HandleSupBook() { FLinkTable.AddSupBook(Data(), FCodePage); }
 
 void TXLSReader::HandleMsoDrawingGroup() {
     QByteArray block = FBIFFRecord->Data().Bytes();
     while (ContinuationFetch(true)) block += FBIFFRecord->Data().Bytes();
+    LeaveRecordToLoop();  // the first record after the group
     if (!FOptions.ReadDrawings || FDrawingsDropped) return;
     try {
         FMSOData.AddGroupData(block);
     } catch (const std::exception&) {
-        FDrawingsDropped = true;  // the record after the group is already at hand: not consumed
+        FDrawingsDropped = true;
     }
 }
 
 void TXLSReader::HandleFilePass() {
-    TByteCursor c = Data();
-    try {
-        if (c.U16() != 1) Plain(kMsgEncryptionNotSupported);
-        c.Skip(2);  // major version
-        if (c.U16() != 1) Plain(kMsgStrongEncryption);
-        const uint8_t* salt = c.Take(16);
-        const uint8_t* verifier = c.Take(16);
-        const uint8_t* verifierHash = c.Take(16);
-        TMD5Digest digest{};
-        if (!BIFF8VerifyPassword(FPassword, salt, verifier, verifierHash, &digest) &&
-            !BIFF8VerifyPassword(QString::fromUtf16(kBIFF8DefaultPassword), salt, verifier,
-                                 verifierHash, &digest))
-            Plain(kMsgBadPassword);
-        FWorkbookStream->SetBIFF8Encryption(digest);
-    } catch (const ECursorShort&) {
-        Plain(kMsgBadPassword);  // a header too short to hold the verifier verifies nothing
+    const TFilePass fp = ParseFilePass(Data());
+    switch (fp.Kind) {
+        case TFilePass::fpOtherType:
+            throw EXLSReadError(EXLSREAD_ENCRYPTIONNOTSUPPORTED);
+        case TFilePass::fpStrongEncryption:
+            throw EXLSReadError(EXLSREAD_STRONGENCRYPTION);
+        case TFilePass::fpShort:  // a header too short to hold the verifier verifies nothing
+            throw EXLSReadError(EXLSREAD_BADPASSWORD);
+        case TFilePass::fpRC4:
+            break;
     }
-    Consumed();
+    TMD5Digest digest{};
+    if (!BIFF8VerifyPassword(FPassword, fp.Salt, fp.Verifier, fp.VerifierHash, &digest) &&
+        !BIFF8VerifyPassword(QString::fromUtf16(kBIFF8DefaultPassword), fp.Salt, fp.Verifier,
+                             fp.VerifierHash, &digest))
+        throw EXLSReadError(EXLSREAD_BADPASSWORD);
+    FWorkbookStream->SetBIFF8Encryption(digest);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -602,16 +604,14 @@ void TXLSReader::MakeBlank(int row, int col, int xf) {
 
 void TXLSReader::HandleNumber() {
     TByteCursor c = Data();
-    const uint16_t row = c.U16(), col = c.U16(), xf = c.U16();
-    SetNumber(row, col, xf, c.F64());
-    Consumed();
+    const TCellHeader h = ReadCellHeader(c);
+    SetNumber(h.Row, h.Col, h.XF, c.F64());
 }
 
 void TXLSReader::HandleRK() {
     TByteCursor c = Data();
-    const uint16_t row = c.U16(), col = c.U16(), xf = c.U16();
-    SetNumber(row, col, xf, DecodeRK(c.U32()));
-    Consumed();
+    const TCellHeader h = ReadCellHeader(c);
+    SetNumber(h.Row, h.Col, h.XF, DecodeRK(c.U32()));
 }
 
 void TXLSReader::HandleMulRK() {
@@ -622,45 +622,40 @@ void TXLSReader::HandleMulRK() {
         const uint16_t xf = c.U16();
         SetNumber(row, col++, xf, DecodeRK(c.U32()));
     }
-    Consumed();
 }
 
 void TXLSReader::HandleLabel() {
     TByteCursor c = Data();
-    const uint16_t row = c.U16(), col = c.U16(), xf = c.U16();
+    const TCellHeader h = ReadCellHeader(c);
     const uint16_t cch = c.U16();
     if (cch == 0) {
-        TCell* cell = Cell(row, col);
+        TCell* cell = Cell(h.Row, h.Col);
         cell->SetValue(CellValue::UString(QString()));
-        ApplyFormat(cell, xf);
+        ApplyFormat(cell, h.XF);
     } else {
         TCellText text;
         ReadCellChars(c, cch, text);
-        SetText(row, col, xf, text);
+        SetText(h.Row, h.Col, h.XF, text);
     }
-    Consumed();
 }
 
 void TXLSReader::HandleLabelSST() {
     TByteCursor c = Data();
-    const uint16_t row = c.U16(), col = c.U16(), xf = c.U16();
+    const TCellHeader h = ReadCellHeader(c);
     const uint32_t index = c.U32();
-    if (index >= FSSTCount)
-        throw std::out_of_range("List index (" + std::to_string(index) + ") out of bounds");
-    TCell* cell = Cell(row, col);
+    if (index >= FSSTCount) ListIndexError(index);
+    TCell* cell = Cell(h.Row, h.Col);
     cell->SetSharedValue(FSSTBase + index);
-    ApplyFormat(cell, xf);
+    ApplyFormat(cell, h.XF);
     if (index < FSSTRich.size() && !FSSTRich[index].isEmpty()) cell->SetRichFormat(FSSTRich[index]);
-    Consumed();
 }
 
 void TXLSReader::HandleBlank() {
     if (FOptions.ReadEmptyCells) {
         TByteCursor c = Data();
-        const uint16_t row = c.U16(), col = c.U16(), xf = c.U16();
-        MakeBlank(row, col, xf);
+        const TCellHeader h = ReadCellHeader(c);
+        MakeBlank(h.Row, h.Col, h.XF);
     }
-    Consumed();
 }
 
 void TXLSReader::HandleMulBlank() {
@@ -670,37 +665,35 @@ void TXLSReader::HandleMulBlank() {
         int col = c.U16();
         while (c.Remaining() > 2) MakeBlank(row, col++, c.U16());
     }
-    Consumed();
 }
 
 void TXLSReader::HandleBoolErr() {
     TByteCursor c = Data();
-    const uint16_t row = c.U16(), col = c.U16(), xf = c.U16();
+    const TCellHeader h = ReadCellHeader(c);
     const uint16_t value = c.U16();
     if (value == 0 || value == 1) {
-        TCell* cell = Cell(row, col);
+        TCell* cell = Cell(h.Row, h.Col);
         cell->SetValue(CellValue::Boolean(value == 1));
-        ApplyFormat(cell, xf);
+        ApplyFormat(cell, h.XF);
     }
-    Consumed();
 }
 
 void TXLSReader::HandleFormula() {
     TByteCursor c = Data();
-    const uint16_t row = c.U16(), col = c.U16(), xf = c.U16();
+    const TCellHeader h = ReadCellHeader(c);
     const uint8_t* result = c.Take(8);
     const uint16_t options = c.U16();
     c.Skip(4);
     const uint16_t cce = c.U16();
     const QByteArray tokens = c.Bytes(std::min<size_t>(cce, c.Remaining()));
 
-    TCell* cell = Cell(row, col);
+    TCell* cell = Cell(h.Row, h.Col);
     if (result[6] == 0xFF && result[7] == 0xFF) {
         switch (result[0]) {
             case 0:  // a string: the STRING record that follows carries it
-                FRow = row;
-                FColumn = col;
-                FXFIndex = xf;
+                FRow = h.Row;
+                FColumn = h.Col;
+                FXFIndex = h.XF;
                 break;
             case 1:
                 cell->SetValue(CellValue::Boolean(result[2] == 1));
@@ -713,7 +706,7 @@ void TXLSReader::HandleFormula() {
         std::memcpy(&v, result, sizeof v);
         cell->SetValue(CellValue::Double(v));
     }
-    ApplyFormat(cell, xf);
+    ApplyFormat(cell, h.XF);
     if (FOptions.ReadFormulas) {
         QByteArray entry;
         entry.reserve(2 + tokens.size());
@@ -723,14 +716,10 @@ void TXLSReader::HandleFormula() {
         FFormulas.push_back(entry);
         cell->SetFormula(QByteArray::number(qulonglong(FFormulas.size() - 1)));
     }
-    Consumed();
 }
 
 void TXLSReader::HandleString() {
-    if (FRow < 0 || FColumn < 0 || FXFIndex < 0) {
-        Consumed();
-        return;
-    }
+    if (FRow < 0 || FColumn < 0 || FXFIndex < 0) return;
     TByteCursor c = Data();
     const uint16_t cch = c.U16();
     TContinuedReader reader(c, *this);
@@ -744,12 +733,11 @@ void TXLSReader::HandleString() {
     ApplyFormat(cell, FXFIndex);
     FRow = FColumn = FXFIndex = -1;
     // A string cut short by a record other than CONTINUE leaves that record to the loop.
-    if (complete) Consumed();
+    if (!complete) LeaveRecordToLoop();
 }
 
 void TXLSReader::HandleShrFmla() {
     if (FOptions.ReadFormulas) PtgParser().AddSharedFormula(FCurrentSheetIndex, Data());
-    Consumed();
 }
 
 TPtgParser& TXLSReader::PtgParser() {
@@ -772,12 +760,12 @@ void TXLSReader::HandleMergedCells() {
         const uint16_t rowTo = c.U16();
         const uint8_t colFrom = uint8_t(c.U16() & 0xFF);
         const uint8_t colTo = uint8_t(c.U16() & 0xFF);
-        if (++FMergedRanges > TXLSLimits::kMaxMergedRanges) Plain(kMsgTooManyMergedRanges);
+        if (++FMergedRanges > TXLSLimits::kMaxMergedRanges)
+            throw EXLSReadError(EXLSREAD_TOOMANYMERGEDRANGES);
         TRange* range = sheet.Ranges().Add();
         range->AddRect(rowFrom, rowTo, colFrom, colTo);
         range->MarkMerged();
     }
-    Consumed();
 }
 
 void TXLSReader::HandleRow() {
@@ -798,7 +786,6 @@ void TXLSReader::HandleRow() {
         if (!(flags & 0x40)) row->AutoFit();
         if ((flags & 0x80) && xfField < FWorkbook.XFTable().Count()) row->SetXFTableIndex(xfField);
     }
-    Consumed();
 }
 
 void TXLSReader::HandleColInfo() {
@@ -818,7 +805,6 @@ void TXLSReader::HandleColInfo() {
         }
         for (int level = (flags >> 8) & 0x07; level > 0; --level) sheet.GroupColumns(first, last);
     }
-    Consumed();
 }
 
 namespace {
@@ -857,7 +843,6 @@ void TXLSReader::HandleHeaderFooter() {
         else
             SplitHeaderFooter(text, ps.FooterTextLeft, ps.FooterText, ps.FooterTextRight);
     }
-    Consumed();
 }
 
 void TXLSReader::HandleMargin() {
@@ -878,7 +863,6 @@ void TXLSReader::HandleMargin() {
             ps.BottomMargin = inches;
             break;
     }
-    Consumed();
 }
 
 void TXLSReader::HandlePrintFlag() {
@@ -899,7 +883,6 @@ void TXLSReader::HandlePrintFlag() {
             ps.CenterVertically = on;
             break;
     }
-    Consumed();
 }
 
 void TXLSReader::HandleSetup() {
@@ -919,7 +902,6 @@ void TXLSReader::HandleSetup() {
     c.Skip(4);  // resolutions
     ps.HeaderMargin = c.F64();
     ps.FooterMargin = c.F64();
-    Consumed();
 }
 
 void TXLSReader::HandleWsBool() {
@@ -929,7 +911,6 @@ void TXLSReader::HandleWsBool() {
     ps.RowGroupAtTop = !(flags & 0x40);
     ps.ColumnGroupAtLeft = !(flags & 0x80);
     ps.Zoom = !(flags & 0x100);
-    Consumed();
 }
 
 void TXLSReader::HandlePane() {
@@ -940,7 +921,6 @@ void TXLSReader::HandlePane() {
     TSheetWindowOptions& w = CurrentSheet().WindowOptions();
     w.FreezePoint.Column = uint8_t(x & 0xFF);
     w.FreezePoint.Row = y;
-    Consumed();
 }
 
 void TXLSReader::HandleScl() {
@@ -948,7 +928,6 @@ void TXLSReader::HandleScl() {
     const uint16_t num = c.U16();
     const uint16_t den = c.U16();
     if (den != 0) CurrentSheet().WindowOptions().ZoomPercent = uint8_t(num * 100 / den);
-    Consumed();
 }
 
 void TXLSReader::HandleWindow2() {
@@ -962,7 +941,6 @@ void TXLSReader::HandleWindow2() {
     w.DisplayRightToLeft = flags & 0x0040;
     w.PageBreakPreview = flags & 0x0800;
     sheet.SetSelected(flags & 0x0200);
-    Consumed();
 }
 
 void TXLSReader::HandleFeatHeadr() {
@@ -971,7 +949,6 @@ void TXLSReader::HandleFeatHeadr() {
         c.Skip(19);
         CurrentSheet().SetProtectMode(c.U16());
     }
-    Consumed();
 }
 
 // A hyperlink is kept on the cells of its range that hold a value; a blank cell stays blank
@@ -979,7 +956,6 @@ void TXLSReader::HandleFeatHeadr() {
 // two walks: the range's addresses or the sheet's cells.
 void TXLSReader::HandleHLink() {
     const THyperlinkData h = DecodeHyperlink(Data(), FCodePage);
-    Consumed();
     if (h.Target.isEmpty() || h.RowLast < h.RowFirst || h.ColLast < h.ColFirst) return;
     TCells& cells = CurrentSheet().Cells();
     std::vector<TCell*> targets;
@@ -1011,8 +987,7 @@ void TXLSReader::HandleDV() {
     try {
         dv = DecodeDataValidation(Data(), FCodePage);
     } catch (const ECursorShort&) {
-        Consumed();  // a validation cut short is passed over
-        return;
+        return;  // a validation cut short is passed over
     }
     TCellValidation& v = CurrentSheet().CellValidations().Add();
     v.ValidationType = dv.Type;
@@ -1045,7 +1020,6 @@ void TXLSReader::HandleDV() {
     };
     formula(dv.Formula1Tokens, v.Formula1);
     formula(dv.Formula2Tokens, v.Formula2);
-    Consumed();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1053,35 +1027,32 @@ void TXLSReader::HandleDV() {
 
 void TXLSReader::HandleMsoDrawing() {
     if (FOptions.ReadDrawings) FMSOData.AddDrawing(FCurrentSheetIndex, Data());
-    Consumed();
 }
 
 void TXLSReader::HandleObj() {
-    if (!FOptions.ReadDrawings) {
-        Consumed();
-        return;
-    }
+    if (!FOptions.ReadDrawings) return;
     FMSOData.AddObject(FCurrentSheetIndex, Data());
     // Drawing data that goes on in a CONTINUE is handed out again as MSODRAWING.
     if (ContinuationFetch()) FBIFFRecord->RecNum = rec::kMsoDrawing;
+    LeaveRecordToLoop();
 }
 
+// The text object's record and up to two CONTINUE records (its text and its formatting runs);
+// a further CONTINUE holds drawing data and is handed out again as MSODRAWING.
 void TXLSReader::HandleTxo() {
-    if (!FOptions.ReadDrawings) {
-        Consumed();
-        return;
-    }
+    if (!FOptions.ReadDrawings) return;
     FMSOData.AddTextObject(FCurrentSheetIndex, 0, Data(), FCodePage);
-    if (!ContinuationFetch()) return;
-    FMSOData.AddTextObject(FCurrentSheetIndex, 1, Data(), FCodePage);
-    if (!ContinuationFetch()) return;
-    FMSOData.AddTextObject(FCurrentSheetIndex, 2, Data(), FCodePage);
-    if (ContinuationFetch()) FBIFFRecord->RecNum = rec::kMsoDrawing;
+    bool more = ContinuationFetch();
+    for (int part = 1; part <= 2 && more; ++part) {
+        FMSOData.AddTextObject(FCurrentSheetIndex, part, Data(), FCodePage);
+        more = ContinuationFetch();
+    }
+    if (more) FBIFFRecord->RecNum = rec::kMsoDrawing;
+    LeaveRecordToLoop();
 }
 
 void TXLSReader::HandleNote() {
     if (FOptions.ReadDrawings) FMSOData.AddNote(FCurrentSheetIndex, Data(), FCodePage);
-    Consumed();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1214,21 +1185,12 @@ int TXLSReader::GetFileProtectionMethod(const QString& AFileName) {
     biff.Reset();
     for (int i = 0; i < 5 && biff.ReadBIFFRecord(); ++i) {
         if (biff.BIFFRecord().RecNum != rec::kFilePass) continue;
-        try {
-            TByteCursor c(biff.BIFFRecord().Data().Bytes());
-            if (c.U16() != 1) return -1;
-            c.Skip(2);
-            if (c.U16() != 1) return -1;
-            const uint8_t* salt = c.Take(16);
-            const uint8_t* verifier = c.Take(16);
-            const uint8_t* hash = c.Take(16);
-            return BIFF8VerifyPassword(QString::fromUtf16(kBIFF8DefaultPassword), salt, verifier,
-                                       hash)
-                       ? 0
-                       : 10;
-        } catch (const ECursorShort&) {
-            return -1;
-        }
+        const TFilePass fp = ParseFilePass(TByteCursor(biff.BIFFRecord().Data().Bytes()));
+        if (fp.Kind != TFilePass::fpRC4) return -1;
+        return BIFF8VerifyPassword(QString::fromUtf16(kBIFF8DefaultPassword), fp.Salt, fp.Verifier,
+                                   fp.VerifierHash)
+                   ? 0
+                   : 10;
     }
     return 0;
 }

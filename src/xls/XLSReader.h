@@ -9,6 +9,7 @@
 #include "xls/CFile.h"
 #include "xls/XLSCursor.h"
 #include "xls/XLSDrawing.h"
+#include "xls/XLSError.h"
 #include "xls/XLSFile.h"
 #include "xls/XLSFormat.h"
 #include "xls/XLSFormula.h"
@@ -77,12 +78,6 @@ constexpr uint16_t kBOF = 0x0809;
 constexpr uint16_t kFeatHeadr = 0x0867;
 }  // namespace rec
 
-// The messages of the record protocol and of encrypted workbooks.
-extern const char* const kMsgRecordNotProcessed;
-extern const char* const kMsgEncryptionNotSupported;
-extern const char* const kMsgStrongEncryption;
-extern const char* const kMsgBadPassword;
-
 // The number an RK value stands for.
 double DecodeRK(uint32_t rk);
 
@@ -121,7 +116,9 @@ private:
     void Dispatch();
     bool RunOptionalPart(THandler handler);
     TByteCursor Data() const;
-    void Consumed() { FBIFFRecordProcessed = true; }
+    // A handler uses up its record. One that read ahead to find where its data ends says
+    // this last: the record it reached is not its own, and the loop hands it out next.
+    void LeaveRecordToLoop() { FRecordLeftToLoop = true; }
 
     TSheet& CurrentSheet();
     TCell* Cell(int row, int col) { return CurrentSheet().Cells().GetCell(row, col); }
@@ -194,7 +191,6 @@ private:
     TReaderOptions FOptions;
     QString FPassword;
     int FCodePage;
-    TCFile* FCFile = nullptr;
     std::unique_ptr<TBIFFStream> FWorkbookStream;
     TBIFFRecord* FBIFFRecord = nullptr;
     bool FRecordsEnded = false;
@@ -212,6 +208,7 @@ private:
     int32_t FCurrentSheetOf = -1;  // index FCurrentSheet was looked up for
     bool FBIFFRecordProcessed = false;
     uint8_t FBIFFRecordFetchCount = 0;
+    bool FRecordLeftToLoop = false;  // set by LeaveRecordToLoop during one dispatch
     bool FFontRecordsExist = false;
     bool FXFRecordsExist = false;
     int32_t FRow = -1, FColumn = -1, FXFIndex = -1;

@@ -1,28 +1,21 @@
 #include "xls/XLSSheetParts.h"
 
-#include <stdexcept>
-#include <string>
+#include "xls/XLSError.h"
 
 namespace orv::xls {
 
-namespace {
-[[noreturn]] void IndexError(int index) {
-    throw std::out_of_range("List index (" + std::to_string(index) + ") out of bounds");
-}
-}  // namespace
-
 const TRangeRect& TRangeRects::GetRect(int i) const {
-    if (i < 0 || i >= RectsCount()) IndexError(i);
+    if (i < 0 || i >= RectsCount()) ListIndexError(i);
     return FRects[std::size_t(i)];
 }
 
 void TRangeRects::SetRect(int i, const TRangeRect& r) {
-    if (i < 0 || i >= RectsCount()) IndexError(i);
+    if (i < 0 || i >= RectsCount()) ListIndexError(i);
     FRects[std::size_t(i)] = r;
 }
 
 void TRangeRects::DeleteRect(int i) {
-    if (i < 0 || i >= RectsCount()) IndexError(i);
+    if (i < 0 || i >= RectsCount()) ListIndexError(i);
     FRects.erase(FRects.begin() + i);
 }
 

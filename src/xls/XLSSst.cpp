@@ -1,7 +1,6 @@
 #include "xls/XLSSst.h"
 
-#include <stdexcept>
-
+#include "xls/XLSError.h"
 #include "xls/XLSLimits.h"
 
 namespace orv::xls {
@@ -135,7 +134,7 @@ void ReadSST(TByteCursor first, TContinuedSource& source, std::vector<TSSTEntry>
             }
         }
         if (table.size() >= TXLSLimits::kMaxSharedStrings)
-            throw std::runtime_error(kMsgTooManySharedStrings);
+            throw EXLSReadError(EXLSREAD_TOOMANYSHAREDSTRINGS);
         table.push_back(std::move(e));
         if (extSize > 0 && !r.SkipRaw(uint64_t(extSize))) return;
     }

@@ -1,6 +1,8 @@
 // The record reader on workbooks built record by record in the test.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstring>
 
 #include "ReaderTestBytes.h"
@@ -219,6 +221,48 @@ TEST(ReaderRecords, LookAheadPastTheLastRecordEndsTheRead) {
     EXPECT_EQ(f->Workbook().Sheets().Count(), 1);
 }
 
+// The records that follow a handler that read ahead (shared strings, a drawing group, a string
+// result cut short, drawing objects and text objects with their continuations) are handled in
+// turn: the BOUNDSHEET after the globals' look-aheads, the NUMBER after the sheet's.
+TEST(ReaderRecords, TheRecordAfterALookAheadIsHandled) {
+    const QByteArray sst = Rec(rec::kSst, Bytes().u32(1).u32(1).u16(2).u8(0).chars8("ok"));
+    const QByteArray obj =
+        Rec(rec::kObj, Bytes().u16(0x15).u16(0x12).u16(0x19).u16(1).u16(0).zeros(12).u32(0));
+    const QByteArray txo = Rec(rec::kTxo, Bytes().u16(0x212).u16(0).zeros(6).u16(2).u16(16).u32(0));
+    const QByteArray text = Rec(rec::kContinue, Bytes().u8(0).chars8("ab"));
+    const QByteArray runs = Rec(rec::kContinue, Bytes().u16(0).u16(0).u32(0).u16(2).u16(0).u32(0));
+    const QByteArray stringResult = Bytes().u8(0).zeros(5).u16(0xFFFF);
+    struct Case {
+        const char* Name;
+        QByteArray Globals, Sheet;
+    } cases[] = {
+        {"shared strings", sst, {}},
+        {"shared strings with a continue", sst + Rec(rec::kContinue, QByteArray()), {}},
+        {"drawing group",
+         Rec(rec::kMsoDrawingGroup, Bytes().zeros(8)) + Rec(rec::kContinue, Bytes().zeros(8)),
+         {}},
+        {"string result cut short",
+         {},
+         Formula(1, 1, 0, stringResult, {}) +
+             Rec(rec::kString, Bytes().u16(5).u8(0).chars8("abc"))},
+        {"object", {}, obj},
+        {"object with drawing data", {}, obj + Rec(rec::kContinue, Bytes().zeros(8))},
+        {"text object", {}, txo},
+        {"text object with its text", {}, txo + text},
+        {"text object with text and runs", {}, txo + text + runs},
+        {"text object with drawing data",
+         {},
+         txo + text + runs + Rec(rec::kContinue, Bytes().zeros(8))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto f = Open(OneSheetBook(c.Globals, c.Sheet + Number(0, 0, 0, 7)));
+        ASSERT_EQ(f->Workbook().Sheets().Count(), 1);
+        EXPECT_EQ(f->Workbook().Sheets().GetSheet(0)->Cells().GetCell(0, 0)->Value(),
+                  CellValue::Double(7));
+    }
+}
+
 // ---- encrypted workbooks
 
 // Encrypts every record's data after the FILEPASS record the way the RC4 scheme does: each
@@ -283,6 +327,44 @@ TEST(ReaderRecords, EncryptedWorkbooks) {
               "Error: data is protected, and this encryption type not supported.");
     EXPECT_EQ(OpenError(Bof() + Rec(rec::kFilePass, Bytes().u16(1).u16(2).u16(2).zeros(48))),
               "Error: strong encryption not supported.");
+}
+
+// A workbook that cannot be decrypted fails with the code of the reason, and the protection
+// method tells the same reasons apart before a read.
+TEST(ReaderRecords, DecryptionFailuresKeepTheirCode) {
+    struct Case {
+        const char* Name;
+        QByteArray Stream;
+        TXLSReadErrorCode Code;
+        int Protection;
+    } cases[] = {
+        {"another password", EncryptedBook("secret"), EXLSREAD_BADPASSWORD, 10},
+        {"XOR obfuscation", Bof() + Rec(rec::kFilePass, Bytes().u16(0).u16(0x1234).u16(0x5678)),
+         EXLSREAD_ENCRYPTIONNOTSUPPORTED, -1},
+        {"CryptoAPI", Bof() + Rec(rec::kFilePass, Bytes().u16(1).u16(2).u16(2).zeros(48)),
+         EXLSREAD_STRONGENCRYPTION, -1},
+        {"header cut short", Bof() + Rec(rec::kFilePass, Bytes().u16(1).u16(1).u16(1).zeros(20)),
+         EXLSREAD_BADPASSWORD, -1},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TXLSFile f;
+        try {
+            f.OpenBytes(CompoundFile(c.Stream));
+            ADD_FAILURE();
+        } catch (const EXLSReadError& e) {
+            EXPECT_EQ(e.ErrorCode(), c.Code);
+            EXPECT_STREQ(e.what(), XLSReadErrorText(c.Code));
+        }
+        const QString path = dir.filePath(QString::fromLatin1(c.Name) + ".xls");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(CompoundFile(c.Stream));
+        file.close();
+        EXPECT_EQ(TXLSReader::GetFileProtectionMethod(path), c.Protection);
+    }
 }
 
 }  // namespace
