@@ -14,10 +14,6 @@ namespace orv::xls {
 
 namespace {
 
-[[noreturn]] void ListIndexError(int index, const char* tail = "") {
-    throw std::out_of_range("List index (" + std::to_string(index) + ") out of bounds" + tail);
-}
-
 // Kinds a cell value may have.
 bool AcceptedKind(VarKind k) {
     switch (k) {
@@ -95,7 +91,7 @@ bool ParseA1(const QString& ref, int& row, int& col) {
 
 }  // namespace
 
-// ---- Items: formatting through the shared XF and font records ----
+// ---- Items ----
 
 TCommonWorkbookCellData& TCustomXLSItem::Common() const { return FOwner->Common(); }
 
@@ -110,218 +106,11 @@ void TCustomXLSItem::SetXFTableIndex(int aIndex) {
 TXFData TCustomXLSItem::XF() const { return Common().XFTable->XF(FXFTableIndex); }
 TFontData TCustomXLSItem::Font() const { return Common().FontTable->Font(XF().FontIndex); }
 
-template <class F>
-void TCustomXLSItem::ForEachCellOfLine(F&& f) {
-    if (FItemKind == TXLSItemKind::Cell) return;
-    const int index = static_cast<TCustomRowCol*>(this)->Index();
-    const bool row = FItemKind == TXLSItemKind::Row;
-    FOwner->Owner()->Cells().ForEach([&](TCell* c) {
-        if ((row ? c->Row() : c->Col()) == index) f(c);
-    });
-}
-
-// Loads the item's XF into the edit buffer, lets change() alter it (false: nothing changed,
-// which ends the write unless always), saves it and stores the item when asked. A row or a
-// column passes the same write on to every stored cell of its line.
-template <class F>
-void TCustomXLSItem::WriteXF(F&& change, bool always) {
-    TVirtualXFTable& table = *Common().XFTable;
-    TXFData& buffer = table.LoadXFToBuffer(FXFTableIndex);
-    bool store = false;
-    const bool changed = change(buffer, store);
-    if (changed || always) {
-        FXFTableIndex = table.SaveChangedBuffer();
-        if (store || always) StoreIt();
-    }
-}
-
-template <class T>
-void TCustomXLSItem::WriteXFField(T TXFData::*field, T value, bool storeWhenChanged) {
-    auto change = [&](TXFData& x, bool& store) {
-        if (x.*field == value) return false;
-        x.*field = value;
-        store = storeWhenChanged;
-        return true;
-    };
-    WriteXF(change, false);
-    ForEachCellOfLine([&](TCell* c) { c->WriteXF(change, false); });
-}
-
-void TCustomXLSItem::WriteFontRecord(const TFontData& font) {
-    TVirtualFontTable& fonts = *Common().FontTable;
-    fonts.ClearBuffer() = font;
-    const int fontIndex = fonts.SaveChangedBuffer();
-    WriteXF(
-        [&](TXFData& x, bool& store) {
-            store = true;
-            if (x.FontIndex == fontIndex) return false;
-            x.FontIndex = uint16_t(fontIndex);
-            return true;
-        },
-        false);
-    StoreIt();
-}
-
-template <class T>
-void TCustomXLSItem::WriteFontField(T TFontData::*field, T value) {
-    auto write = [&](TCustomXLSItem* item) {
-        TFontData font = item->Font();
-        if (font.*field == value) return;
-        font.*field = value;
-        item->WriteFontRecord(font);
-    };
-    write(this);
-    ForEachCellOfLine(write);
-}
-
-void TCustomXLSItem::WriteFontName(const QString& name) {
-    auto write = [&](TCustomXLSItem* item) {
-        TFontData font = item->Font();
-        TFontData renamed = font;
-        renamed.SetName(name);
-        if (renamed == font) return;
-        item->WriteFontRecord(renamed);
-    };
-    write(this);
-    ForEachCellOfLine(write);
-}
-
-TXLColorIndex TCustomXLSItem::FillPatternBGColorIndex() const { return XF().BgColor; }
-void TCustomXLSItem::SetFillPatternBGColorIndex(TXLColorIndex v) {
-    WriteXFField(&TXFData::BgColor, v, v != kColorWindowBackground);
-}
-TXLColorIndex TCustomXLSItem::FillPatternFGColorIndex() const { return XF().FgColor; }
-void TCustomXLSItem::SetFillPatternFGColorIndex(TXLColorIndex v) {
-    WriteXFField(&TXFData::FgColor, v, v != kColorWindowText);
-}
-uint32_t TCustomXLSItem::FillPatternBGColorRGB() const {
-    return Common().Palette->Color(FillPatternBGColorIndex());
-}
-void TCustomXLSItem::SetFillPatternBGColorRGB(uint32_t rgb) {
-    SetFillPatternBGColorIndex(Common().Palette->NearestIndex(rgb));
-}
-uint32_t TCustomXLSItem::FillPatternFGColorRGB() const {
-    return Common().Palette->Color(FillPatternFGColorIndex());
-}
-void TCustomXLSItem::SetFillPatternFGColorRGB(uint32_t rgb) {
-    SetFillPatternFGColorIndex(Common().Palette->NearestIndex(rgb));
-}
-TXLPattern TCustomXLSItem::FillPattern() const { return XF().FillPattern; }
-void TCustomXLSItem::SetFillPattern(TXLPattern v) {
-    WriteXFField(&TXFData::FillPattern, v, v != xlPatternNone);
-}
-TCellHAlignment TCustomXLSItem::HAlign() const { return XF().HAlign; }
-void TCustomXLSItem::SetHAlign(TCellHAlignment v) {
-    WriteXFField(&TXFData::HAlign, v, v != xlHAlignGeneral);
-}
-TCellVAlignment TCustomXLSItem::VAlign() const { return XF().VAlign; }
-void TCustomXLSItem::SetVAlign(TCellVAlignment v) {
-    WriteXFField(&TXFData::VAlign, v, v != xlVAlignTop);
-}
 bool TCustomXLSItem::Merged() const { return XF().Merge; }
-void TCustomXLSItem::SetMerged(bool v) {
-    // Rows and columns keep the flag for themselves.
-    WriteXF(
-        [&](TXFData& x, bool& store) {
-            if (x.Merge == v) return false;
-            x.Merge = v;
-            store = v;
-            return true;
-        },
-        false);
-}
-bool TCustomXLSItem::Wrap() const { return XF().Wrap; }
-void TCustomXLSItem::SetWrap(bool v) { WriteXFField(&TXFData::Wrap, v, v); }
-uint8_t TCustomXLSItem::Rotation() const { return XF().Rotation; }
-void TCustomXLSItem::SetRotation(uint8_t v) { WriteXFField(&TXFData::Rotation, v, v != 0); }
-uint8_t TCustomXLSItem::Indent() const { return XF().Indent; }
-void TCustomXLSItem::SetIndent(int v) {
-    const uint8_t i = uint8_t(std::clamp(v, 0, 15));
-    WriteXFField(&TXFData::Indent, i, i != 0);
-}
-bool TCustomXLSItem::Locked() const { return XF().Locked; }
-void TCustomXLSItem::SetLocked(bool v) {
-    WriteXF(
-        [&](TXFData& x, bool& store) {
-            if (x.Locked == v) return false;
-            x.Locked = v;
-            store = !v;
-            return true;
-        },
-        false);
-}
-TXLColorIndex TCustomXLSItem::BorderColorIndex(TXLBorderType side) const {
-    return XF().BorderColor(side);
-}
-void TCustomXLSItem::SetBorderColorIndex(TXLBorderType side, TXLColorIndex v) {
-    auto change = [&](TXFData& x, bool& store) {
-        x.SetBorderColor(side, v);
-        store = true;
-        return true;
-    };
-    WriteXF(change, true);
-    ForEachCellOfLine([&](TCell* c) { c->WriteXF(change, true); });
-}
-uint32_t TCustomXLSItem::BorderColorRGB(TXLBorderType side) const {
-    return Common().Palette->Color(BorderColorIndex(side));
-}
-void TCustomXLSItem::SetBorderColorRGB(TXLBorderType side, uint32_t rgb) {
-    SetBorderColorIndex(side, Common().Palette->NearestIndex(rgb));
-}
-TXLBorderStyle TCustomXLSItem::BorderStyle(TXLBorderType side) const {
-    return XF().BorderStyle(side);
-}
-void TCustomXLSItem::SetBorderStyle(TXLBorderType side, TXLBorderStyle v) {
-    auto change = [&](TXFData& x, bool& store) {
-        x.SetBorderStyle(side, v);
-        store = true;
-        return true;
-    };
-    WriteXF(change, true);
-    ForEachCellOfLine([&](TCell* c) { c->WriteXF(change, true); });
-}
+
 int TCustomXLSItem::FormatStringIndex() const {
     return Common().XFTable->FormatIndexOf(FXFTableIndex);
 }
-void TCustomXLSItem::SetFormatStringIndex(int v) {
-    if (v < 0 || v >= Common().FormatStringsTable->FormatsCount()) ListIndexError(v);
-    auto change = [&](TXFData& x, bool& store) {
-        store = true;
-        if (x.FormatIndex == v) return false;
-        x.FormatIndex = uint16_t(v);
-        return true;
-    };
-    WriteXF(change, false);
-    ForEachCellOfLine([&](TCell* c) { c->WriteXF(change, false); });
-}
-
-int TCustomXLSItem::FontTableIndex() const { return XF().FontIndex; }
-bool TCustomXLSItem::FontBold() const { return Font().Bold; }
-void TCustomXLSItem::SetFontBold(bool v) { WriteFontField(&TFontData::Bold, v); }
-bool TCustomXLSItem::FontItalic() const { return Font().Italic; }
-void TCustomXLSItem::SetFontItalic(bool v) { WriteFontField(&TFontData::Italic, v); }
-bool TCustomXLSItem::FontUnderline() const { return Font().Underline; }
-void TCustomXLSItem::SetFontUnderline(bool v) { WriteFontField(&TFontData::Underline, v); }
-bool TCustomXLSItem::FontStrikeOut() const { return Font().StrikeOut; }
-void TCustomXLSItem::SetFontStrikeOut(bool v) { WriteFontField(&TFontData::StrikeOut, v); }
-TXLFontUnderlineStyle TCustomXLSItem::FontUnderlineStyle() const { return Font().UnderlineStyle; }
-void TCustomXLSItem::SetFontUnderlineStyle(TXLFontUnderlineStyle v) {
-    WriteFontField(&TFontData::UnderlineStyle, v);
-}
-TXLFontSSStyle TCustomXLSItem::FontSSStyle() const { return Font().SSStyle; }
-void TCustomXLSItem::SetFontSSStyle(TXLFontSSStyle v) { WriteFontField(&TFontData::SSStyle, v); }
-QString TCustomXLSItem::FontName() const { return Font().NameText(); }
-void TCustomXLSItem::SetFontName(const QString& v) { WriteFontName(v); }
-TXLColorIndex TCustomXLSItem::FontColorIndex() const { return Font().ColorIndex; }
-void TCustomXLSItem::SetFontColorIndex(TXLColorIndex v) {
-    WriteFontField(&TFontData::ColorIndex, v);
-}
-uint32_t TCustomXLSItem::FontColorRGB() const { return Common().Palette->Color(FontColorIndex()); }
-void TCustomXLSItem::SetFontColorRGB(uint32_t rgb) {
-    SetFontColorIndex(Common().Palette->NearestIndex(rgb));
-}
-uint16_t TCustomXLSItem::FontHeight() const { return Font().Height; }
-void TCustomXLSItem::SetFontHeight(uint16_t v) { WriteFontField(&TFontData::Height, v); }
 
 // ---- Cells ----
 
@@ -516,7 +305,7 @@ TCell* TCells::GetCell(int aRow, int aCol) {
     if (aCol < 0 || aCol > 255 || aRow < 0 || aRow > 65535) throw EXLSError::Create(EXLS_BADROWCOL);
     if (TCell* hit = FStore.Find(uint32_t(aRow) << 16 | uint32_t(aCol))) return hit;
     // The previous temporary cell, if any, lives in the same slot and is replaced.
-    TCell* c = FStore.TempSlot();
+    TCell* c = NewTmpItem();
     ReleaseValue(c);
     ReleaseStringData(c);
     *c = TCell();
@@ -524,7 +313,6 @@ TCell* TCells::GetCell(int aRow, int aCol) {
     c->FRow = uint16_t(aRow);
     c->FCol = uint16_t(aCol);
     c->FXFTableIndex = Common().XFTable->DefaultIndex();
-    FTmpItem = c;
     if (Common().ProcessingState != psReading) TakeOverLineFormats(c);
     return c;
 }
@@ -538,20 +326,6 @@ TCell* TCells::GetCellByA1Ref(const QString& aRef) {
     int row = 0, col = 0;
     if (!ParseA1(aRef, row, col)) throw EXLSError::Create(EXLS_BADROWCOL);
     return GetCell(row, col);
-}
-
-TCell* TCells::GetItem(int aIndex) const {
-    if (aIndex < 0 || aIndex >= Count()) RangeError(aIndex);
-    return FStore.ItemAt(aIndex);
-}
-
-void TCells::StoreItem(TCustomXLSItem* item) {
-    if (FPreventStoreItems || item->FStored) return;
-    if (!FStore.IsTempSlot(static_cast<TCell*>(item))) return;
-    item->FStored = true;
-    FLastStoredRow = std::max(FLastStoredRow, int(static_cast<TCell*>(item)->FRow));
-    FStore.StoreTemp();
-    FTmpItem = nullptr;
 }
 
 void TCells::RemoveCell(TCell* c) {
@@ -625,8 +399,6 @@ void TCells::TakeOverLineFormats(TCell* c) {
 
 // ---- Rows and columns ----
 
-void TCustomXLSItems::RangeError(int index) { ListIndexError(index); }
-
 void TCustomRowCol::SetHidden(bool v) {
     if (!v) return;
     FHidden = true;
@@ -678,56 +450,6 @@ void TColumn::SetWidthPx(int px) {
     SetSize(px <= 5 ? 0.0 : (px - 5) / 7.0, px);
 }
 
-TRow* TRows::GetRow(int aRow) {
-    if (aRow < 0 || aRow > 65535) throw EXLSError::Create(EXLS_BADROWCOL);
-    if (TRow* hit = FStore.Find(uint32_t(aRow))) return hit;
-    TRow* r = FStore.TempSlot();
-    *r = TRow();
-    r->FOwner = this;
-    r->FIndex = uint16_t(aRow);
-    r->FXFTableIndex = Common().XFTable->DefaultIndex();
-    FTmpItem = r;
-    return r;
-}
-
-TRow* TRows::GetItem(int aIndex) const {
-    if (aIndex < 0 || aIndex >= Count()) RangeError(aIndex);
-    return FStore.ItemAt(aIndex);
-}
-
-void TRows::StoreItem(TCustomXLSItem* item) {
-    if (FPreventStoreItems || item->FStored) return;
-    if (!FStore.IsTempSlot(static_cast<TRow*>(item))) return;
-    item->FStored = true;
-    FStore.StoreTemp();
-    FTmpItem = nullptr;
-}
-
-TColumn* TColumns::GetColumn(int aCol) {
-    if (aCol < 0 || aCol > 65535) throw EXLSError::Create(EXLS_BADROWCOL);
-    if (TColumn* hit = FStore.Find(uint32_t(aCol))) return hit;
-    TColumn* c = FStore.TempSlot();
-    *c = TColumn();
-    c->FOwner = this;
-    c->FIndex = uint16_t(aCol);
-    c->FXFTableIndex = Common().XFTable->DefaultIndex();
-    FTmpItem = c;
-    return c;
-}
-
-TColumn* TColumns::GetItem(int aIndex) const {
-    if (aIndex < 0 || aIndex >= Count()) RangeError(aIndex);
-    return FStore.ItemAt(aIndex);
-}
-
-void TColumns::StoreItem(TCustomXLSItem* item) {
-    if (FPreventStoreItems || item->FStored) return;
-    if (!FStore.IsTempSlot(static_cast<TColumn*>(item))) return;
-    item->FStored = true;
-    FStore.StoreTemp();
-    FTmpItem = nullptr;
-}
-
 // ---- Ranges ----
 
 void TRange::SetName(const QString& aName) {
@@ -735,38 +457,9 @@ void TRange::SetName(const QString& aName) {
     FName = aName;
 }
 
-void TRange::SetMergedOfCells(bool v) {
-    TCells& cells = FSheet->Cells();
-    for (const TRangeRect& r : FRects)
-        for (int row = r.RowFrom; row <= r.RowTo; ++row)
-            for (int col = r.ColumnFrom; col <= r.ColumnTo; ++col)
-                cells.GetCell(row, col)->SetMerged(v);
-}
-
 void TRange::MarkMerged() {
     FMerged = true;
     FSheet->MergedRangesChanged();
-}
-
-void TRange::MergeCells() {
-    MarkMerged();
-    SetMergedOfCells(true);
-}
-
-void TRange::UnMergeCells() {
-    SetMergedOfCells(false);
-    FMerged = false;
-    FSheet->MergedRangesChanged();
-}
-
-void TRange::SetValue(const CellValue& v) {
-    TCells& cells = FSheet->Cells();
-    for (const TRangeRect& r : FRects)
-        for (int row = r.RowFrom; row <= r.RowTo; ++row)
-            for (int col = r.ColumnFrom; col <= r.ColumnTo; ++col) {
-                cells.GetCell(row, col)->SetValue(v);
-                if (FMerged) return;
-            }
 }
 
 TRange* TRanges::Add() {
@@ -802,12 +495,7 @@ TRange* TRanges::GetRangeByName(const QString& aName) const {
 // ---- Sheets ----
 
 TSheet::TSheet(TWorkbook* wbk, TCommonWorkbookCellData* common)
-    : FWbk(wbk),
-      FCells(this, common),
-      FColumns(this, common),
-      FRows(this, common),
-      FRanges(this),
-      FCommonWorkbookCellData(common) {}
+    : FWbk(wbk), FCells(this, common), FColumns(this, common), FRows(this, common), FRanges(this) {}
 
 void TSheet::SetName(const QString& aName) {
     FWbk->Sheets().CheckName(aName, this);
@@ -818,16 +506,8 @@ void TSheet::GroupRows(int aRowFrom, int aRowTo) {
     for (int r = aRowFrom; r <= aRowTo; ++r) FRows.GetRow(r)->RaiseOutlineLevel();
 }
 
-void TSheet::UnGroupRows(int aRowFrom, int aRowTo) {
-    for (int r = aRowFrom; r <= aRowTo; ++r) FRows.GetRow(r)->LowerOutlineLevel();
-}
-
 void TSheet::GroupColumns(int aColumnFrom, int aColumnTo) {
     for (int c = aColumnFrom; c <= aColumnTo; ++c) FColumns.GetColumn(c)->RaiseOutlineLevel();
-}
-
-void TSheet::UnGroupColumns(int aColumnFrom, int aColumnTo) {
-    for (int c = aColumnFrom; c <= aColumnTo; ++c) FColumns.GetColumn(c)->LowerOutlineLevel();
 }
 
 bool TSheet::IsMergedCell(int aRow, int aColumn) const {
@@ -940,7 +620,6 @@ void TWorkbook::Clear() {
     FFontTable = TVirtualFontTable();
     FXFTable = TVirtualXFTable();
     if (FLinkTable) FLinkTable->Clear();
-    FProtectPassword.clear();
     FProtectPasswordHash = 0;
     FDate1904 = false;
 }

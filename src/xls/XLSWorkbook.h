@@ -7,6 +7,7 @@
 
 #include "common/CellValue.h"
 #include "common/RegionalSettings.h"
+#include "xls/XLSError.h"
 #include "xls/XLSFont.h"
 #include "xls/XLSFormatStr.h"
 #include "xls/XLSFormatXF.h"
@@ -24,9 +25,11 @@ enum TXLSProcessingState : uint8_t { psNothing, psReading, psDataFromFile };
 class TWorkbook;
 class TSheet;
 class TCustomXLSItems;
+template <class Item>
+class TXLSItems;
+template <class Item>
+class TRowColItems;
 class TCells;
-class TRows;
-class TColumns;
 
 // What every sheet, collection and item of a workbook shares.
 struct TCommonWorkbookCellData {
@@ -56,64 +59,44 @@ public:
     int FormatIndex() const { return FXFTableIndex; }
     void SetFormatIndex(int aIndex) { SetXFTableIndex(aIndex); }
 
+    TXFData XF() const;      // the item's XF record
+    TFontData Font() const;  // the font record its XF designates
+    bool Merged() const;
+    // Position in the number-format table.
+    int FormatStringIndex() const;
+
+    // Formatting written into the item (XLSItemFormat.cpp). Reading a workbook uses only the
+    // number format of a date, and the font colour and underline of a hyperlink.
     TXLColorIndex FillPatternBGColorIndex() const;
     void SetFillPatternBGColorIndex(TXLColorIndex v);
     TXLColorIndex FillPatternFGColorIndex() const;
     void SetFillPatternFGColorIndex(TXLColorIndex v);
-    uint32_t FillPatternBGColorRGB() const;
-    void SetFillPatternBGColorRGB(uint32_t rgb);
     uint32_t FillPatternFGColorRGB() const;
     void SetFillPatternFGColorRGB(uint32_t rgb);
-    TXLPattern FillPattern() const;
-    void SetFillPattern(TXLPattern v);
     TCellHAlignment HAlign() const;
     void SetHAlign(TCellHAlignment v);
-    TCellVAlignment VAlign() const;
-    void SetVAlign(TCellVAlignment v);
-    bool Merged() const;
     void SetMerged(bool v);
-    bool Wrap() const;
-    void SetWrap(bool v);
-    uint8_t Rotation() const;
-    void SetRotation(uint8_t v);
     uint8_t Indent() const;
     void SetIndent(int v);  // above 15 becomes 15
     bool Locked() const;
     void SetLocked(bool v);
     TXLColorIndex BorderColorIndex(TXLBorderType side) const;
-    void SetBorderColorIndex(TXLBorderType side, TXLColorIndex v);
-    uint32_t BorderColorRGB(TXLBorderType side) const;
-    void SetBorderColorRGB(TXLBorderType side, uint32_t rgb);
     TXLBorderStyle BorderStyle(TXLBorderType side) const;
     void SetBorderStyle(TXLBorderType side, TXLBorderStyle v);
-    // Position in the number-format table; std::out_of_range at or beyond FormatsCount.
-    int FormatStringIndex() const;
+    // std::out_of_range at or beyond FormatsCount.
     void SetFormatStringIndex(int v);
 
     int FontTableIndex() const;
     bool FontBold() const;
     void SetFontBold(bool v);
-    bool FontItalic() const;
-    void SetFontItalic(bool v);
     bool FontUnderline() const;
     void SetFontUnderline(bool v);
-    bool FontStrikeOut() const;
-    void SetFontStrikeOut(bool v);
-    TXLFontUnderlineStyle FontUnderlineStyle() const;
-    void SetFontUnderlineStyle(TXLFontUnderlineStyle v);
-    TXLFontSSStyle FontSSStyle() const;
-    void SetFontSSStyle(TXLFontSSStyle v);
     QString FontName() const;
     void SetFontName(const QString& v);
     TXLColorIndex FontColorIndex() const;
     void SetFontColorIndex(TXLColorIndex v);
-    uint32_t FontColorRGB() const;
-    void SetFontColorRGB(uint32_t rgb);
     uint16_t FontHeight() const;
     void SetFontHeight(uint16_t v);
-
-    TXFData XF() const;      // the item's XF record
-    TFontData Font() const;  // the font record its XF designates
 
 protected:
     explicit TCustomXLSItem(TXLSItemKind kind) : FItemKind(kind) {}
@@ -136,9 +119,11 @@ private:
     void WriteFontRecord(const TFontData& font);
     template <class F>
     void ForEachCellOfLine(F&& f);
+    template <class Item>
+    friend class TXLSItems;
+    template <class Item>
+    friend class TRowColItems;
     friend class TCells;
-    friend class TRows;
-    friend class TColumns;
 };
 
 // One cell: its value, its StringData attributes (formula, hyperlink, rich text) and its XF.
@@ -227,8 +212,8 @@ protected:
     uint16_t FIndex = 0;
     bool FChanged = false;
     bool FSizeChanged = false;
-    friend class TRows;
-    friend class TColumns;
+    template <class Item>
+    friend class TRowColItems;
 };
 
 class TRow : public TCustomRowCol {
@@ -262,30 +247,70 @@ public:
     int VisibleWidthPx() const { return FHidden ? 0 : FSizePx; }
 };
 
-// Base of the cell, row and column collections.
+// Base of the cell, row and column collections: what an item needs of its collection.
 class TCustomXLSItems {
 public:
     virtual ~TCustomXLSItems() = default;
     TSheet* Owner() const { return FOwner; }
     TCommonWorkbookCellData& Common() const { return *FCommonWorkbookCellData; }
-    bool PreventStoreItems() const { return FPreventStoreItems; }
     virtual int Count() const = 0;
 
 protected:
     TCustomXLSItems(TSheet* owner, TCommonWorkbookCellData* common)
         : FOwner(owner), FCommonWorkbookCellData(common) {}
     friend class TCustomXLSItem;
+    // Makes the collection's temporary item a stored one; any other item is left as it is.
     virtual void StoreItem(TCustomXLSItem* item) = 0;
-    static void RangeError(int index);  // "List index (n) out of bounds"
 
     TSheet* FOwner;
     TCommonWorkbookCellData* FCommonWorkbookCellData;
-    bool FPreventStoreItems = false;
 };
 
-class TCells : public TCustomXLSItems {
+// The stored items of one kind, found by their key (see TItemStore), and at most one temporary
+// item: the one a lookup that missed made, which becomes stored when something is written
+// into it.
+template <class Item>
+class TXLSItems : public TCustomXLSItems {
 public:
-    TCells(TSheet* owner, TCommonWorkbookCellData* common) : TCustomXLSItems(owner, common) {}
+    int Count() const override { return FStore.Count(); }
+    // The i-th stored item in the order of storing.
+    Item* GetItem(int aIndex) const {
+        if (aIndex < 0 || aIndex >= Count()) ListIndexError(aIndex);
+        return FStore.ItemAt(aIndex);
+    }
+    Item* TmpItem() const { return FTmpItem; }
+    // Calls f for every stored item, in the order of storing.
+    template <class F>
+    void ForEach(F&& f) const {
+        FStore.ForEach(f);
+    }
+
+protected:
+    TXLSItems(TSheet* owner, TCommonWorkbookCellData* common) : TCustomXLSItems(owner, common) {}
+
+    // The slot of the temporary item, taken over as the new temporary item (the previous one
+    // lived there and is gone): the caller gives it its content.
+    Item* NewTmpItem() {
+        FTmpItem = FStore.TempSlot();
+        return FTmpItem;
+    }
+    void StoreItem(TCustomXLSItem* item) override {
+        if (item->FStored || !FStore.IsTempSlot(static_cast<Item*>(item))) return;
+        item->FStored = true;
+        const uint32_t key = static_cast<Item*>(item)->Key();
+        if (int64_t(key) > FHighestKey) FHighestKey = key;
+        FStore.StoreTemp();
+        FTmpItem = nullptr;
+    }
+
+    TItemStore<Item> FStore;
+    Item* FTmpItem = nullptr;
+    int64_t FHighestKey = -1;  // the highest key ever stored, -1 before the first
+};
+
+class TCells : public TXLSItems<TCell> {
+public:
+    TCells(TSheet* owner, TCommonWorkbookCellData* common) : TXLSItems(owner, common) {}
     ~TCells() override;
 
     // The stored cell at the address, else a fresh temporary one (valid until the next missed
@@ -296,19 +321,9 @@ public:
     TCell* FindCell(int aRow, int aCol) const;
     // "A1", "$B$3", "aa10"; a reference that does not parse raises EXLS_BADROWCOL.
     TCell* GetCellByA1Ref(const QString& aRef);
-    int Count() const override { return FStore.Count(); }
     // The highest row a cell was ever stored in, -1 when none was (after removals an upper
-    // bound): lets readers size their lists.
-    int LastStoredRow() const { return FLastStoredRow; }
-    TCell* GetItem(int aIndex) const;  // in the order of storing
-    TCell* TmpItem() const { return FTmpItem; }
-    template <class F>
-    void ForEach(F&& f) const {
-        FStore.ForEach(f);
-    }
-
-protected:
-    void StoreItem(TCustomXLSItem* item) override;
+    // bound): lets readers size their lists. A cell's key holds its row in the high half.
+    int LastStoredRow() const { return FHighestKey < 0 ? -1 : int(FHighestKey >> 16); }
 
 private:
     friend class TCell;
@@ -319,47 +334,44 @@ private:
     void RemoveCell(TCell* c);
     void TakeOverLineFormats(TCell* c);
 
-    TItemStore<TCell> FStore;
-    TCell* FTmpItem = nullptr;
-    int FLastStoredRow = -1;
     std::vector<CellValue> FValues;  // strings and kinds without an inline payload
     std::vector<uint32_t> FFreeValues;
     std::vector<QByteArray> FStringDatas;
     std::vector<uint32_t> FFreeStringDatas;
 };
 
-class TRows : public TCustomXLSItems {
+// Rows or columns, found by their index.
+template <class Item>
+class TRowColItems : public TXLSItems<Item> {
 public:
-    TRows(TSheet* owner, TCommonWorkbookCellData* common) : TCustomXLSItems(owner, common) {}
-    TRow* GetRow(int aRow);
-    TRow* Find(int aRow) const { return FStore.Find(uint32_t(uint16_t(aRow))); }
-    int Count() const override { return FStore.Count(); }
-    TRow* GetItem(int aIndex) const;
-    TRow* TmpItem() const { return FTmpItem; }
+    Item* Find(int aIndex) const { return this->FStore.Find(uint32_t(uint16_t(aIndex))); }
 
 protected:
-    void StoreItem(TCustomXLSItem* item) override;
-
-private:
-    TItemStore<TRow> FStore;
-    TRow* FTmpItem = nullptr;
+    TRowColItems(TSheet* owner, TCommonWorkbookCellData* common) : TXLSItems<Item>(owner, common) {}
+    // The stored row (column) with the index, else a fresh temporary one with the defaults.
+    // An index outside 0..65535 raises EXLS_BADROWCOL.
+    Item* GetByIndex(int aIndex) {
+        if (aIndex < 0 || aIndex > 65535) throw EXLSError::Create(EXLS_BADROWCOL);
+        if (Item* hit = this->FStore.Find(uint32_t(aIndex))) return hit;
+        Item* item = this->NewTmpItem();
+        *item = Item();
+        item->FOwner = this;
+        item->FIndex = uint16_t(aIndex);
+        item->FXFTableIndex = this->Common().XFTable->DefaultIndex();
+        return item;
+    }
 };
 
-class TColumns : public TCustomXLSItems {
+class TRows : public TRowColItems<TRow> {
 public:
-    TColumns(TSheet* owner, TCommonWorkbookCellData* common) : TCustomXLSItems(owner, common) {}
-    TColumn* GetColumn(int aCol);
-    TColumn* Find(int aCol) const { return FStore.Find(uint32_t(uint16_t(aCol))); }
-    int Count() const override { return FStore.Count(); }
-    TColumn* GetItem(int aIndex) const;
-    TColumn* TmpItem() const { return FTmpItem; }
+    TRows(TSheet* owner, TCommonWorkbookCellData* common) : TRowColItems(owner, common) {}
+    TRow* GetRow(int aRow) { return GetByIndex(aRow); }
+};
 
-protected:
-    void StoreItem(TCustomXLSItem* item) override;
-
-private:
-    TItemStore<TColumn> FStore;
-    TColumn* FTmpItem = nullptr;
+class TColumns : public TRowColItems<TColumn> {
+public:
+    TColumns(TSheet* owner, TCommonWorkbookCellData* common) : TRowColItems(owner, common) {}
+    TColumn* GetColumn(int aCol) { return GetByIndex(aCol); }
 };
 
 // A named or merged area of a sheet: a list of rectangles.
@@ -468,8 +480,6 @@ private:
     TPageSetup FPageSetup;
     TCellCoords FPageBreaks;
     TXLSImages FImages;
-    TCommonWorkbookCellData* FCommonWorkbookCellData;
-    QByteArray FProtectPassword;
     uint16_t FProtectPasswordHash = 0;
     uint16_t FProtectMode = 0x4400;
     TCellValidations FCellValidations;
@@ -561,7 +571,6 @@ private:
     TCommonWorkbookCellData FCommon;
     std::unique_ptr<TSheets> FSheets;
     std::unique_ptr<TWorkbookPart> FLinkTable;
-    QByteArray FProtectPassword;
     uint16_t FProtectPasswordHash = 0;
     bool FDate1904 = false;
     int FCodePage = 1251;
