@@ -123,7 +123,13 @@ ConvertResult ConvertCommand::Execute(bool aForced) {
 }
 
 ConvertResult ConvertCommand::CreateSalesBook(bool aForced) {
-    return Guarded(&ConvertCommand::Convert, aForced);
+    return Guarded(&ConvertCommand::ConvertTable, aForced);
+}
+
+ConvertResult ConvertCommand::ConvertTable(bool aForced) {
+    // The sheet rows stay: they belong to the table, which the caller has read.
+    if (FContext.Problems != nullptr) FContext.Problems->Items.clear();
+    return Convert(aForced);
 }
 
 ConvertResult ConvertCommand::Guarded(ConvertResult (ConvertCommand::*aStep)(bool), bool aForced) {
@@ -145,6 +151,7 @@ ConvertResult ConvertCommand::Guarded(ConvertResult (ConvertCommand::*aStep)(boo
 ConvertResult ConvertCommand::RunCommand(bool aForced) {
     const ConversionSettings& s = FContext.Settings;
     FContext.Log.Clear();
+    if (FContext.Problems != nullptr) FContext.Problems->Clear();
     if (auto failure = CheckConvertInputs(s)) {
         FContext.Prompts.Information(failure->Message);
         return Rejected(failure->Page, failure->Focus);
@@ -158,8 +165,13 @@ ConvertResult ConvertCommand::RunCommand(bool aForced) {
 
     InitXMLFields(FContext.Table);
     if (FContext.ShowPage) FContext.ShowPage(ConvertPage::cpMessages);
-    ReadContext read{
-        s, FContext.Table, FContext.Log, FContext.Bar, FContext.Prompts, FContext.Regional};
+    ReadContext read{s,
+                     FContext.Table,
+                     FContext.Log,
+                     FContext.Bar,
+                     FContext.Prompts,
+                     FContext.Regional,
+                     FContext.Problems};
     const bool found =
         FContext.OpenSheet ? ReadExcelFile(read, FContext.OpenSheet) : ReadExcelFile(read);
     if (!found) {

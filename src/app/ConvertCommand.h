@@ -114,6 +114,7 @@ private:
     // Runs one of the two steps below unless a run is under way; any error aborts the run.
     ConvertResult Guarded(ConvertResult (ConvertCommand::*aStep)(bool), bool aForced);
     ConvertResult RunCommand(bool aForced);
+    ConvertResult ConvertTable(bool aForced);
     ConvertResult Convert(bool aForced);
 
     ConvertContext FContext;

@@ -97,21 +97,23 @@ private:
             FEvents.Run();
             const QString number = std::move(next);
             if (h > headerRow + 1 && number == previousNumber) {
-                FCtx.Log.Append(QString::fromUtf8(
-                    "В исходном файле имеются строчки с одинаковым номером. Исправьте, "
-                    "пожалуйста, и запустите формирование заново."));
+                LogProblem(QString::fromUtf8(
+                               "В исходном файле имеются строчки с одинаковым номером. Исправьте, "
+                               "пожалуйста, и запустите формирование заново."),
+                           h, number);
                 return false;
             }
             previousNumber = number;
             ReadLine(h);
+            if (FCtx.Problems != nullptr) FCtx.Problems->SheetRows.push_back(SheetRow(h));
             next = FirstColumnText(h + 1, numberCol);
         }
-        if (HasGap(h, numberCol)) {
-            FCtx.Log.Append(
-                QString::fromUtf8("В исходном файле имеется разрыв в нумерации графы \"№ п/п\" "
-                                  "после строки %1. Исправьте, пожалуйста и запустите "
-                                  "формирование заново.")
-                    .arg(h));
+        if (const int gapRow = GapRow(h, numberCol)) {
+            LogProblem(QString::fromUtf8("В исходном файле имеется разрыв в нумерации графы \"№ "
+                                         "п/п\" после строки %1. Исправьте, пожалуйста и "
+                                         "запустите формирование заново.")
+                           .arg(h),
+                       gapRow, FSheet.DisplayText(gapRow, numberCol));
             return false;
         }
         return !FCtx.Table[0].StrValues.isEmpty();
@@ -160,11 +162,30 @@ private:
                            [](QChar ch) { return ch < QLatin1Char('0') || ch > QLatin1Char('9'); });
     }
 
-    // A numbered row within the gap-check rows after the end of the book.
-    bool HasGap(int lastRow, int numberCol) {
+    // The first numbered row within the gap-check rows after the end of the book; 0: none
+    // (the row after the book's last line is never numbered).
+    int GapRow(int lastRow, int numberCol) {
         for (int i = 1; i <= FLimits.GapRows; ++i)
-            if (!FSheet.DisplayText(lastRow + i, numberCol).isEmpty()) return true;
-        return false;
+            if (!FSheet.DisplayText(lastRow + i, numberCol).isEmpty()) return lastRow + i;
+        return 0;
+    }
+
+    // The sheet row, from 1, of a row in the source's numbering.
+    int SheetRow(int row) const { return row - FLimits.FirstRow + 1; }
+
+    // A problem of the numbering in column 1: a log line and, when asked for, its record. It
+    // belongs to no line of the table (the read fails), so only its sheet row places it.
+    void LogProblem(const QString& message, int row, const QString& text) {
+        FCtx.Log.Append(message);
+        if (FCtx.Problems == nullptr) return;
+        BookProblem p;
+        p.LineNo = text;
+        p.SheetRow = SheetRow(row);
+        p.Columns = {1};
+        p.Text = text;
+        p.Message = message;
+        p.LogLine = FCtx.Log.Count() - 1;
+        FCtx.Problems->Items.push_back(std::move(p));
     }
 
     static QString ColumnMessage(int n) { return QString::fromUtf8("Столбец %1").arg(n); }

@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 
+#include "common/BookProblems.h"
 #include "common/CheckLog.h"
 #include "common/ConversionSettings.h"
 #include "common/Progress.h"
@@ -20,6 +21,9 @@ struct ReadContext {
     Progress& Bar;
     UserPrompts& Prompts;
     const RegionalSettings& Regional;
+    // Given: gets the sheet row of every book line read, and a problem record for each problem
+    // of the numbering (repeated number, gap) that the reader logs.
+    BookProblems* Problems = nullptr;
 };
 
 // Opens the first worksheet of a workbook; `automation` is the answer of UsesAutomation.

@@ -5,15 +5,16 @@ namespace orv {
 
 // The numbering and limits of a back-end: data of the source, read by the table reader.
 struct SheetLimits {
-    bool Automation = false;     // automation semantics (header digits, end test, joins, messages)
-    int FirstCandidateRow = 0;   // candidate cells for header "1", inclusive
+    bool Automation = false;    // automation semantics (header digits, end test, joins, messages)
+    int FirstCandidateRow = 0;  // candidate cells for header "1", inclusive
     int LastCandidateRow = 1000;
     int FirstCandidateCol = 0;
     int LastCandidateCol = 250;
-    int ScanWidth = 300;         // further header cells: columns c+1 .. c+ScanWidth
-    int LastMergedCol = 100;     // last column of a merged continuation
-    int LastColumn = 255;        // last column the sheet can hold; header scans stop there
-    int GapRows = 1000;          // rows checked after the end of the book (0: no gap check)
+    int ScanWidth = 300;      // further header cells: columns c+1 .. c+ScanWidth
+    int LastMergedCol = 100;  // last column of a merged continuation
+    int LastColumn = 255;     // last column the sheet can hold; header scans stop there
+    int GapRows = 1000;       // rows checked after the end of the book (0: no gap check)
+    int FirstRow = 0;         // the number of the sheet's first row in this numbering
 
     static SheetLimits Native() { return SheetLimits{}; }
     static SheetLimits AutomationLimits(int lastColumn) {
@@ -25,6 +26,7 @@ struct SheetLimits {
         l.LastCandidateCol = 10;
         l.LastColumn = lastColumn;
         l.GapRows = 0;
+        l.FirstRow = 1;
         return l;
     }
 };
