@@ -1,6 +1,10 @@
 #include <QDate>
+#include <QHash>
+#include <QRegularExpression>
 #include <QUuid>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "app/ConvertCommand.h"
 #include "app/RunBookLines.h"
@@ -43,24 +47,63 @@ private:
     std::unique_ptr<TStreamCheck> FCheck;
 };
 
+// The book columns an element or attribute of a line element stands for, in the order the text
+// names them; the parties' own INN and KPP name no column (seller and intermediary share them).
+std::vector<int> ColumnsNamedIn(const QString& aText) {
+    static const QHash<QString, int> kColumns = {
+        {QStringLiteral("НомерПор"), 1},       {QStringLiteral("КодВидОпер"), 2},
+        {QStringLiteral("НомСчФПрод"), 3},     {QStringLiteral("ДатаСчФПрод"), 3},
+        {QStringLiteral("НомИспрСчФ"), 4},     {QStringLiteral("ДатаИспрСчФ"), 4},
+        {QStringLiteral("НомКСчФПрод"), 5},    {QStringLiteral("ДатаКСчФПрод"), 5},
+        {QStringLiteral("НомИспрКСчФ"), 6},    {QStringLiteral("ДатаИспрКСчФ"), 6},
+        {QStringLiteral("ДокПдтвУпл"), 7},     {QStringLiteral("НомДокПдтвУпл"), 7},
+        {QStringLiteral("ДатаДокПдтвУпл"), 7}, {QStringLiteral("ДатаУчТов"), 8},
+        {QStringLiteral("СвПрод"), 10},        {QStringLiteral("СвПос"), 12},
+        {QStringLiteral("ОКВ"), 13},           {QStringLiteral("СтоимПокупВ"), 14},
+        {QStringLiteral("СумНДСВыч"), 15},     {QStringLiteral("СумНДС"), 15},
+        {QStringLiteral("РегНомПросл"), 16},   {QStringLiteral("ОКЕИ"), 17},
+        {QStringLiteral("КолТовПросл"), 18},   {QStringLiteral("СтоимТовПросл"), 19},
+    };
+    static const QRegularExpression kWord(QStringLiteral("[\\x{0400}-\\x{04FF}]+"));
+    std::vector<int> columns;
+    for (auto it = kWord.globalMatch(aText); it.hasNext();) {
+        const auto found = kColumns.constFind(it.next().captured());
+        if (found != kColumns.constEnd() &&
+            std::find(columns.begin(), columns.end(), *found) == columns.end())
+            columns.push_back(*found);
+    }
+    return columns;
+}
+
 // What the guard found, one counted line each, named by the book line it lies in (outside the
-// lines: the last line written, as the totals' messages are).
-void ReportGuard(const TStreamCheck& aCheck, TXMLSalesBook& aBook) {
+// lines: the last line written, as the totals' messages are). The line's НомерПор is its
+// column-1 text as written (NormalizeAmount), which leads back to the book line.
+void ReportGuard(const TStreamCheck& aCheck, TXMLSalesBook& aBook, const ColumnTable& aTable) {
     TFieldChecks& checks = aBook.Checks();
-    auto lineOf = [&aBook](const QString& aLineNo) {
-        return QStringLiteral("№") + (aLineNo.isEmpty() ? aBook.CurNo() : aLineNo);
+    QHash<QString, int> lineOf;
+    const TextList& numbers = aTable[0].StrValues;
+    for (qsizetype i = numbers.size() - 1; i >= 0; --i)
+        lineOf.insert(NormalizeAmount(numbers.view(i).toString()), int(i));
+    auto report = [&](const QString& aLineNo, const QString& aWhat, const QString& aText) {
+        const int line = aLineNo.isEmpty() ? -1 : lineOf.value(aLineNo, -1);
+        checks.SetLine(line, line >= 0 ? numbers.view(line).toString() : QString());
+        // The text read: the cell of the first column the problem names.
+        const std::vector<int> columns = ColumnsNamedIn(aText);
+        checks.SetField(columns,
+                        line >= 0 && !columns.empty()
+                            ? aTable[size_t(columns.front() - 1)].StrValues.view(line).toString()
+                            : QString());
+        checks.Report(QStringLiteral("№") + (aLineNo.isEmpty() ? aBook.CurNo() : aLineNo) + aWhat +
+                      aText);
     };
     if (!aCheck.ParseError().isEmpty())
-        checks.Report(lineOf(QString()) + QStringLiteral(": Файл XML не прошел проверку: ") +
-                      aCheck.ParseError());
+        report(QString(), QStringLiteral(": Файл XML не прошел проверку: "), aCheck.ParseError());
     for (const TCheckProblem& p : aCheck.SchemaErrors())
-        checks.Report(lineOf(p.LineNo) +
-                      QStringLiteral(": Файл XML не прошел проверку по схеме: ") +
-                      SchemaMessageText(p.Text, QString()));
+        report(p.LineNo, QStringLiteral(": Файл XML не прошел проверку по схеме: "),
+               SchemaMessageText(p.Text, QString()));
     for (const TCheckProblem& p : aCheck.RuleProblems())
-        checks.Report(lineOf(p.LineNo) +
-                      QStringLiteral(": Файл XML не прошел проверку по правилам формата: ") +
-                      p.Text);
+        report(p.LineNo, QStringLiteral(": Файл XML не прошел проверку по правилам формата: "),
+               p.Text);
 }
 
 }  // namespace
@@ -77,7 +120,8 @@ ConvertResult ConvertCommand::Convert(bool aForced) {
 
     const QString path = OutputFilePath(s, QDate::currentDate(), QUuid::createUuid());
     const QString lineDivider = divider(s, UsesAutomation(s));
-    const BookContext book{s, FContext.Log, FContext.Prompts, FContext.Regional, lineDivider};
+    const BookContext book{s,           FContext.Log,     FContext.Prompts, FContext.Regional,
+                           lineDivider, FContext.Problems};
     auto writer =
         std::make_unique<TXMLSalesBook>(path, correction, s.LastActual, int(s.Kind), book);
     writer->SetFormWithErrors(aForced);
@@ -106,7 +150,7 @@ ConvertResult ConvertCommand::Convert(bool aForced) {
         // Forced output writes the file as it stands; otherwise the file must pass the check.
         TSchemaGuard guard(s.Kind, path);
         saved = writer->Save(&guard);
-        if (!saved) ReportGuard(guard.Check(), *writer);
+        if (!saved) ReportGuard(guard.Check(), *writer, FContext.Table);
     }
     r.ErrCount = writer->ErrCount();
     if (saved) {

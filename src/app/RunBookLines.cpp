@@ -68,6 +68,7 @@ void WriteBookLines(TXMLSalesBook& aBook, const ColumnTable& aTable,
         for (size_t n = 0; n < aTable.size(); ++n) CopyText(aTable[n].StrValues.view(i), texts[n]);
         NumberDate parts[4];
         for (int n = 3; n <= 6; ++n) parts[n - 3] = SplitNumberDate(cell(n), aDivider);
+        aBook.Checks().SetLine(i, cell(1));
         bool written = false;
         try {
             written = aBook.WriteInvoice(cell(1), parts[0].Number, parts[0].Date, parts[1].Number,
@@ -79,7 +80,9 @@ void WriteBookLines(TXMLSalesBook& aBook, const ColumnTable& aTable,
                                                   "корректировочного счета-фактуры)")
                                     .arg(cell(1), e.Message()));
         }
-        if (!written) continue;
+        // A line the writer rejected is checked to its end as well: its parties and
+        // traceability details are checked (not written), so one run lists all its problems.
+        if (!aBook.LineStarted()) continue;
         if (limitReached()) break;
 
         PartyIds party;
@@ -92,12 +95,14 @@ void WriteBookLines(TXMLSalesBook& aBook, const ColumnTable& aTable,
         aBook.EndLine();
         if (limitReached()) break;
 
-        if (i % 10 == 0 || i == lines - 1) {
+        // The bar moves with the lines written.
+        if (written && (i % 10 == 0 || i == lines - 1)) {
             aBar.SetPosition(i + 1);
             events.Run();
         }
     }
 
+    aBook.Checks().SetLine(-1, QString());
     const QString total =
         aBook.CalcTotalTax(aTable[14].StrValues, aSettings.AdditionalSheetTotalTax);
     aBook.WriteSummary(total, aSettings.AdditionalSheetTotalTax, dataType);

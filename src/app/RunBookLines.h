@@ -13,8 +13,10 @@ constexpr int kErrorLimit = 300;
 
 // Writes every book line of the table with the writer (number/date split, the line, its
 // seller, intermediary and traceability details), stopping once more than kErrorLimit errors
-// were counted unless output is forced; then computes and writes the totals. Progress moves
-// every 10 lines and at the last. A column-6 correction number that is not an integer raises
+// were counted unless output is forced; then computes and writes the totals. A line the
+// writer rejects is checked to its end all the same (parties and traceability included), so
+// one run logs every problem of a line; each problem is recorded under the line's index. Progress
+// moves every 10 lines and at the last. A column-6 correction number that is not an integer raises
 // EConvertError naming the text and the book line.
 void WriteBookLines(TXMLSalesBook& aBook, const ColumnTable& aTable,
                     const ConversionSettings& aSettings, const QString& aDivider, CheckLog& aLog,

@@ -235,27 +235,73 @@ QStringList SplitPaymentItems(const QString& aText, const QString& aDivider) {
 
 QString TFieldChecks::Prefix() const { return QStringLiteral("№") + FCurNo; }
 
-void TFieldChecks::Report(const QString& aMessage) {
-    FLog.Append(aMessage);
-    ++FErrCount;
+void TFieldChecks::SetLine(int aLine, const QString& aLineNo) {
+    FLine = aLine;
+    FLineNo = aLineNo;
+    FColumns.clear();
+    FFieldText.clear();
+}
+
+// Called for every field of every line: the column list keeps its buffer.
+void TFieldChecks::SetField(std::initializer_list<int> aColumns, const QString& aText) {
+    FColumns.assign(aColumns);
+    FFieldText = aText;
+}
+
+void TFieldChecks::SetField(const std::vector<int>& aColumns, const QString& aText) {
+    FColumns.assign(aColumns.begin(), aColumns.end());
+    FFieldText = aText;
+}
+
+void TFieldChecks::Record(const QString& aMessage, const QString& aText, int aCount,
+                          bool aWarning) {
+    FErrCount += aCount;
+    if (FProblems == nullptr) {
+        FLog.Append(aMessage);
+        return;
+    }
+    BookProblem p;
+    p.Line = FLine;
+    p.LineNo = FLineNo;
+    p.SheetRow = FProblems->SheetRowOf(FLine);
+    p.Columns = FColumns;
+    p.Text = aText;
+    p.Message = aMessage;
+    p.Warning = aWarning;
+    p.Counted = aCount;
+    FLog.Append(p.Message);
+    p.LogLine = FLog.Count() - 1;
+    FProblems->Items.push_back(std::move(p));
+}
+
+void TFieldChecks::Extend(const QString& aText, int aCount) {
+    FLog.ExtendLast(aText);
+    FErrCount += aCount;
+    if (FProblems == nullptr || FProblems->Items.empty()) return;
+    BookProblem& last = FProblems->Items.back();
+    // Only the record of the log's last line: a line written by someone else is not touched.
+    if (last.LogLine != FLog.Count() - 1) return;
+    last.Message += aText;
+    last.Counted += aCount;
 }
 
 bool TFieldChecks::CheckDate(const QString& aText, bool aReport, const QString& aSuffix) {
     auto formatMessage = [&](const QString& aDetail) {
         if (aReport)
-            Report(Prefix() + QStringLiteral(": Неверный формат даты \"") + aText +
-                   QStringLiteral("\", должен быть \"") + kDateFormat + QStringLiteral("\"") +
-                   aDetail + QStringLiteral(".") + aSuffix);
+            Failed(aText, Prefix() + QStringLiteral(": Неверный формат даты \"") + aText +
+                              QStringLiteral("\", должен быть \"") + kDateFormat +
+                              QStringLiteral("\"") + aDetail + QStringLiteral(".") + aSuffix);
     };
     if (aText.size() != 10) {
         formatMessage(QString());
         return FFormWithErrors;
     }
     if (aText.contains(QLatin1Char(' ')) && aReport)
-        Report(Prefix() +
-               QStringLiteral(": В дате не может содержаться пробела. Ошибка в значении \"") +
-               aText + QStringLiteral("\", должен быть формат \"") + kDateFormat +
-               QStringLiteral("\".") + aSuffix);
+        Failed(aText,
+               Prefix() +
+                   QStringLiteral(": В дате не может содержаться пробела. Ошибка в значении \"") +
+                   aText + QStringLiteral("\", должен быть формат \"") + kDateFormat +
+                   QStringLiteral("\".") + aSuffix);
     if (aText.at(2) != QLatin1Char('.') || aText.at(5) != QLatin1Char('.')) {
         formatMessage(QString());
         return FFormWithErrors;
@@ -278,10 +324,11 @@ bool TFieldChecks::CheckNumber(const QString& aText, const QString& aFormat,
         return Prefix() + QStringLiteral(": Строка \"") + aText + QStringLiteral("\" ");
     };
     if (aText.contains(QLatin1Char(' '))) {
-        Report(start() +
-               QStringLiteral("не может быть отформатирована как число - в ней содержатся "
-                              "пробелы!") +
-               aSuffix);
+        Failed(aText,
+               start() +
+                   QStringLiteral("не может быть отформатирована как число - в ней содержатся "
+                                  "пробелы!") +
+                   aSuffix);
         return false;
     }
     // "," counts as ".": the separators are found in place rather than in a changed copy,
@@ -289,10 +336,11 @@ bool TFieldChecks::CheckNumber(const QString& aText, const QString& aFormat,
     auto isSeparator = [](QChar c) { return c == QLatin1Char('.') || c == QLatin1Char(','); };
     const QStringView text = aText;
     if (std::count_if(text.begin(), text.end(), isSeparator) > 1) {
-        Report(start() +
-               QStringLiteral("не может быть отформатирована как число - в ней содержится более "
+        Failed(aText, start() +
+                          QStringLiteral(
+                              "не может быть отформатирована как число - в ней содержится более "
                               "одного разделителя!") +
-               aSuffix);
+                          aSuffix);
         return false;
     }
     const QStringView format = aFormat;
@@ -309,8 +357,8 @@ bool TFieldChecks::CheckNumber(const QString& aText, const QString& aFormat,
     if (integerDigits > total - fraction || fractionDigits > fraction) {
         QString shown = aFormat;
         shown.replace(QLatin1Char(','), QLatin1Char('.'));
-        Report(start() + QStringLiteral("не может быть приведена к числовому формату ") + shown +
-               QStringLiteral("!") + aSuffix);
+        Failed(aText, start() + QStringLiteral("не может быть приведена к числовому формату ") +
+                          shown + QStringLiteral("!") + aSuffix);
         return FFormWithErrors;
     }
     return true;
@@ -332,15 +380,15 @@ bool TFieldChecks::CheckLength(const QString& aText, const QString& aFormat,
         lower = upper = ToInt(format.mid(1), &valid);
     }
     if (!valid) {
-        Report(Prefix() + QStringLiteral(": Неверный формат \"") + aFormat + QStringLiteral("\"") +
-               aSuffix);
+        Failed(aText, Prefix() + QStringLiteral(": Неверный формат \"") + aFormat +
+                          QStringLiteral("\"") + aSuffix);
         return false;
     }
     const qsizetype length = aText.size();
     if (length < lower || (upper > 0 && length > upper)) {
-        Report(Prefix() + QStringLiteral(": Строка \"") + aText +
-               QStringLiteral("\" не соответствует формату \"") + aFormat + QStringLiteral("\" ") +
-               aSuffix);
+        Failed(aText, Prefix() + QStringLiteral(": Строка \"") + aText +
+                          QStringLiteral("\" не соответствует формату \"") + aFormat +
+                          QStringLiteral("\" ") + aSuffix);
         return FFormWithErrors;
     }
     return true;
@@ -469,8 +517,8 @@ bool TFieldChecks::CheckValue(const QString& aText, ValueKind aKind, const QStri
             break;
     }
     if (problem.isEmpty()) return true;
-    Report(Prefix() + QStringLiteral(": Строка \"") + aText + QStringLiteral("\" ") + problem +
-           QStringLiteral("!") + aSuffix);
+    Failed(aText, Prefix() + QStringLiteral(": Строка \"") + aText + QStringLiteral("\" ") +
+                      problem + QStringLiteral("!") + aSuffix);
     return FFormWithErrors;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
+#include <vector>
 
+#include "common/BookProblems.h"
 #include "common/CheckLog.h"
 #include "common/ConversionSettings.h"
 
@@ -87,13 +90,27 @@ public:
     bool CheckValue(const QString& aText, ValueKind aKind, const QString& aSuffix);
 
     // A line of the log that is not an error: it is not counted.
-    void Warn(const QString& aMessage) { FLog.Append(aMessage); }
+    void Warn(const QString& aMessage) { Record(aMessage, FFieldText, 0, true); }
     // Appends a message line of the writer itself and counts it.
-    void Report(const QString& aMessage);
+    void Report(const QString& aMessage) { Record(aMessage, FFieldText, 1, false); }
+    // Appends a line that explains the problem before it; not counted again.
+    void Explain(const QString& aMessage) { Record(aMessage, FFieldText, 0, false); }
+    // Extends the last line (the message a failed check has just written) with a text, and
+    // counts aCount more errors for it.
+    void Extend(const QString& aText, int aCount = 0);
     // Counts a problem without a line of its own (the message is already there).
     void Count() { ++FErrCount; }
     // The message prefix of the current line: "№" and its number.
     QString Prefix() const;
+
+    // Where the problems found next lie, for their records. The book line: its index in the
+    // column table (-1: none, as for the totals) and its column-1 text.
+    void SetLine(int aLine, const QString& aLineNo);
+    // The book columns (1..19) of the field being checked and the text read there.
+    void SetField(std::initializer_list<int> aColumns, const QString& aText);
+    void SetField(const std::vector<int>& aColumns, const QString& aText);
+    // Given: every problem gets its record there; the log line is made from the record.
+    void SetProblems(BookProblems* aProblems) { FProblems = aProblems; }
 
     CheckLog& Log() { return FLog; }
     const QString& CurNo() const { return FCurNo; }
@@ -103,7 +120,19 @@ public:
     void SetFormWithErrors(bool aForced) { FFormWithErrors = aForced; }
 
 private:
+    // Writes one problem's log line (and its record, when records are kept) and counts it.
+    void Record(const QString& aMessage, const QString& aText, int aCount, bool aWarning);
+    // A check's own message, counted; its record holds the tested text.
+    void Failed(const QString& aText, const QString& aMessage) {
+        Record(aMessage, aText, 1, false);
+    }
+
     CheckLog& FLog;
+    BookProblems* FProblems = nullptr;
+    int FLine = -1;
+    QString FLineNo;
+    std::vector<int> FColumns;
+    QString FFieldText;
     QString FCurNo = QStringLiteral("0");
     int FErrCount = 0;
     bool FFormWithErrors = false;

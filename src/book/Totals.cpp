@@ -32,9 +32,9 @@ QString TXMLSalesBook::CalcTotalTax(const TextList& aNDSValues,
         t = ReplaceFirst(t, QLatin1Char(','), sep);
         t = ReplaceFirst(t, QLatin1Char(' '), QString());
         if (!sum.Add(Trimmed(t), sep)) {
-            FContext.Log.Append(QStringLiteral("Не могу добавить \"") + aAdditionalSheetTotalTax +
-                                QStringLiteral("\"."));
-            FChecks.Count();
+            FChecks.SetField({}, aAdditionalSheetTotalTax);
+            FChecks.Report(QStringLiteral("Не могу добавить \"") + aAdditionalSheetTotalTax +
+                           QStringLiteral("\"."));
         }
     }
     QVarLengthArray<char16_t, 64> buffer;
@@ -69,15 +69,19 @@ void TXMLSalesBook::WriteSummary(const QString& aTotalNDS, const QString& aTotal
                                  int aDataType) {
     if (Inactive()) return;
     const QString total = Trimmed(aTotalNDS);
+    // The computed total stands for the tax column; the typed total for no column of the book.
+    FChecks.SetField({15}, total);
     if (aDataType == 0) {
         if (!total.isEmpty() && FChecks.CheckNumber(total, QStringLiteral("19.2"), QString()))
             SetBookAttr(aDataType, "СумНДСВсКПк", aTotalNDS);
         return;
     }
     const QString typed = Trimmed(aTotalNDSBook);
+    FChecks.SetField({}, typed);
     if (FChecks.CheckNumber(typed, QStringLiteral("19.2"), QString()) &&
         (typed.isEmpty() || FChecks.CheckValue(typed, ValueKind::vkDecimal, QString())))
         SetBookAttr(aDataType, "СумНДСИтКПк", aTotalNDSBook);
+    FChecks.SetField({15}, total);
     if (FChecks.CheckNumber(total, QStringLiteral("19.2"), QString()))
         SetBookAttr(aDataType, "СумНДСИтП1Р8", aTotalNDS);
 }

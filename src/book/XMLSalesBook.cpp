@@ -39,6 +39,7 @@ TXMLSalesBook::TXMLSalesBook(const QString& aFileName, int aCorrNum, bool aLastA
       FCorrNo(aCorrNum),
       FFileName(aFileName),
       FOutput(std::make_unique<TXMLBookOutput>()) {
+    FChecks.SetProblems(aContext.Problems);
     const bool purchase = aDataType == 0;
     TXMLBookOutput::Node root = FOutput->Root();
     TXMLBookOutput::SetAttr(root, "ИдФайл", FileIdOf(aFileName));

@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "book/BookOutput.h"
 #include "book/FieldChecks.h"
 #include "common/CheckLog.h"
 #include "common/ConversionSettings.h"
@@ -42,6 +43,7 @@ struct BookContext {
     UserPrompts& Prompts;              // the warning box of the totals
     const RegionalSettings& Regional;  // number parsing of the totals
     QString Divider;                   // the result of divider() for this run
+    BookProblems* Problems = nullptr;  // given: a record of every problem the writer logs
 };
 
 // The file identifier of an output path: the file name, trimmed, without its last extension.
@@ -54,9 +56,6 @@ QString ProgramVersion();
 // and trailing spaces allowed; anything else raises EConvertError naming the text.
 int StrToInt(const QString& aText);
 
-class TXMLBookOutput;
-class TSaveGuard;
-
 // The purchase-book XML document of one conversion run. Finished book lines are serialized at
 // once; the document is assembled in windows-1251 by Save.
 class TXMLSalesBook {
@@ -68,7 +67,9 @@ public:
     TXMLSalesBook(const TXMLSalesBook&) = delete;
     TXMLSalesBook& operator=(const TXMLSalesBook&) = delete;
 
-    // One book line; true when it was written to its end. May raise EConvertError.
+    // One book line; true when it was written to its end. Every check of the line runs even
+    // after one has failed, so all its problems are logged; a line that failed (unless output
+    // is forced) receives nothing more. May raise EConvertError.
     bool WriteInvoice(const QString& aNo, const QString& aAccNoProd, const QString& aAccDateProd,
                       const QString& aAccNoCorrProd, const QString& aAccDateCorrProd,
                       const QString& aAccNoInvProd, const QString& aAccDateInvProd,
@@ -82,6 +83,10 @@ public:
     // The traceability details ("СвРегНом") of the current line.
     bool WriteSvedReg(const QString& aRegNom, const QString& aOKEI, const QString& aKolTov,
                       const QString& aStoimTov);
+
+    // Whether the last WriteInvoice started a line element (written or rejected): only then
+    // do the line's parties, traceability details and EndLine belong to that book line.
+    bool LineStarted() const { return FLineStarted; }
 
     // The rules of the current line that need all of it (a seller for the operation codes that
     // require one); called after its parties. False when one fails (true in forced output).
@@ -107,13 +112,36 @@ public:
 
 private:
     bool Inactive() const;  // last-actual data with a correction: nothing is written
-    bool WriteParty(const char* aElement, const QString& aJurInn, const QString& aJurKpp,
-                    const QString& aFizInn);
+    // The steps of WriteInvoice, one book column (or a pair) each.
+    void WriteLineNumber(const QString& aNo);
+    void WriteSellerInvoice(const QString& aAccNoProd, const QString& aAccDateProd);
+    void WriteInvoiceCorrection(const QString& aAccNoCorrProd, const QString& aAccDateCorrProd);
+    void WriteCorrectiveInvoice(const QString& aAccNoInvProd, const QString& aAccDateInvProd,
+                                const QString& aAccNoCorrInvProd,
+                                const QString& aAccDateCorrInvProd);
+    void WriteCorrectiveCorrection(const QString& aAccNoCorrInvProd,
+                                   const QString& aAccDateCorrInvProd);
+    void WriteCurrency(const QString& aCurrCodeOKV);
+    void WriteAmounts(const QString& aSum, const QString& aNDS);
+    void WriteOperationCodes(const QString& aOperCode);
+    void WritePayDocs(const QString& aPayDocs);
+    void WriteAcceptanceDates(const QString& aDateStart);
+    // A step of the current line failed: the line is not written (unless output is forced, or
+    // even then with aEvenForced); its remaining checks still run, but nothing more of it goes
+    // into the document.
+    void Reject(bool aEvenForced = false);
+
+    bool WriteParty(const char* aElement, int aColumn, const QString& aJurInn,
+                    const QString& aJurKpp, const QString& aFizInn);
     bool WritePayDoc(const QString& aNumber, const QString& aDate);
     // A free text with its control characters replaced by spaces, with a warning naming aField.
     QString CleanText(const QString& aText, const char* aField);
+    // Writing into the current line; nothing is written once the line is rejected.
     void SetLineAttr(const char* aName, const QString& aText);
     void SetLineAmount(const char* aName, const QString& aText);
+    TXMLBookOutput::Node AppendLineChild(TXMLBookOutput::Node aParent, const char* aName,
+                                         const QString* aText = nullptr);
+    void SetNodeAttr(TXMLBookOutput::Node aNode, const char* aName, const QString& aText);
     void SetBookAttr(int aDataType, const char* aName, const QString& aText);
 
     BookContext FContext;
@@ -121,6 +149,8 @@ private:
     bool FLastActual = false;
     int FCorrNo = 0;
     QString FFileName;
+    bool FLineStarted = false;      // the last WriteInvoice made a line element
+    bool FLineRejected = false;     // the current line failed a step: nothing more is written
     bool FLineNeedsSeller = false;  // the current line has an operation code that needs one
     bool FLineHasSeller = false;
     std::unique_ptr<TXMLBookOutput> FOutput;  // the document (skeleton, current line, storage)

@@ -15,6 +15,8 @@ struct BookProblem {
     QString Message;           // the log line, exactly as written
     bool Warning = false;      // a warning: written to the log, not counted as an error
     int LogLine = -1;          // index of its line in the log, -1 when it has none
+    int Counted = 0;           // errors it adds to the run's count (0, 1, or 2 for a line that
+                               // a second problem extended); the sum over a run is its count
 };
 
 // What a run found, for the book view and the report: every problem in the order of the log,
@@ -22,6 +24,11 @@ struct BookProblem {
 struct BookProblems {
     std::vector<BookProblem> Items;
     std::vector<int> SheetRows;  // index: book line; value: its sheet row, from 1
+
+    // The sheet row of a book line; 0 when it is not known.
+    int SheetRowOf(int aLine) const {
+        return aLine >= 0 && size_t(aLine) < SheetRows.size() ? SheetRows[size_t(aLine)] : 0;
+    }
 
     void Clear() {
         Items.clear();

@@ -37,7 +37,8 @@ TEST(BookLineLoop, ErrorLimit) {
     const Case cases[] = {
         {"stops after the invoice of line 301", BadLines(1, 302), false, 301, 301},
         {"300 errors go on", exactly300, false, 300, -1},
-        {"stops after the seller of line 301", afterParty, false, 301, 301},
+        // The seller's INN and its missing KPP: two errors, both listed before the stop.
+        {"stops after the seller of line 301", afterParty, false, 302, 302},
         {"forced goes through", BadLines(1, 302), true, 302, -1},
     };
     for (const Case& c : cases) {
