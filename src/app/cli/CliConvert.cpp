@@ -1,3 +1,4 @@
+#include <QSaveFile>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -6,6 +7,7 @@
 #include <string>
 
 #include "app/ConvertCommand.h"
+#include "app/ProblemsReport.h"
 #include "app/cli/CliCommands.h"
 #include "app/cli/LineOutput.h"
 #include "common/Progress.h"
@@ -22,7 +24,7 @@ const char* kConvertUsage =
     "  --inn INN  --kpp KPP  --name NAME  --mri CODE  --ifns CODE\n"
     "  --correction N (0)  --last-actual  --kind purchase|additional (purchase)\n"
     "  --layout separate|1c (separate)  --divider TEXT (\"от\")  --currency-with-name\n"
-    "  --total-tax TEXT (\"0\")  --force\n";
+    "  --total-tax TEXT (\"0\")  --force  --report FILE.json|-\n";
 
 const char* kReadUsage = "usage: orvenda-cli read [--layout separate|1c] [--divider TEXT] BOOK\n";
 
@@ -83,13 +85,17 @@ private:
 // Message boxes on standard error; questions are answered Yes.
 class StderrPrompts : public UserPrompts {
 public:
-    void Information(const QString& aText) override { Said(aText); }
+    void Information(const QString& aText) override {
+        FLastInformation = aText;
+        Said(aText);
+    }
     void Warning(const QString& aText) override { Said(aText); }
     bool Confirm(const QString& aText) override {
         Said(aText + QString::fromUtf8(" Да"));
         return true;
     }
     bool SaidAnything() const { return FSaid; }
+    const QString& LastInformation() const { return FLastInformation; }
 
 private:
     void Said(const QString& aText) {
@@ -97,12 +103,14 @@ private:
         FSaid = true;
     }
     bool FSaid = false;
+    QString FLastInformation;
 };
 
 // The command line of convert and read: options with values, flags and positional arguments.
 struct Options {
     ConversionSettings Settings;
     bool Forced = false;
+    QString ReportPath;  // --report: a JSON file, or "-" for standard output
     QStringList Positional;
 };
 
@@ -149,6 +157,12 @@ bool ParseOptions(const QStringList& aArgs, const QStringList& aValueOptions,
                 s.NumberDateDivider = v;
             } else if (a == QLatin1String("--total-tax")) {
                 s.AdditionalSheetTotalTax = v;
+            } else if (a == QLatin1String("--report")) {
+                if (v.isEmpty()) {
+                    *aProblem = QStringLiteral("--report needs a file name or -");
+                    return false;
+                }
+                aOptions->ReportPath = v;
             } else if (a == QLatin1String("--kind")) {
                 if (v == QLatin1String("purchase")) {
                     s.Kind = BookKind::PurchaseBook;
@@ -190,6 +204,24 @@ ColumnTable& ProcessTable() {
     return *table;
 }
 
+// Writes the report to standard output ("-") or to a file through a temporary name renamed
+// into place, so a reader never sees half a report. False, with the reason said, when the
+// file cannot be written.
+bool WriteReport(const QString& aPath, const QByteArray& aJson) {
+    if (aPath == QLatin1String("-")) {
+        std::fflush(stderr);
+        std::fwrite(aJson.constData(), 1, size_t(aJson.size()), stdout);
+        std::fflush(stdout);
+        return true;
+    }
+    QSaveFile file(aPath);
+    if (file.open(QIODevice::WriteOnly) && file.write(aJson) == aJson.size() && file.commit())
+        return true;
+    Print(stderr, QStringLiteral("orvenda-cli: the report \"%1\" could not be written: %2")
+                      .arg(aPath, file.errorString()));
+    return false;
+}
+
 }  // namespace
 
 // orvenda-cli convert: exit 0 when the file was saved, 1 when no file was written, 2 for a
@@ -198,8 +230,9 @@ int CliConvert(const QStringList& args) {
     Options o;
     bool help = false;
     QString problem;
-    const QStringList values{"--inn",        "--kpp",  "--name",   "--mri",     "--ifns",
-                             "--correction", "--kind", "--layout", "--divider", "--total-tax"};
+    const QStringList values{"--inn",     "--kpp",        "--name",  "--mri",
+                             "--ifns",    "--correction", "--kind",  "--layout",
+                             "--divider", "--total-tax",  "--report"};
     const QStringList flags{"--last-actual", "--currency-with-name", "--force"};
     if (!ParseOptions(args, values, flags, &o, &help, &problem))
         return UsageError("convert", problem, kConvertUsage);
@@ -212,23 +245,36 @@ int CliConvert(const QStringList& args) {
     o.Settings.SourcePath = o.Positional.at(0);
     o.Settings.DestinationFolder = o.Positional.at(1);
 
-    StreamCheckLog log(stdout);
+    // With the report on standard output, the log goes to standard error.
+    const bool reportToStdout = o.ReportPath == QLatin1String("-");
+    StreamCheckLog log(reportToStdout ? stderr : stdout);
     StderrPrompts prompts;
     NullProgress bar;
     ColumnTable& table = ProcessTable();
     InitXMLFields(table);
     const RegionalSettings regional = RegionalSettings::Russian();
-    ConvertCommand command(ConvertContext{o.Settings, table, log, prompts, bar, regional});
+    BookProblems problems;
+    ConvertContext context{o.Settings, table, log, prompts, bar, regional};
+    if (!o.ReportPath.isEmpty()) context.Problems = &problems;
+    ConvertCommand command(context);
     const ConvertResult r = command.Execute(o.Forced);
     log.Flush();
+    if (r.Outcome == ConvertOutcome::coAborted)
+        Print(stderr, QStringLiteral("orvenda-cli: ") + r.ErrorText);
+    if (!o.ReportPath.isEmpty()) {
+        const QString message = r.Outcome == ConvertOutcome::coAborted ? r.ErrorText
+                                : r.Outcome == ConvertOutcome::coRejected
+                                    ? prompts.LastInformation()
+                                    : QString();
+        if (!WriteReport(o.ReportPath,
+                         ProblemsReportJson(o.Settings.SourcePath, r, message, problems)))
+            return 1;
+    }
     switch (r.Outcome) {
         case ConvertOutcome::coSaved:
             return 0;
         case ConvertOutcome::coRejected:
             return 2;
-        case ConvertOutcome::coAborted:
-            Print(stderr, QStringLiteral("orvenda-cli: ") + r.ErrorText);
-            return 1;
         default:
             return 1;
     }

@@ -18,7 +18,7 @@ const char* kUsage =
     "  --inn INN  --kpp KPP  --name NAME  --mri CODE  --ifns CODE\n"
     "  --correction N (0)  --last-actual  --kind purchase|additional (purchase)\n"
     "  --layout separate|1c (separate)  --divider TEXT (\"от\")  --currency-with-name\n"
-    "  --total-tax TEXT (\"0\")  --force\n";
+    "  --total-tax TEXT (\"0\")  --force  --report FILE.json|-\n";
 
 }  // namespace
 

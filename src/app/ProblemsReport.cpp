@@ -1,0 +1,69 @@
+#include "app/ProblemsReport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace orv {
+
+QString OutcomeName(ConvertOutcome aOutcome) {
+    switch (aOutcome) {
+        case ConvertOutcome::coSaved:
+            return QStringLiteral("saved");
+        case ConvertOutcome::coNotSaved:
+            return QStringLiteral("not-saved");
+        case ConvertOutcome::coNoBook:
+            return QStringLiteral("no-book");
+        case ConvertOutcome::coRejected:
+            return QStringLiteral("rejected");
+        case ConvertOutcome::coAborted:
+            return QStringLiteral("aborted");
+        case ConvertOutcome::coBusy:
+            return QStringLiteral("busy");
+    }
+    return QString();
+}
+
+namespace {
+
+// A number that is unknown below `aFirst` becomes null.
+QJsonValue Known(int aValue, int aFirst) {
+    return aValue >= aFirst ? QJsonValue(aValue) : QJsonValue(QJsonValue::Null);
+}
+
+}  // namespace
+
+QByteArray ProblemsReportJson(const QString& aSource, const ConvertResult& aResult,
+                              const QString& aMessage, const BookProblems& aProblems) {
+    QJsonArray problems;
+    int warnings = 0;
+    for (const BookProblem& p : aProblems.Items) {
+        QJsonArray columns;
+        for (int c : p.Columns) columns.append(c);
+        problems.append(QJsonObject{
+            {QStringLiteral("line"), Known(p.Line, 0)},
+            {QStringLiteral("lineNo"), p.LineNo},
+            {QStringLiteral("sheetRow"), Known(p.SheetRow, 1)},
+            {QStringLiteral("columns"), columns},
+            {QStringLiteral("text"), p.Text},
+            {QStringLiteral("message"), p.Message},
+            {QStringLiteral("warning"), p.Warning},
+            {QStringLiteral("counted"), p.Counted},
+            {QStringLiteral("logLine"), Known(p.LogLine, 0)},
+        });
+        if (p.Warning) ++warnings;
+    }
+    QJsonObject report{
+        {QStringLiteral("source"), aSource},
+        {QStringLiteral("outcome"), OutcomeName(aResult.Outcome)},
+        {QStringLiteral("errors"), aResult.ErrCount},
+        {QStringLiteral("warnings"), warnings},
+        {QStringLiteral("problems"), problems},
+    };
+    if (aResult.Outcome == ConvertOutcome::coSaved)
+        report.insert(QStringLiteral("output"), aResult.OutputPath);
+    if (!aMessage.isEmpty()) report.insert(QStringLiteral("message"), aMessage);
+    return QJsonDocument(report).toJson(QJsonDocument::Indented);
+}
+
+}  // namespace orv
