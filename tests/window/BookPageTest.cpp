@@ -202,6 +202,68 @@ TEST(BookPage, CtrlCCopiesTheSelectedCellsAsTabSeparatedText) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "1\t\n\tL4C19\n");
 }
 
+// Double-clicks line `logLine` of the log, as the user does on the page " Сообщения проверки ".
+void DoubleClickLogLine(TfMain& w, int logLine) {
+    Child<QTabWidget>(w, "pcMain")->setCurrentIndex(int(WindowPage::pgMessages));
+    auto* log = Child<QPlainTextEdit>(w, "mLog");
+    QTextCursor cursor(log->document()->findBlockByNumber(logLine));
+    QTest::mouseDClick(log->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       log->cursorRect(cursor).center());
+}
+
+// A run over a book with problems in several columns, two of them on one line: each problem's
+// log line leads to its cell, on the row named by its sheet row, tinted and explained.
+TEST_F(WindowTest, RunShowsEachProblemOnItsCell) {
+    auto w = NewWindow();
+    FillValidInputs(*w);
+    QStringList twoColumns = CleanLine(3);
+    twoColumns[7] = QString::fromUtf8("вчера");
+    twoColumns[13] = "12O0,00";
+    QStringList badSeller = CleanLine(4);
+    badSeller[9] = "77012345;770101001";
+    w->SetSheetOpener(OpenBook({CleanLine(1), BadDateLine(2), twoColumns, badSeller}));
+    ClickConvert(*w);
+    const QStringList log = w->Log().Lines();
+    BookModel& model = w->Book().Model();
+    ASSERT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(model.headerData(0, Qt::Vertical).toString(), "2");  // the header is row 1
+
+    const struct {
+        const char* start;  // of the log line
+        int line, column;
+    } problems[] = {
+        {"№2: Неверный формат даты \"31.02.2021\"", 1, 3},
+        {"№3: Неверный формат даты \"вчера\"", 2, 8},
+        {"№3: Строка \"12O0,00\"", 2, 14},
+        {"№4: Строка \"77012345\"", 3, 10},
+    };
+    for (const auto& p : problems) {
+        int logLine = 0;
+        while (logLine < log.size() && !log[logLine].startsWith(QString::fromUtf8(p.start)))
+            ++logLine;
+        ASSERT_LT(logLine, log.size()) << p.start << "\n" << log.join("\n").toStdString();
+        DoubleClickLogLine(*w, logLine);
+        EXPECT_EQ(w->CurrentPage(), WindowPage::pgBook) << p.start;
+        const QModelIndex cell = w->Book().View().currentIndex();
+        EXPECT_EQ(cell, model.index(p.line, p.column - 1)) << p.start;
+        EXPECT_EQ(model.headerData(cell.row(), Qt::Vertical).toString(),
+                  QString::number(p.line + 2));
+        EXPECT_EQ(TintOf(cell.data(Qt::BackgroundRole)), Tint::Error) << p.start;
+        EXPECT_TRUE(cell.data(Qt::ToolTipRole).toString().split('\n').contains(log[logLine]))
+            << p.start;
+    }
+    EXPECT_EQ(TintOf(model.index(0, 2).data(Qt::BackgroundRole)), Tint::None);
+
+    // The closing line names no cell.
+    DoubleClickLogLine(*w, int(log.size()) - 1);
+    EXPECT_EQ(w->CurrentPage(), WindowPage::pgMessages);
+
+    Child<QCheckBox>(*w, "cbOnlyProblems")->click();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(Child<QLabel>(*w, "lblBookCount")->text(),
+              QString::fromUtf8("Строк книги: 4, с замечаниями: 3"));
+}
+
 // After a run the page shows the book it read; a run that reads no book leaves it empty.
 TEST_F(WindowTest, BookPageShowsTheBookOfTheLastRun) {
     auto w = NewWindow();
@@ -229,14 +291,9 @@ TEST_F(WindowTest, DoubleClickOnALogLineOpensItsCell) {
     w->SetSheetOpener(OpenBook({CleanLine(1)}));
     ClickConvert(*w);
     w->Book().Show(book.Table, book.Problems);
-    auto* log = Child<QPlainTextEdit>(*w, "mLog");
-    log->setPlainText("№2: bad invoice\n№2: date warning\n№4: whole line\n\n\nfile problem");
-    auto dblClick = [&](int logLine) {
-        Child<QTabWidget>(*w, "pcMain")->setCurrentIndex(int(WindowPage::pgMessages));
-        QTextCursor cursor(log->document()->findBlockByNumber(logLine));
-        QTest::mouseDClick(log->viewport(), Qt::LeftButton, Qt::NoModifier,
-                           log->cursorRect(cursor).center());
-    };
+    Child<QPlainTextEdit>(*w, "mLog")
+        ->setPlainText("№2: bad invoice\n№2: date warning\n№4: whole line\n\n\nfile problem");
+    auto dblClick = [&w](int logLine) { DoubleClickLogLine(*w, logLine); };
     dblClick(1);
     EXPECT_EQ(w->CurrentPage(), WindowPage::pgBook);
     EXPECT_EQ(w->Book().View().currentIndex(), w->Book().Model().index(1, 7));
