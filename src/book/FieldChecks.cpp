@@ -269,9 +269,7 @@ void TFieldChecks::Record(const QString& aMessage, const QString& aText, int aCo
     p.Message = aMessage;
     p.Warning = aWarning;
     p.Counted = aCount;
-    FLog.Append(p.Message);
-    p.LogLine = FLog.Count() - 1;
-    FProblems->Items.push_back(std::move(p));
+    FProblems->Append(FLog, std::move(p));
 }
 
 void TFieldChecks::Extend(const QString& aText, int aCount) {

@@ -261,10 +261,12 @@ void TXMLSalesBook::WriteAmounts(const QString& aSum, const QString& aNDS) {
 void TXMLSalesBook::WriteOperationCodes(const QString& aOperCode) {
     TFieldChecks& c = FChecks;
     c.SetField({2}, aOperCode);
-    const QString missing =
-        c.Prefix() + QStringLiteral(": Код вида операции должен быть заполнен!");
+    // The message is made only for a line that has the problem: this runs for every line.
+    auto missing = [&c] {
+        return c.Prefix() + QStringLiteral(": Код вида операции должен быть заполнен!");
+    };
     if (aOperCode.isEmpty()) {
-        c.Report(missing);
+        c.Report(missing());
         Reject();
     }
     bool anyCode = false;
@@ -281,7 +283,7 @@ void TXMLSalesBook::WriteOperationCodes(const QString& aOperCode) {
     }
     // A cell of separators only names no code: the line must have one.
     if (!anyCode && !aOperCode.isEmpty()) {
-        c.Report(missing);
+        c.Report(missing());
         Reject();
     }
 }

@@ -1,6 +1,9 @@
 #pragma once
 #include <QString>
+#include <utility>
 #include <vector>
+
+#include "common/CheckLog.h"
 
 namespace orv {
 
@@ -28,6 +31,14 @@ struct BookProblems {
     // The sheet row of a book line; 0 when it is not known.
     int SheetRowOf(int aLine) const {
         return aLine >= 0 && size_t(aLine) < SheetRows.size() ? SheetRows[size_t(aLine)] : 0;
+    }
+
+    // Writes the problem's message as a line of the log and keeps its record, which then
+    // knows that line.
+    void Append(CheckLog& aLog, BookProblem aProblem) {
+        aLog.Append(aProblem.Message);
+        aProblem.LogLine = aLog.Count() - 1;
+        Items.push_back(std::move(aProblem));
     }
 
     void Clear() {

@@ -176,16 +176,17 @@ private:
     // A problem of the numbering in column 1: a log line and, when asked for, its record. It
     // belongs to no line of the table (the read fails), so only its sheet row places it.
     void LogProblem(const QString& message, int row, const QString& text) {
-        FCtx.Log.Append(message);
-        if (FCtx.Problems == nullptr) return;
+        if (FCtx.Problems == nullptr) {
+            FCtx.Log.Append(message);
+            return;
+        }
         BookProblem p;
         p.LineNo = text;
         p.SheetRow = SheetRow(row);
         p.Columns = {1};
         p.Text = text;
         p.Message = message;
-        p.LogLine = FCtx.Log.Count() - 1;
-        FCtx.Problems->Items.push_back(std::move(p));
+        FCtx.Problems->Append(FCtx.Log, std::move(p));
     }
 
     static QString ColumnMessage(int n) { return QString::fromUtf8("Столбец %1").arg(n); }
