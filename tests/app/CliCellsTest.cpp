@@ -95,6 +95,7 @@ TEST(CliCells, Refusals) {
         int Exit;
     } cases[] = {
         {{"cells"}, 2},
+        {{"cells", "", Fixture("xls/lo-several-sheets.xls")}, 2},
         {{"cells", "--sheet", "0", Fixture("xls/lo-several-sheets.xls")}, 2},
         {{"cells", "--colour", Fixture("xls/lo-several-sheets.xls")}, 2},
         {{"cells", "--sheet", "4", Fixture("xls/lo-several-sheets.xls")}, 1},

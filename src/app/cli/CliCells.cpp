@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/cli/CliCommands.h"
+#include "app/cli/CliOptions.h"
 #include "app/cli/LineOutput.h"
 #include "common/ValueText.h"
 #include "input/OpenFailure.h"
@@ -13,13 +14,6 @@
 namespace orv::cli {
 
 namespace {
-
-const char* kCellsUsage = "usage: orvenda-cli cells [--sheet N] BOOK\n";
-
-int UsageError(const QString& aProblem) {
-    std::fprintf(stderr, "orvenda-cli cells: %s\n%s", aProblem.toUtf8().constData(), kCellsUsage);
-    return 2;
-}
 
 // "A1" for row 0, column 0.
 QString CellAddress(int row, int col) {
@@ -69,27 +63,18 @@ void KindAndValue(const CellValue& v, int codePage, QString& kind, QString& valu
 // address, kind, value, display text, TAB-separated), then the sheet's merged areas. Exit 0
 // when the workbook was read, 1 when it could not be, 2 for a wrong command line.
 int CliCells(const QStringList& args) {
-    QString path;
-    int only = 0;  // 0: every sheet
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            std::fputs(kCellsUsage, stdout);
-            return 0;
-        }
-        if (a == QLatin1String("--sheet")) {
-            bool ok = false;
-            only = i + 1 < args.size() ? args.at(++i).toInt(&ok) : 0;
-            if (!ok || only < 1) return UsageError(QStringLiteral("--sheet needs a number from 1"));
-        } else if (a.startsWith(QLatin1Char('-')) && a != QLatin1String("-")) {
-            return UsageError(QStringLiteral("unknown option '%1'").arg(a));
-        } else if (path.isEmpty()) {
-            path = a;
-        } else {
-            return UsageError(QStringLiteral("one BOOK expected"));
-        }
+    Options o;
+    bool help = false;
+    QString problem;
+    if (!ParseCommandLine(ccCells, args, &o, &help, &problem)) return UsageError(ccCells, problem);
+    if (help) {
+        std::fputs(CommandUsage(ccCells).constData(), stdout);
+        return 0;
     }
-    if (path.isEmpty()) return UsageError(QStringLiteral("one BOOK expected"));
+    if (o.Positional.isEmpty() || o.Positional.at(0).isEmpty())
+        return UsageError(ccCells, QStringLiteral("one BOOK expected"));
+    const QString& path = o.Positional.at(0);
+    const int only = o.Sheet;  // 0: every sheet
 
     const RegionalSettings regional = RegionalSettings::Russian();
     std::unique_ptr<WorkbookCells> book;

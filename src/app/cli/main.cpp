@@ -3,24 +3,8 @@
 #include <cstdio>
 
 #include "app/cli/CliCommands.h"
+#include "app/cli/CliOptions.h"
 #include "app/cli/HeapSetup.h"
-
-namespace {
-
-const char* kUsage =
-    "usage: orvenda-cli convert [options] BOOK OUTDIR\n"
-    "       orvenda-cli read [--layout separate|1c] [--divider TEXT] BOOK\n"
-    "       orvenda-cli validate [--kind purchase|additional] FILE\n"
-    "       orvenda-cli cells [--sheet N] BOOK\n"
-    "       orvenda-cli --help | --version\n"
-    "\n"
-    "convert options:\n"
-    "  --inn INN  --kpp KPP  --name NAME  --mri CODE  --ifns CODE\n"
-    "  --correction N (0)  --last-actual  --kind purchase|additional (purchase)\n"
-    "  --layout separate|1c (separate)  --divider TEXT (\"от\")  --currency-with-name\n"
-    "  --total-tax TEXT (\"0\")  --force  --report FILE.json|-\n";
-
-}  // namespace
 
 // orvenda-cli: the command-line face of the conversion run and the check command.
 int main(int argc, char** argv) {
@@ -28,13 +12,14 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();
+    const QByteArray usage = orv::cli::ProgramUsage();
     if (args.isEmpty()) {
-        std::fputs(kUsage, stderr);
+        std::fputs(usage.constData(), stderr);
         return 2;
     }
     const QString command = args.takeFirst();
     if (command == "--help" || command == "-h") {
-        std::fputs(kUsage, stdout);
+        std::fputs(usage.constData(), stdout);
         return 0;
     }
     if (command == "--version") {
@@ -45,6 +30,7 @@ int main(int argc, char** argv) {
     if (command == "read") return orv::cli::CliRead(args);
     if (command == "validate") return orv::cli::CliValidate(args);
     if (command == "cells") return orv::cli::CliCells(args);
-    std::fprintf(stderr, "orvenda-cli: unknown command '%s'\n%s", qPrintable(command), kUsage);
+    std::fprintf(stderr, "orvenda-cli: unknown command '%s'\n%s", qPrintable(command),
+                 usage.constData());
     return 2;
 }

@@ -1,0 +1,220 @@
+#include "app/cli/CliOptions.h"
+
+#include <cstdio>
+
+namespace orv::cli {
+
+namespace {
+
+const char* const kSheetNeeds = "--sheet needs a number from 1";
+
+// One option: how the usage shows it, which commands take it and what it sets.
+struct OptionEntry {
+    const char* Name;
+    const char* Value;    // the value as the usage names it; nullptr for a flag
+    const char* Default;  // shown after the value in a separate option list, or nullptr
+    unsigned Commands;    // CliCommand bits
+    bool EndsLine;        // a separate option list starts a new line after it
+    const char* Missing;  // the problem when the value is missing; nullptr: "NAME needs a value"
+    // A text option sets this field of the settings to its value as it stands. Any other
+    // option takes its value (empty for a flag) here; false with *problem set when it does not
+    // fit.
+    QString ConversionSettings::*Text;
+    bool (*Take)(const QString& value, Options& o, QString* problem);
+};
+
+// Every option of every command, in the order the usage lists them.
+const OptionEntry kOptions[] = {
+    {"--inn", "INN", nullptr, ccConvert, false, nullptr, &ConversionSettings::CompanyInn, nullptr},
+    {"--kpp", "KPP", nullptr, ccConvert, false, nullptr, &ConversionSettings::CompanyKpp, nullptr},
+    {"--name", "NAME", nullptr, ccConvert, false, nullptr, &ConversionSettings::CompanyName,
+     nullptr},
+    {"--mri", "CODE", nullptr, ccConvert, false, nullptr, &ConversionSettings::MriCode, nullptr},
+    {"--ifns", "CODE", nullptr, ccConvert, true, nullptr, &ConversionSettings::IfnsCode, nullptr},
+    {"--correction", "N", "(0)", ccConvert, false, nullptr, &ConversionSettings::CorrectionNumber,
+     nullptr},
+    {"--last-actual", nullptr, nullptr, ccConvert, false, nullptr, nullptr,
+     [](const QString&, Options& o, QString*) { return o.Settings.LastActual = true; }},
+    {"--kind", "purchase|additional", "(purchase)", ccConvert | ccValidate, true, nullptr, nullptr,
+     [](const QString& v, Options& o, QString* problem) {
+         if (v == QLatin1String("purchase")) {
+             o.Settings.Kind = BookKind::PurchaseBook;
+         } else if (v == QLatin1String("additional")) {
+             o.Settings.Kind = BookKind::AdditionalSheet;
+         } else {
+             *problem = QStringLiteral("unknown kind '%1'").arg(v);
+             return false;
+         }
+         return true;
+     }},
+    {"--layout", "separate|1c", "(separate)", ccConvert | ccRead, false, nullptr, nullptr,
+     [](const QString& v, Options& o, QString* problem) {
+         if (v == QLatin1String("separate")) {
+             o.Settings.Layout = PartyIdLayout::SeparateColumns;
+         } else if (v == QLatin1String("1c")) {
+             o.Settings.Layout = PartyIdLayout::Combined1C;
+         } else {
+             *problem = QStringLiteral("unknown layout '%1'").arg(v);
+             return false;
+         }
+         return true;
+     }},
+    {"--divider", "TEXT", "(\"от\")", ccConvert | ccRead, false, nullptr,
+     &ConversionSettings::NumberDateDivider, nullptr},
+    {"--currency-with-name", nullptr, nullptr, ccConvert, true, nullptr, nullptr,
+     [](const QString&, Options& o, QString*) { return o.Settings.CurrencyCodeWithName = true; }},
+    {"--total-tax", "TEXT", "(\"0\")", ccConvert, false, nullptr,
+     &ConversionSettings::AdditionalSheetTotalTax, nullptr},
+    {"--force", nullptr, nullptr, ccConvert, false, nullptr, nullptr,
+     [](const QString&, Options& o, QString*) { return o.Forced = true; }},
+    {"--report", "FILE.json|-", nullptr, ccConvert, true, nullptr, nullptr,
+     [](const QString& v, Options& o, QString* problem) {
+         if (v.isEmpty()) {
+             *problem = QStringLiteral("--report needs a file name or -");
+             return false;
+         }
+         o.ReportPath = v;
+         return true;
+     }},
+    {"--sheet", "N", nullptr, ccCells, false, kSheetNeeds, nullptr,
+     [](const QString& v, Options& o, QString* problem) {
+         bool ok = false;
+         o.Sheet = v.toInt(&ok);
+         if (ok && o.Sheet >= 1) return true;
+         *problem = QString::fromLatin1(kSheetNeeds);
+         return false;
+     }},
+};
+
+// One command: its name, what follows its options, and how it reads its operands.
+struct CommandEntry {
+    CliCommand Id;
+    const char* Name;
+    const char* Operands;  // as the usage names them
+    bool OptionsApart;     // the synopsis says "[options]" and the usage lists them below
+    bool DashDashEnds;     // "--" ends the options
+    int MaxOperands;       // more operands are refused at once with TooMany; -1: no limit
+    const char* TooMany;
+};
+
+const CommandEntry kCommands[] = {
+    {ccConvert, "convert", "BOOK OUTDIR", true, true, -1, nullptr},
+    {ccRead, "read", "BOOK", false, true, -1, nullptr},
+    {ccValidate, "validate", "FILE", false, true, 1, "one FILE expected"},
+    {ccCells, "cells", "BOOK", false, false, 1, "one BOOK expected"},
+};
+
+const CommandEntry& CommandOf(CliCommand command) {
+    for (const CommandEntry& c : kCommands)
+        if (c.Id == command) return c;
+    return kCommands[0];
+}
+
+const OptionEntry* FindOption(CliCommand command, const QString& name) {
+    for (const OptionEntry& o : kOptions)
+        if ((o.Commands & command) != 0 && name == QLatin1String(o.Name)) return &o;
+    return nullptr;
+}
+
+// "orvenda-cli read [--layout separate|1c] [--divider TEXT] BOOK"
+QByteArray Synopsis(const CommandEntry& c) {
+    QByteArray text = QByteArray("orvenda-cli ") + c.Name;
+    if (c.OptionsApart) {
+        text += " [options]";
+    } else {
+        for (const OptionEntry& o : kOptions) {
+            if ((o.Commands & c.Id) == 0) continue;
+            text += QByteArray(" [") + o.Name;
+            if (o.Value) text += QByteArray(" ") + o.Value;
+            text += ']';
+        }
+    }
+    return text + ' ' + c.Operands + '\n';
+}
+
+// The options of a command one after another, each with its value and default, in lines.
+QByteArray OptionList(CliCommand command) {
+    QByteArray text;
+    bool lineOpen = false;
+    for (const OptionEntry& o : kOptions) {
+        if ((o.Commands & command) == 0) continue;
+        text += QByteArray("  ") + o.Name;
+        if (o.Value) text += QByteArray(" ") + o.Value;
+        if (o.Default) text += QByteArray(" ") + o.Default;
+        lineOpen = !o.EndsLine;
+        if (o.EndsLine) text += '\n';
+    }
+    if (lineOpen) text += '\n';
+    return text;
+}
+
+}  // namespace
+
+bool ParseCommandLine(CliCommand command, const QStringList& aArgs, Options* aOptions, bool* aHelp,
+                      QString* aProblem) {
+    const CommandEntry& c = CommandOf(command);
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < aArgs.size(); ++i) {
+        const QString& a = aArgs.at(i);
+        if (optionsEnded || a == QLatin1String("-") || !a.startsWith(QLatin1Char('-'))) {
+            if (c.MaxOperands >= 0 && aOptions->Positional.size() >= c.MaxOperands) {
+                *aProblem = QString::fromLatin1(c.TooMany);
+                return false;
+            }
+            aOptions->Positional << a;
+            continue;
+        }
+        if (c.DashDashEnds && a == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            *aHelp = true;
+            return true;
+        }
+        const OptionEntry* o = FindOption(command, a);
+        if (!o) {
+            *aProblem = QStringLiteral("unknown option '%1'").arg(a);
+            return false;
+        }
+        QString value;
+        if (o->Value) {
+            if (i + 1 >= aArgs.size()) {
+                *aProblem = o->Missing ? QString::fromLatin1(o->Missing)
+                                       : QStringLiteral("%1 needs a value").arg(a);
+                return false;
+            }
+            value = aArgs.at(++i);
+        }
+        if (o->Text)
+            aOptions->Settings.*(o->Text) = value;
+        else if (!o->Take(value, *aOptions, aProblem))
+            return false;
+    }
+    return true;
+}
+
+QByteArray CommandUsage(CliCommand command) {
+    const CommandEntry& c = CommandOf(command);
+    return "usage: " + Synopsis(c) + (c.OptionsApart ? OptionList(command) : QByteArray());
+}
+
+QByteArray ProgramUsage() {
+    QByteArray text = "usage: ";
+    QByteArray lists;
+    for (const CommandEntry& c : kCommands) {
+        if (&c != kCommands) text += "       ";
+        text += Synopsis(c);
+        if (c.OptionsApart) lists += '\n' + QByteArray(c.Name) + " options:\n" + OptionList(c.Id);
+    }
+    return text + "       orvenda-cli --help | --version\n" + lists;
+}
+
+int UsageError(CliCommand command, const QString& aProblem) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "orvenda-cli %s: %s\n%s", CommandOf(command).Name,
+                 aProblem.toUtf8().constData(), CommandUsage(command).constData());
+    return 2;
+}
+
+}  // namespace orv::cli

@@ -1,0 +1,35 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "common/ConversionSettings.h"
+
+namespace orv::cli {
+
+// The commands of orvenda-cli, as bits: an option names the commands that take it.
+enum CliCommand : unsigned { ccConvert = 1, ccRead = 2, ccValidate = 4, ccCells = 8 };
+
+// What a command line says: the settings of a run and the command's own choices.
+struct Options {
+    ConversionSettings Settings;
+    bool Forced = false;
+    QString ReportPath;  // --report: a JSON file, or "-" for standard output
+    int Sheet = 0;       // --sheet: the one sheet to list, from 1; 0 for every sheet
+    QStringList Positional;
+};
+
+// Reads the command line of `command` (the arguments after its name) into *aOptions. On a usage
+// error returns false with *aProblem set; on --help sets *aHelp and stops there.
+bool ParseCommandLine(CliCommand command, const QStringList& aArgs, Options* aOptions, bool* aHelp,
+                      QString* aProblem);
+
+// The usage text of one command, and the one of the whole program, made from the option table.
+QByteArray CommandUsage(CliCommand command);
+QByteArray ProgramUsage();
+
+// Says "orvenda-cli COMMAND: PROBLEM" and the command's usage on standard error; returns 2, the
+// exit status of a wrong command line.
+int UsageError(CliCommand command, const QString& aProblem);
+
+}  // namespace orv::cli

@@ -1,0 +1,78 @@
+#include <cstdio>
+#include <exception>
+
+#include "app/cli/CliCommands.h"
+#include "app/cli/CliConsole.h"
+#include "app/cli/CliOptions.h"
+#include "app/cli/LineOutput.h"
+#include "common/Progress.h"
+#include "common/RegionalSettings.h"
+#include "input/ReadExcelFile.h"
+
+namespace orv::cli {
+
+namespace {
+
+constexpr size_t kEntries = 19;  // the book's numbered columns
+
+}  // namespace
+
+// orvenda-cli read: the book lines, one per output line, the 19 column texts joined by TAB.
+// Exit 0 when at least one line was read, 1 otherwise, 2 for a wrong command line.
+int CliRead(const QStringList& args) {
+    Options o;
+    bool help = false;
+    QString problem;
+    if (!ParseCommandLine(ccRead, args, &o, &help, &problem)) return UsageError(ccRead, problem);
+    if (help) {
+        std::fputs(CommandUsage(ccRead).constData(), stdout);
+        return 0;
+    }
+    if (o.Positional.size() != 1) return UsageError(ccRead, QStringLiteral("one BOOK expected"));
+    o.Settings.SourcePath = o.Positional.at(0);
+
+    StreamCheckLog log(stderr);
+    StderrPrompts prompts;
+    NullProgress bar;
+    ColumnTable& table = ProcessTable();
+    InitXMLFields(table);
+    const RegionalSettings regional = RegionalSettings::Russian();
+    ReadContext ctx{o.Settings, table, log, bar, prompts, regional};
+    bool found = false;
+    try {
+        found = ReadExcelFile(ctx);
+    } catch (const std::exception& e) {
+        log.Flush();
+        Print(stderr, QStringLiteral("orvenda-cli: ") + QString::fromUtf8(e.what()));
+        return 1;
+    } catch (...) {
+        log.Flush();
+        Print(stderr, QStringLiteral("orvenda-cli: the workbook could not be read"));
+        return 1;
+    }
+    log.Flush();
+    if (!found) {
+        // Nothing was said when the book was simply not there: say what was missing.
+        if (log.Count() == 0 && !prompts.SaidAnything())
+            Print(stderr, table[kEntries - 1].Columns.empty()
+                              ? QStringLiteral("orvenda-cli: no header row with the column numbers "
+                                               "1 to 19 in the first sheet")
+                              : QStringLiteral("orvenda-cli: no book line under the header row"));
+        return 1;
+    }
+    const int lines = int(table[0].StrValues.size());
+    {
+        LineOutput out(stdout);
+        for (int i = 0; i < lines; ++i) {
+            for (size_t k = 0; k < table.size(); ++k) {
+                if (k > 0) out.Append('\t');
+                out.AppendEscaped(table[k].StrValues.view(i));
+            }
+            out.EndLine();
+        }
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace orv::cli
