@@ -98,6 +98,26 @@ QLineEdit* NewEdit(QWidget* parent, const char* name, int maxLength) {
     return e;
 }
 
+// A narrow edit for a short code (the correction number, the inspectorate codes).
+QLineEdit* NewCodeEdit(QWidget* parent, const char* name, int maxLength) {
+    QLineEdit* e = NewEdit(parent, name, maxLength);
+    e->setFixedWidth(48);
+    return e;
+}
+
+QCheckBox* NewCheckBox(QWidget* parent, const char* name, const char* caption) {
+    auto* b = new QCheckBox(U(caption), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+// A page of the tab set, named as the window's controls are.
+QWidget* NewPage(const char* name) {
+    auto* page = new QWidget;
+    page->setObjectName(QString::fromLatin1(name));
+    return page;
+}
+
 QToolButton* NewBrowseButton(QWidget* parent, const char* name, const char* hint) {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -114,6 +134,14 @@ QVBoxLayout* Labelled(const char* caption, QWidget* field) {
     box->addWidget(new QLabel(U(caption)));
     box->addWidget(field);
     return box;
+}
+
+// A path's edit with its "..." button on its right.
+QHBoxLayout* PathRow(QLineEdit* edit, QToolButton* browse) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(edit);
+    row->addWidget(browse);
+    return row;
 }
 
 QFont WindowFont() {
@@ -161,15 +189,36 @@ void TfMain::BuildPages() {
     pcMain->tabBar()->setStyle(tabsStyle);
     setCentralWidget(pcMain);
 
-    // Main page.
-    tsMain = new QWidget;
-    tsMain->setObjectName(QStringLiteral("tsMain"));
-    cbDataType = new QComboBox(tsMain);
+    tsMain = BuildMainPage();
+    tsMessages = BuildMessagesPage();
+    tsAdditional = BuildAdditionalPage();
+    tsSettings = BuildSettingsPage();
+    pcMain->addTab(tsMain, U(" Формирование книги покупок в XML "));
+    pcMain->addTab(tsMessages, U(" Сообщения проверки "));
+    // Book page: the lines as read, with the problems on their cells.
+    tsBook = new BookPage;
+    pcMain->addTab(tsBook, U(" Книга "));
+    pcMain->addTab(tsAdditional, U(" Доп.лист "));
+    pcMain->addTab(tsSettings, U(" Настройки "));
+
+    mLog->viewport()->installEventFilter(this);
+    // A workbook dropped on an edit goes to the source path, not into the edit as text. The
+    // correction number's keys and focus are watched through the same filter.
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->installEventFilter(this);
+    connect(eCorrNo, &QLineEdit::textChanged, this, [this] { eCorrNoChange(); });
+    connect(cbDataType, &QComboBox::activated, this, [this] { cbDataTypeChange(); });
+    connect(btn1, &QToolButton::clicked, this, [this] { btn1Click(); });
+    connect(btnXML2, &QToolButton::clicked, this, [this] { btnXML2Click(); });
+}
+
+QWidget* TfMain::BuildMainPage() {
+    auto* page = NewPage("tsMain");
+    cbDataType = new QComboBox(page);
     cbDataType->setObjectName(QStringLiteral("cbDataType"));
     cbDataType->addItems({U(" Книга покупок"), U(" Доп.лист книги покупок")});
     cbDataType->setCurrentIndex(0);
 
-    auto* gbFormat = new QGroupBox(U(" Формат данных: "), tsMain);
+    auto* gbFormat = new QGroupBox(U(" Формат данных: "), page);
     rb1C = new QRadioButton(U(" 1С: ИНН/КПП"), gbFormat);
     rb1C->setObjectName(QStringLiteral("rb1C"));
     rb1C->setToolTip(U("ИНН/КПП указаны в одном столбце через слэш"));
@@ -181,12 +230,12 @@ void TfMain::BuildPages() {
     formatBox->addWidget(rb1C);
     formatBox->addWidget(rbCust);
 
-    eExcel = NewEdit(tsMain, "eExcel", 0);
-    btn1 = NewBrowseButton(tsMain, "btn1", "Выбрать файл-источник");
-    edtXML2 = NewEdit(tsMain, "edtXML2", 0);
-    btnXML2 = NewBrowseButton(tsMain, "btnXML2", "Выбрать каталог");
+    eExcel = NewEdit(page, "eExcel", 0);
+    btn1 = NewBrowseButton(page, "btn1", "Выбрать файл-источник");
+    edtXML2 = NewEdit(page, "edtXML2", 0);
+    btnXML2 = NewBrowseButton(page, "btnXML2", "Выбрать каталог");
 
-    auto* gbCompany = new QGroupBox(U(" Данные предоставляющей отчетность компании "), tsMain);
+    auto* gbCompany = new QGroupBox(U(" Данные предоставляющей отчетность компании "), page);
     eName = NewEdit(gbCompany, "eName", 0);
     eINN = NewEdit(gbCompany, "eINN", 12);
     eKPP = NewEdit(gbCompany, "eKPP", 9);
@@ -198,18 +247,14 @@ void TfMain::BuildPages() {
     companyBox->addLayout(innKpp);
     companyBox->addStretch();
 
-    auto* gbExtra = new QGroupBox(U(" Дополнительно "), tsMain);
-    eCorrNo = NewEdit(gbExtra, "eCorrNo", 3);
+    auto* gbExtra = new QGroupBox(U(" Дополнительно "), page);
+    eCorrNo = NewCodeEdit(gbExtra, "eCorrNo", 3);
     eCorrNo->setText(QStringLiteral("0"));
-    eCorrNo->setFixedWidth(48);
-    cbLastActual = new QCheckBox(U(" Ранее переданные сведения актуальны"), gbExtra);
-    cbLastActual->setObjectName(QStringLiteral("cbLastActual"));
+    cbLastActual = NewCheckBox(gbExtra, "cbLastActual", " Ранее переданные сведения актуальны");
     cbLastActual->setChecked(false);
     cbLastActual->setEnabled(false);
-    eMRI = NewEdit(gbExtra, "eMRI", 4);
-    eMRI->setFixedWidth(48);
-    eIFNS = NewEdit(gbExtra, "eIFNS", 4);
-    eIFNS->setFixedWidth(48);
+    eMRI = NewCodeEdit(gbExtra, "eMRI", 4);
+    eIFNS = NewCodeEdit(gbExtra, "eIFNS", 4);
     auto* extraGrid = new QGridLayout(gbExtra);
     extraGrid->addWidget(new QLabel(U("Номер корректировки:")), 0, 0);
     extraGrid->addWidget(eCorrNo, 0, 1, Qt::AlignLeft);
@@ -220,33 +265,28 @@ void TfMain::BuildPages() {
     extraGrid->addWidget(eIFNS, 3, 1, Qt::AlignLeft);
     extraGrid->setColumnStretch(1, 1);
 
-    auto* mainBox = new QVBoxLayout(tsMain);
+    auto* mainBox = new QVBoxLayout(page);
     auto* top = new QHBoxLayout;
     auto* kindBox = Labelled("Конвертируемые данные:", cbDataType);
     kindBox->addStretch();
     top->addLayout(kindBox, 1);
     top->addWidget(gbFormat, 1);
     mainBox->addLayout(top);
-    auto* sourceRow = new QHBoxLayout;
-    sourceRow->addWidget(eExcel);
-    sourceRow->addWidget(btn1);
     mainBox->addWidget(new QLabel(U("Файл-источник в формате MS Excel:")));
-    mainBox->addLayout(sourceRow);
-    auto* folderRow = new QHBoxLayout;
-    folderRow->addWidget(edtXML2);
-    folderRow->addWidget(btnXML2);
+    mainBox->addLayout(PathRow(eExcel, btn1));
     mainBox->addWidget(new QLabel(U("Каталог назначения файла в формате XML:")));
-    mainBox->addLayout(folderRow);
+    mainBox->addLayout(PathRow(edtXML2, btnXML2));
     auto* groups = new QHBoxLayout;
     groups->addWidget(gbCompany, 3);
     groups->addWidget(gbExtra, 2);
     mainBox->addLayout(groups);
     mainBox->addStretch();
+    return page;
+}
 
-    // Message page.
-    tsMessages = new QWidget;
-    tsMessages->setObjectName(QStringLiteral("tsMessages"));
-    mLog = new QPlainTextEdit(tsMessages);
+QWidget* TfMain::BuildMessagesPage() {
+    auto* page = NewPage("tsMessages");
+    mLog = new QPlainTextEdit(page);
     mLog->setObjectName(QStringLiteral("mLog"));
     mLog->setReadOnly(true);
     // Long lines (paths, check results) wrap at the pane's width, paths anywhere: the window
@@ -267,7 +307,7 @@ void TfMain::BuildPages() {
     mLog->addAction(aSaveLog);
     connect(aSaveLog, &QAction::triggered, this, [this] { aSaveLogExecute(); });
     // Under the log after a saved conversion: the way to the file just written.
-    pnlSaved = new QWidget(tsMessages);
+    pnlSaved = new QWidget(page);
     pnlSaved->setObjectName(QStringLiteral("pnlSaved"));
     btnOpenFolder = new QPushButton(U("Открыть каталог назначения"), pnlSaved);
     btnOpenFolder->setObjectName(QStringLiteral("btnOpenFolder"));
@@ -278,54 +318,39 @@ void TfMain::BuildPages() {
     savedBox->addStretch();
     pnlSaved->hide();
     connect(btnOpenFolder, &QPushButton::clicked, this, [this] { btnOpenFolderClick(); });
-    auto* logBox = new QVBoxLayout(tsMessages);
+    auto* logBox = new QVBoxLayout(page);
     logBox->setContentsMargins(0, 0, 0, 0);
     logBox->setSpacing(0);
     logBox->addWidget(mLog);
     logBox->addWidget(pnlSaved);
+    return page;
+}
 
-    // Additional-sheet page.
-    tsAdditional = new QWidget;
-    tsAdditional->setObjectName(QStringLiteral("tsAdditional"));
-    e1 = NewEdit(tsAdditional, "e1", 12);
+QWidget* TfMain::BuildAdditionalPage() {
+    auto* page = NewPage("tsAdditional");
+    e1 = NewEdit(page, "e1", 12);
     e1->setText(QStringLiteral("0"));
-    auto* addBox = new QVBoxLayout(tsAdditional);
+    auto* addBox = new QVBoxLayout(page);
     addBox->addLayout(Labelled("Итоговая сумма налога по книге покупок", e1));
     addBox->addStretch();
+    return page;
+}
 
-    // Settings page.
-    tsSettings = new QWidget;
-    tsSettings->setObjectName(QStringLiteral("tsSettings"));
-    eNumDateSFDivider = NewEdit(tsSettings, "eNumDateSFDivider", 30);
+QWidget* TfMain::BuildSettingsPage() {
+    auto* page = NewPage("tsSettings");
+    eNumDateSFDivider = NewEdit(page, "eNumDateSFDivider", 30);
     eNumDateSFDivider->setText(U("от"));
-    cbCurrCode = new QCheckBox(U(" Поле код валюты содержит не только код"), tsSettings);
-    cbCurrCode->setObjectName(QStringLiteral("cbCurrCode"));
+    cbCurrCode = NewCheckBox(page, "cbCurrCode", " Поле код валюты содержит не только код");
     cbCurrCode->setToolTip(
         U("Установите этот флаг, если в графе Наименование и код валюты помимо кода валюты "
           "есть, например, наименование"));
-    auto* settingsBox = new QVBoxLayout(tsSettings);
+    auto* settingsBox = new QVBoxLayout(page);
     settingsBox->addLayout(
         Labelled("Разделитель номера и даты счет-фактуры, документа (для общего формата):",
                  eNumDateSFDivider));
     settingsBox->addWidget(cbCurrCode);
     settingsBox->addStretch();
-
-    pcMain->addTab(tsMain, U(" Формирование книги покупок в XML "));
-    pcMain->addTab(tsMessages, U(" Сообщения проверки "));
-    // Book page: the lines as read, with the problems on their cells.
-    tsBook = new BookPage;
-    pcMain->addTab(tsBook, U(" Книга "));
-    pcMain->addTab(tsAdditional, U(" Доп.лист "));
-    pcMain->addTab(tsSettings, U(" Настройки "));
-
-    eCorrNo->installEventFilter(this);
-    mLog->viewport()->installEventFilter(this);
-    // A workbook dropped on an edit goes to the source path, not into the edit as text.
-    for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->installEventFilter(this);
-    connect(eCorrNo, &QLineEdit::textChanged, this, [this] { eCorrNoChange(); });
-    connect(cbDataType, &QComboBox::activated, this, [this] { cbDataTypeChange(); });
-    connect(btn1, &QToolButton::clicked, this, [this] { btn1Click(); });
-    connect(btnXML2, &QToolButton::clicked, this, [this] { btnXML2Click(); });
+    return page;
 }
 
 void TfMain::BuildCommandStrip() {
@@ -437,10 +462,12 @@ std::vector<StoredProperty> TfMain::StoredProperties() {
                                   return true;
                               }};
     };
+    // The checked state of a check box or a radio button.
+    auto checked = [flag](const char* name, QAbstractButton* b) {
+        return flag(
+            name, [b] { return b->isChecked(); }, [b](bool on) { b->setChecked(on); });
+    };
     QCheckBox* last = cbLastActual;
-    QCheckBox* curr = cbCurrCode;
-    QRadioButton* r1 = rb1C;
-    QRadioButton* r2 = rbCust;
     QComboBox* kind = cbDataType;
     QWidget* window = this;
     return {
@@ -449,9 +476,7 @@ std::vector<StoredProperty> TfMain::StoredProperties() {
         text("eMRI_Text", eMRI),
         text("eName_Text", eName),
         text("eIFNS_Text", eIFNS),
-        flag(
-            "cbLastActual_Checked", [last] { return last->isChecked(); },
-            [last](bool b) { last->setChecked(b); }),
+        checked("cbLastActual_Checked", cbLastActual),
         flag(
             "cbLastActual_Enabled", [last, window] { return last->isEnabledTo(window); },
             [last](bool b) { last->setEnabled(b); }),
@@ -459,9 +484,7 @@ std::vector<StoredProperty> TfMain::StoredProperties() {
         text("eCorrNo_Text", eCorrNo),
         text("edtXML2_Text", edtXML2),
         text("eNumDateSFDivider_Text", eNumDateSFDivider),
-        flag(
-            "cbCurrCode_Checked", [curr] { return curr->isChecked(); },
-            [curr](bool b) { curr->setChecked(b); }),
+        checked("cbCurrCode_Checked", cbCurrCode),
         StoredProperty{QStringLiteral("cbDataType_ItemIndex"),
                        [kind] { return QString::number(kind->currentIndex()); },
                        [kind](const QString& v) {
@@ -471,11 +494,8 @@ std::vector<StoredProperty> TfMain::StoredProperties() {
                            kind->setCurrentIndex(i);
                            return true;
                        }},
-        flag(
-            "rb1C_Checked", [r1] { return r1->isChecked(); }, [r1](bool b) { r1->setChecked(b); }),
-        flag(
-            "rbCust_Checked", [r2] { return r2->isChecked(); },
-            [r2](bool b) { r2->setChecked(b); }),
+        checked("rb1C_Checked", rb1C),
+        checked("rbCust_Checked", rbCust),
     };
 }
 

@@ -99,7 +99,12 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The tab set and its pages, one function a page (the book page is a class of its own).
     void BuildPages();
+    QWidget* BuildMainPage();
+    QWidget* BuildMessagesPage();
+    QWidget* BuildAdditionalPage();
+    QWidget* BuildSettingsPage();
     void BuildCommandStrip();
     std::vector<StoredProperty> StoredProperties();
     void ShowPage(WindowPage page);
