@@ -64,13 +64,8 @@ void KindAndValue(const CellValue& v, int codePage, QString& kind, QString& valu
 // when the workbook was read, 1 when it could not be, 2 for a wrong command line.
 int CliCells(const QStringList& args) {
     Options o;
-    bool help = false;
-    QString problem;
-    if (!ParseCommandLine(ccCells, args, &o, &help, &problem)) return UsageError(ccCells, problem);
-    if (help) {
-        std::fputs(CommandUsage(ccCells).constData(), stdout);
-        return 0;
-    }
+    int exit = 0;
+    if (!ReadCommandLine(ccCells, args, &o, &exit)) return exit;
     if (o.Positional.isEmpty() || o.Positional.at(0).isEmpty())
         return UsageError(ccCells, QStringLiteral("one BOOK expected"));
     const QString& path = o.Positional.at(0);

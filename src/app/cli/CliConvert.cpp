@@ -37,14 +37,8 @@ bool WriteReport(const QString& aPath, const QByteArray& aJson) {
 // wrong command line or a failed input check.
 int CliConvert(const QStringList& args) {
     Options o;
-    bool help = false;
-    QString problem;
-    if (!ParseCommandLine(ccConvert, args, &o, &help, &problem))
-        return UsageError(ccConvert, problem);
-    if (help) {
-        std::fputs(CommandUsage(ccConvert).constData(), stdout);
-        return 0;
-    }
+    int exit = 0;
+    if (!ReadCommandLine(ccConvert, args, &o, &exit)) return exit;
     if (o.Positional.size() != 2)
         return UsageError(ccConvert, QStringLiteral("BOOK and OUTDIR expected"));
     o.Settings.SourcePath = o.Positional.at(0);

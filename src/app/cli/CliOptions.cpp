@@ -1,12 +1,28 @@
 #include "app/cli/CliOptions.h"
 
 #include <cstdio>
+#include <initializer_list>
+#include <utility>
 
 namespace orv::cli {
 
 namespace {
 
 const char* const kSheetNeeds = "--sheet needs a number from 1";
+
+// Sets *aField to the choice that `v` names; false, with "unknown WHAT 'v'", for another text.
+template <class E>
+bool Choose(const QString& v, std::initializer_list<std::pair<const char*, E>> choices,
+            const char* what, E* aField, QString* problem) {
+    for (const auto& [name, value] : choices) {
+        if (v == QLatin1String(name)) {
+            *aField = value;
+            return true;
+        }
+    }
+    *problem = QStringLiteral("unknown %1 '%2'").arg(QLatin1String(what), v);
+    return false;
+}
 
 // One option: how the usage shows it, which commands take it and what it sets.
 struct OptionEntry {
@@ -37,27 +53,15 @@ const OptionEntry kOptions[] = {
      [](const QString&, Options& o, QString*) { return o.Settings.LastActual = true; }},
     {"--kind", "purchase|additional", "(purchase)", ccConvert | ccValidate, true, nullptr, nullptr,
      [](const QString& v, Options& o, QString* problem) {
-         if (v == QLatin1String("purchase")) {
-             o.Settings.Kind = BookKind::PurchaseBook;
-         } else if (v == QLatin1String("additional")) {
-             o.Settings.Kind = BookKind::AdditionalSheet;
-         } else {
-             *problem = QStringLiteral("unknown kind '%1'").arg(v);
-             return false;
-         }
-         return true;
+         return Choose(
+             v, {{"purchase", BookKind::PurchaseBook}, {"additional", BookKind::AdditionalSheet}},
+             "kind", &o.Settings.Kind, problem);
      }},
     {"--layout", "separate|1c", "(separate)", ccConvert | ccRead, false, nullptr, nullptr,
      [](const QString& v, Options& o, QString* problem) {
-         if (v == QLatin1String("separate")) {
-             o.Settings.Layout = PartyIdLayout::SeparateColumns;
-         } else if (v == QLatin1String("1c")) {
-             o.Settings.Layout = PartyIdLayout::Combined1C;
-         } else {
-             *problem = QStringLiteral("unknown layout '%1'").arg(v);
-             return false;
-         }
-         return true;
+         return Choose(
+             v, {{"separate", PartyIdLayout::SeparateColumns}, {"1c", PartyIdLayout::Combined1C}},
+             "layout", &o.Settings.Layout, problem);
      }},
     {"--divider", "TEXT", "(\"от\")", ccConvert | ccRead, false, nullptr,
      &ConversionSettings::NumberDateDivider, nullptr},
@@ -148,8 +152,8 @@ QByteArray OptionList(CliCommand command) {
     return text;
 }
 
-}  // namespace
-
+// Reads the arguments into *aOptions. On a usage error returns false with *aProblem set; on
+// --help sets *aHelp and stops there.
 bool ParseCommandLine(CliCommand command, const QStringList& aArgs, Options* aOptions, bool* aHelp,
                       QString* aProblem) {
     const CommandEntry& c = CommandOf(command);
@@ -190,6 +194,23 @@ bool ParseCommandLine(CliCommand command, const QStringList& aArgs, Options* aOp
             aOptions->Settings.*(o->Text) = value;
         else if (!o->Take(value, *aOptions, aProblem))
             return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadCommandLine(CliCommand command, const QStringList& aArgs, Options* aOptions, int* aExit) {
+    bool help = false;
+    QString problem;
+    if (!ParseCommandLine(command, aArgs, aOptions, &help, &problem)) {
+        *aExit = UsageError(command, problem);
+        return false;
+    }
+    if (help) {
+        std::fputs(CommandUsage(command).constData(), stdout);
+        *aExit = 0;
+        return false;
     }
     return true;
 }

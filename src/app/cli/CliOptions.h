@@ -19,10 +19,10 @@ struct Options {
     QStringList Positional;
 };
 
-// Reads the command line of `command` (the arguments after its name) into *aOptions. On a usage
-// error returns false with *aProblem set; on --help sets *aHelp and stops there.
-bool ParseCommandLine(CliCommand command, const QStringList& aArgs, Options* aOptions, bool* aHelp,
-                      QString* aProblem);
+// Reads the command line of `command` (the arguments after its name) into *aOptions. False when
+// the command ends here, with *aExit its exit status: 0 after printing the usage for --help, 2
+// after a usage error (said on standard error with the usage).
+bool ReadCommandLine(CliCommand command, const QStringList& aArgs, Options* aOptions, int* aExit);
 
 // The usage text of one command, and the one of the whole program, made from the option table.
 QByteArray CommandUsage(CliCommand command);

@@ -21,13 +21,8 @@ constexpr size_t kEntries = 19;  // the book's numbered columns
 // Exit 0 when at least one line was read, 1 otherwise, 2 for a wrong command line.
 int CliRead(const QStringList& args) {
     Options o;
-    bool help = false;
-    QString problem;
-    if (!ParseCommandLine(ccRead, args, &o, &help, &problem)) return UsageError(ccRead, problem);
-    if (help) {
-        std::fputs(CommandUsage(ccRead).constData(), stdout);
-        return 0;
-    }
+    int exit = 0;
+    if (!ReadCommandLine(ccRead, args, &o, &exit)) return exit;
     if (o.Positional.size() != 1) return UsageError(ccRead, QStringLiteral("one BOOK expected"));
     o.Settings.SourcePath = o.Positional.at(0);
 

@@ -25,14 +25,8 @@ public:
 // 2 for a wrong command line.
 int CliValidate(const QStringList& args) {
     Options o;
-    bool help = false;
-    QString problem;
-    if (!ParseCommandLine(ccValidate, args, &o, &help, &problem))
-        return UsageError(ccValidate, problem);
-    if (help) {
-        std::fputs(CommandUsage(ccValidate).constData(), stdout);
-        return 0;
-    }
+    int exit = 0;
+    if (!ReadCommandLine(ccValidate, args, &o, &exit)) return exit;
     if (o.Positional.isEmpty() || o.Positional.at(0).isEmpty())
         return UsageError(ccValidate, QStringLiteral("FILE is missing"));
 
