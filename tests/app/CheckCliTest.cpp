@@ -5,9 +5,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "../validate/TestBooks.h"
 #include "CliRunKit.h"
 #include "common/CodePage.h"
+#include "support/TestBooks.h"
+#include "support/TestKit.h"
 #include "validate/EmbeddedSchemas.h"
 
 namespace orv {
@@ -22,9 +23,7 @@ protected:
         ASSERT_TRUE(FDir.isValid());
         ASSERT_TRUE(QDir(FDir.path()).mkdir("temp"));
         for (BookKind kind : {BookKind::PurchaseBook, BookKind::AdditionalSheet}) {
-            QFile f(BookPath(kind));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(EncodeCp1251(CleanBook(kind)));
+            ASSERT_TRUE(test::WriteFile(BookPath(kind), EncodeCp1251(CleanBook(kind))));
         }
     }
 

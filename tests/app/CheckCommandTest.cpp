@@ -5,9 +5,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "../validate/TestBooks.h"
 #include "app/CheckCommand.h"
 #include "common/CodePage.h"
+#include "support/TestBooks.h"
+#include "support/TestKit.h"
 #include "validate/EmbeddedSchemas.h"
 #include "validate/SchemaMessages.h"
 
@@ -31,9 +32,7 @@ protected:
     // Writes a document in windows-1251 under the name its identifier asks for (or another).
     QString WriteBook(const QString& xml, BookKind kind, const QString& name = QString()) {
         const QString path = FDir.filePath(name.isEmpty() ? FileId(kind) + ".xml" : name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(EncodeCp1251(xml));
+        EXPECT_TRUE(test::WriteFile(path, EncodeCp1251(xml)));
         return path;
     }
 

@@ -3,6 +3,7 @@
 
 #include "ConvertTestKit.h"
 #include "app/CheckCommand.h"
+#include "support/CaseNames.h"
 
 namespace orv {
 namespace {
@@ -63,7 +64,8 @@ TEST_P(CheckConverterOutput, CorrectionWhoseEarlierDataAreCurrentIsValid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, CheckConverterOutput,
-                         ::testing::Values(BookKind::PurchaseBook, BookKind::AdditionalSheet));
+                         ::testing::Values(BookKind::PurchaseBook, BookKind::AdditionalSheet),
+                         test::NameFromPrint());
 
 }  // namespace
 }  // namespace orv

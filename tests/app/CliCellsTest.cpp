@@ -6,13 +6,15 @@
 #include <algorithm>
 
 #include "CliRunKit.h"
+#include "support/TestKit.h"
 
 namespace {
 
 using orv::test::CliRun;
 using orv::test::RunCli;
 
-QString Fixture(const char* name) { return QStringLiteral(ORVENDA_FIXTURES_DIR "/") + name; }
+using orv::test::Fixture;
+using orv::test::WriteFile;
 
 // Every sheet in order, each cell once with its kind, value and display text, merged areas
 // after the sheet's cells.
@@ -86,10 +88,7 @@ TEST(CliCells, OdsWorkbookListsLikeItsXlsxTwin) {
 TEST(CliCells, Refusals) {
     QTemporaryDir dir;
     const QString text = dir.filePath("not-a-book.xls");
-    QFile f(text);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("just some text\n");
-    f.close();
+    ASSERT_TRUE(WriteFile(text, "just some text\n"));
     struct {
         QStringList Args;
         int Exit;

@@ -6,11 +6,13 @@
 #include <QTemporaryDir>
 
 #include "CliRunKit.h"
+#include "support/TestKit.h"
 
 namespace {
 
 using orv::test::CliRun;
 using orv::test::RunCli;
+using orv::test::WriteFile;
 
 QByteArray XmlEscaped(const QString& text) {
     QString out;  // made UTF-8 whole, so surrogate pairs stay pairs
@@ -212,10 +214,7 @@ TEST(CliConvert, DataErrorsWriteNothingUnlessForced) {
 TEST(CliConvert, UnreadableWorkbookExitsWith1) {
     QTemporaryDir dir;
     const QString book = dir.filePath("book.xls");
-    QFile f(book);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("this is not a workbook");
-    f.close();
+    ASSERT_TRUE(WriteFile(book, "this is not a workbook"));
     const QString openMessage = QString::fromUtf8(
                                     "Невозможно открыть файл \"%1\".\r\nВозможно он используется "
                                     "или открыт в другой программе.")

@@ -3,9 +3,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "../input/GridSheet.h"
 #include "app/ConvertCommand.h"
 #include "common/CodePage.h"
+#include "support/GridSheet.h"
+#include "support/ReadKit.h"
 
 namespace orv::test {
 
@@ -34,17 +35,11 @@ inline BookLine BadDateLine(int no) {
     return CleanLine(no).Set(3, QString::fromUtf8("%1 от 31.02.2021").arg(100 + no));
 }
 
-// A run's surroundings: settings that pass the input checks, recording fakes, a temporary
+// A run's surroundings: the reader's kit with settings that pass the input checks, a temporary
 // destination folder, and a source file that exists (its content is never read: the sheet
 // comes from `Sheet` through the opener).
-struct RunKit {
+struct RunKit : ReadKit {
     QTemporaryDir Dir;
-    ConversionSettings Settings;
-    ColumnTable Table;
-    MemoryCheckLog Log;
-    RecordingProgress Bar;
-    RecordingPrompts Prompts;
-    RegionalSettings Regional = RegionalSettings::Russian();
     GridSheet Sheet = GridSheet::Native();
     int Opens = 0;
     std::vector<ConvertPage> Pages;
@@ -61,10 +56,8 @@ struct RunKit {
                            }};
 
     RunKit() {
-        InitXMLFields(Table);
         QDir(Dir.path()).mkdir("out");
-        QFile source(Dir.filePath("book.xls"));
-        if (source.open(QIODevice::WriteOnly)) source.write("not read");
+        WriteFile(Dir.filePath("book.xls"), "not read");
         Settings.CompanyInn = "7701234560";
         Settings.CompanyKpp = "770101001";
         Settings.MriCode = "7700";

@@ -17,10 +17,10 @@
 #include <QTemporaryDir>
 #include <random>
 
-#include "../xlsx/TestPackage.h"
 #include "ConvertTestKit.h"
 #include "app/CheckCommand.h"
 #include "book/FieldChecks.h"
+#include "support/TestPackage.h"
 
 namespace orv {
 namespace {
@@ -380,10 +380,7 @@ TEST(PropertyBooks, SavedFilesPassTheCheckAndRefusalsNameALine) {
         const BookKind kind = Chance(rng, 0.3) ? BookKind::AdditionalSheet : BookKind::PurchaseBook;
         GeneratedBook book = Generate(rng, combined, 0.04);
         const QString path = dir.filePath(QStringLiteral("xlsx/book-%1.xlsx").arg(i));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(ToXlsx(book));
-        f.close();
+        ASSERT_TRUE(test::WriteFile(path, ToXlsx(book)));
         ConvertAndCheck(path, book, kind, dir.path(),
                         QStringLiteral("book %1 (seed %2, .xlsx)").arg(i).arg(seed + i), tally);
         if (xls) books.emplace_back(std::move(book), kind);

@@ -7,21 +7,13 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "TestPrint.h"
 #include "book/XMLSalesBook.h"
+#include "support/TestKit.h"
 
 namespace orv {
 
-inline QString U(const char* s) { return QString::fromUtf8(s); }
-
-// Message boxes answered by the test; warnings are recorded.
-class RecordingPrompts : public UserPrompts {
-public:
-    void Information(const QString& text) override { Infos << text; }
-    bool Confirm(const QString&) override { return true; }
-    void Warning(const QString& text) override { Warnings << text; }
-    QStringList Infos, Warnings;
-};
+using test::RecordingPrompts;
+using test::U;
 
 // The element tree of an XML file, one element per line: indentation by depth, the name, the
 // attributes in document order and the element's own text.

@@ -7,11 +7,12 @@
 
 #include "book/BookOutput.h"
 #include "common/CodePage.h"
+#include "support/TestKit.h"
 
 namespace orv {
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
+using test::U;
 
 TEST(BookOutputTest, LineEscapingAndLayoutAreThoseOfLibxml2) {
     struct Case {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "TestPrint.h"
 #include "book/FieldChecks.h"
+#include "support/TestKit.h"
 
 namespace orv {
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
+using test::U;
 
 struct CheckCase {
     const char* Text;

@@ -3,37 +3,19 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "GridSheet.h"
 #include "common/RegionalSettings.h"
 #include "input/ReadExcelFile.h"
 #include "input/SheetOpen.h"
+#include "support/CaseNames.h"
+#include "support/GridSheet.h"
+#include "support/ReadKit.h"
 
 namespace orv {
 namespace {
 
-QString Fixture(const char* name) {
-    return QStringLiteral(ORVENDA_FIXTURES_DIR "/") + QString::fromUtf8(name);
-}
-QString U(const char* s) { return QString::fromUtf8(s); }
-
-// Everything one read needs, owned by the test.
-struct Reader {
-    ConversionSettings Settings;
-    ColumnTable Table;
-    MemoryCheckLog Log;
-    test::RecordingProgress Bar;
-    test::RecordingPrompts Prompts;
-    RegionalSettings Regional = RegionalSettings::Russian();
-    ReadContext Ctx{Settings, Table, Log, Bar, Prompts, Regional};
-
-    Reader() { InitXMLFields(Table); }
-    bool ReadFile(const QString& path) {
-        Settings.SourcePath = path;
-        return ReadExcelFile(Ctx);
-    }
-    QStringList Values(int bookColumn) const { return Table[bookColumn - 1].StrValues.toList(); }
-    std::vector<int> Columns(int bookColumn) const { return Table[bookColumn - 1].Columns; }
-};
+using test::Fixture;
+using test::U;
+using Reader = test::ReadKit;
 
 TEST(AutomationSheet, SourceOverXlsx) {
     auto sheet = OpenAutomationSheet(Fixture("xlsx/lo-book.xlsx"), RegionalSettings::Russian());
@@ -102,7 +84,8 @@ TEST_P(AutomationBook, ColumnTable) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, AutomationBook,
                          testing::Values("xlsx/lo-book.xlsx", "xlsx/lo-book-1904.xlsx",
-                                         "ods/lo-book.ods"));
+                                         "ods/lo-book.ods"),
+                         test::NameFromPrint());
 
 // The same book written by openpyxl: inline strings with character references, a merged
 // header cell, typed dates and amounts, and a tax formula saved without a computed value.
@@ -119,12 +102,22 @@ TEST(AutomationSheet, OpenpyxlBookColumnTable) {
 
 // The 1C layout keeps INN/KPP in one cell and is read with the automation semantics also from
 // an .xls file; so is an .xls whose name holds ".xlsx".
-class AutomationXls : public testing::TestWithParam<std::pair<const char*, PartyIdLayout>> {};
+struct XlsCase {
+    const char* File;
+    PartyIdLayout Layout;
+};
+
+void PrintTo(const XlsCase& c, std::ostream* os) {
+    *os << c.File << ' ';
+    PrintTo(c.Layout, os);
+}
+
+class AutomationXls : public testing::TestWithParam<XlsCase> {};
 
 TEST_P(AutomationXls, ColumnTable) {
     Reader r;
-    r.Settings.Layout = GetParam().second;
-    ASSERT_TRUE(r.ReadFile(Fixture(GetParam().first)));
+    r.Settings.Layout = GetParam().Layout;
+    ASSERT_TRUE(r.ReadFile(Fixture(GetParam().File)));
     for (int k = 1; k <= 19; ++k) EXPECT_EQ(r.Columns(k), std::vector<int>{k}) << k;
     EXPECT_EQ(r.Values(1), (QStringList{"1", "2", "3"}));  // "Всего" ends the book
     EXPECT_EQ(r.Values(3), (QStringList{U("12 от 14.03.2021"), U("А-7 от 01.02.2021"),
@@ -139,10 +132,11 @@ TEST_P(AutomationXls, ColumnTable) {
                            U("Столбец 19"), U("Заполнение данными..."), U("Строка 7")}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, AutomationXls,
-    testing::Values(std::make_pair("xlsx/lo-book-1c.xls", PartyIdLayout::Combined1C),
-                    std::make_pair("xlsx/lo-book.xlsx.xls", PartyIdLayout::SeparateColumns)));
+INSTANTIATE_TEST_SUITE_P(Fixtures, AutomationXls,
+                         testing::Values(XlsCase{"xlsx/lo-book-1c.xls", PartyIdLayout::Combined1C},
+                                         XlsCase{"xlsx/lo-book.xlsx.xls",
+                                                 PartyIdLayout::SeparateColumns}),
+                         test::NameFromPrint());
 
 TEST(AutomationSheet, SourceOverXls) {
     auto sheet = OpenAutomationSheet(Fixture("xlsx/lo-book-1c.xls"), RegionalSettings::Russian());
@@ -221,10 +215,9 @@ TEST(AutomationSheet, HeaderBelowRow30IsNotFound) {
 TEST(AutomationSheet, FilesThatAreNoWorkbookCannotBeOpened) {
     QTemporaryDir dir;
     const auto write = [&](const char* name, const QByteArray& bytes) {
-        QFile f(dir.filePath(QString::fromUtf8(name)));
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        return f.fileName();
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        EXPECT_TRUE(test::WriteFile(path, bytes));
+        return path;
     };
     QByteArray zipNoBook("PK\x05\x06", 4);
     zipNoBook.append(QByteArray(18, '\0'));  // an empty zip directory

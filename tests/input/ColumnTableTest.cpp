@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "GridSheet.h"
 #include "input/ColumnTable.h"
 #include "input/HeaderMatch.h"
+#include "support/GridSheet.h"
 
 namespace orv {
 namespace {
@@ -41,9 +41,8 @@ TEST(ColumnTable, UsesAutomationFollowsLayoutAndExistingXlsxOrOdsPath) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     auto touch = [&](const QString& name) {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        return f.fileName();
+        EXPECT_TRUE(test::WriteFile(dir.filePath(name)));
+        return dir.filePath(name);
     };
     const QString xls = touch("book.xls");
     const QString xlsxXls = touch("book.xlsx.xls");

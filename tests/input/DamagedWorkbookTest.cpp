@@ -27,10 +27,10 @@
 
 #include "../xls/ReaderTestBytes.h"
 #include "DamagedFiles.h"
-#include "GridSheet.h"
 #include "common/RegionalSettings.h"
 #include "input/ReadExcelFile.h"
 #include "input/SheetOpen.h"
+#include "support/GridSheet.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ORVENDA_TEST_LSAN 1

@@ -2,35 +2,25 @@
 // native sheet source.
 #include <gtest/gtest.h>
 
-#include "GridSheet.h"
 #include "common/RegionalSettings.h"
 #include "input/ReadExcelFile.h"
 #include "input/SheetOpen.h"
+#include "support/GridSheet.h"
+#include "support/ReadKit.h"
 
 namespace orv {
 namespace {
 
 const QString kDir = QStringLiteral(ORVENDA_FIXTURES_DIR "/xls/");
 
-struct NativeRead {
-    ConversionSettings Settings;
-    ColumnTable Table;
-    MemoryCheckLog Log;
-    test::RecordingProgress Bar;
-    test::RecordingPrompts Prompts;
-    RegionalSettings Regional = RegionalSettings::Russian();
-    ReadContext Ctx{Settings, Table, Log, Bar, Prompts, Regional};
-
+// A read of a fixture of tests/fixtures/xls in the layout of separate columns.
+struct NativeRead : test::ReadKit {
     bool Read(const QString& file) {
         InitXMLFields(Table);
         Settings.SourcePath = kDir + file;
         Settings.Layout = PartyIdLayout::SeparateColumns;
         return ReadExcelFile(Ctx);
     }
-    QString At(int column, int line) const {
-        return Table[size_t(column - 1)].StrValues.value(line);
-    }
-    int Lines() const { return int(Table[0].StrValues.size()); }
 };
 
 QString SellerName(int k) {

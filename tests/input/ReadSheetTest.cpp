@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "GridSheet.h"
 #include "common/RegionalSettings.h"
 #include "input/EventPump.h"
 #include "input/ReadExcelFile.h"
+#include "support/GridSheet.h"
+#include "support/ReadKit.h"
 
 namespace orv {
 namespace {
@@ -21,20 +22,7 @@ QString GapMessage(int row) {
         .arg(row);
 }
 
-// Everything one read needs, owned by the test.
-struct Reader {
-    ConversionSettings Settings;
-    ColumnTable Table;
-    MemoryCheckLog Log;
-    test::RecordingProgress Bar;
-    test::RecordingPrompts Prompts;
-    RegionalSettings Regional = RegionalSettings::Russian();
-    ReadContext Ctx{Settings, Table, Log, Bar, Prompts, Regional};
-
-    Reader() { InitXMLFields(Table); }
-    bool Read(GridSheet& sheet) { return ReadSheet(sheet, Ctx); }
-    int Lines() const { return int(Table[0].StrValues.size()); }
-};
+using Reader = test::ReadKit;
 
 // The 19 texts of a book line numbered `no`: the number, then "c2".."c19".
 QStringList LineTexts(const QString& no) {

@@ -4,27 +4,19 @@
 
 #include <algorithm>
 
-#include "GridSheet.h"
 #include "common/RegionalSettings.h"
 #include "input/ReadExcelFile.h"
+#include "support/GridSheet.h"
+#include "support/ReadKit.h"
 
 namespace orv {
 namespace {
 
 using test::GridSheet;
 
-struct RowReader {
-    ConversionSettings Settings;
-    ColumnTable Table;
-    MemoryCheckLog Log;
-    test::RecordingProgress Bar;
-    test::RecordingPrompts Prompts;
-    RegionalSettings Regional = RegionalSettings::Russian();
-    BookProblems Problems;
-    ReadContext Ctx{Settings, Table, Log, Bar, Prompts, Regional, &Problems};
-
-    RowReader() { InitXMLFields(Table); }
-    int Lines() const { return int(Table[0].StrValues.size()); }
+// A read that records the sheet rows of its lines and its numbering problems.
+struct RowReader : test::ReadKit {
+    RowReader() { RecordProblems(); }
 };
 
 std::vector<int> Rows(int first, int count) {

@@ -3,11 +3,12 @@
 #include <QDate>
 #include <functional>
 
-#include "../xlsx/TestPackage.h"
 #include "common/RegionalSettings.h"
 #include "common/ValueText.h"
 #include "ods/ODSError.h"
 #include "ods/ODSReader.h"
+#include "support/TestKit.h"
+#include "support/TestPackage.h"
 #include "xlsx/XLSXError.h"
 
 namespace orv::ods {
@@ -17,7 +18,7 @@ using xlsx::TXLSXSheet;
 using xlsx::test::TParts;
 using xlsx::test::ZipParts;
 
-QString U(const char* s) { return QString::fromUtf8(s); }
+using orv::test::U;
 
 const char* kSpreadsheetType = "application/vnd.oasis.opendocument.spreadsheet";
 

@@ -7,9 +7,8 @@
 #include <utility>
 
 #include "common/CheckLog.h"
-#include "common/Progress.h"
-#include "common/UserPrompts.h"
 #include "input/SheetSource.h"
+#include "support/TestKit.h"
 
 namespace orv::test {
 
@@ -69,30 +68,6 @@ private:
     std::map<std::pair<int, int>, std::pair<QString, QString>> FCells;
     std::set<std::pair<int, int>> FMerged;
     int FMaxColumn = -1;
-};
-
-// Progress that records what it was told.
-class RecordingProgress : public Progress {
-public:
-    void SetMaximum(int max) override { Maximum = max; }
-    void SetPosition(int pos) override { Positions.push_back(pos); }
-    void ProcessEvents() override { ++EventRuns; }
-    int Maximum = -1;
-    std::vector<int> Positions;
-    int EventRuns = 0;
-};
-
-// Message boxes answered by the test; every box is recorded.
-class RecordingPrompts : public UserPrompts {
-public:
-    void Information(const QString& text) override { Infos.append(text); }
-    bool Confirm(const QString& text) override {
-        Questions.append(text);
-        return Answer;
-    }
-    void Warning(const QString& text) override { Warnings.append(text); }
-    bool Answer = true;
-    QStringList Infos, Questions, Warnings;
 };
 
 }  // namespace orv::test

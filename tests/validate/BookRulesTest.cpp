@@ -1,7 +1,8 @@
 // The tax service's rules beyond the schema, on minimal breaks of a clean book.
 #include <gtest/gtest.h>
 
-#include "TestBooks.h"
+#include "support/CaseNames.h"
+#include "support/TestBooks.h"
 #include "validate/BookRules.h"
 #include "validate/XSDValidator.h"
 
@@ -114,6 +115,8 @@ const TRuleCase kRuleCases[] = {
      "<КодВидОпер>14</КодВидОпер>", ""},
 };
 
+void PrintTo(const TRuleCase& c, std::ostream* os) { *os << c.Name; }
+
 class BookRule : public ::testing::TestWithParam<TRuleCase> {};
 
 TEST_P(BookRule, FiresOnItsBreakOnly) {
@@ -128,7 +131,7 @@ TEST_P(BookRule, FiresOnItsBreakOnly) {
         << c.Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, BookRule, ::testing::ValuesIn(kRuleCases));
+INSTANTIATE_TEST_SUITE_P(Rules, BookRule, ::testing::ValuesIn(kRuleCases), test::NameFromPrint());
 
 TEST(BookRules, EveryBrokenRuleIsListedInDocumentOrder) {
     QString xml = CleanBook(BookKind::PurchaseBook);

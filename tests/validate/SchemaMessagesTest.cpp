@@ -9,13 +9,12 @@
 #include <ostream>
 #include <vector>
 
-#include "TestBooks.h"
 #include "common/CodePage.h"
+#include "support/CaseNames.h"
+#include "support/TestBooks.h"
+#include "support/TestKit.h"
 #include "validate/EmbeddedSchemas.h"
 #include "validate/SchemaMessages.h"
-
-// Readable QString values in test failures.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace orv {
 namespace {
@@ -183,6 +182,8 @@ const TCase kCases[] = {
      "</Файл>", "</Фаил>"},
 };
 
+void PrintTo(const TCase& c, std::ostream* os) { *os << c.Name; }
+
 class SchemaMessage : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(SchemaMessage, IsARussianSentenceFollowedByLibxml2Text) {
@@ -210,7 +211,8 @@ TEST_P(SchemaMessage, IsARussianSentenceFollowedByLibxml2Text) {
         << c.Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(ErrorKinds, SchemaMessage, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(ErrorKinds, SchemaMessage, ::testing::ValuesIn(kCases),
+                         test::NameFromPrint());
 
 // The facets of a restriction that bound the length of a text, by name.
 std::map<QString, QString> LengthFacets(const xmlNode* restriction) {

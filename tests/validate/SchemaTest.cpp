@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "TestBooks.h"
 #include "common/CodePage.h"
+#include "support/CaseNames.h"
+#include "support/TestBooks.h"
+#include "support/TestKit.h"
 #include "validate/EmbeddedSchemas.h"
 #include "validate/XSDValidator.h"
 
@@ -59,10 +61,7 @@ TEST(EmbeddedSchemas, ReadFromTheWindows1251File) {
     ASSERT_TRUE(dir.isValid());
     for (BookKind kind : {BookKind::PurchaseBook, BookKind::AdditionalSheet}) {
         const QString path = dir.filePath(SchemaFileName(kind));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(SchemaBytes(kind));
-        f.close();
+        ASSERT_TRUE(test::WriteFile(path, SchemaBytes(kind)));
         TXSDValidator v;
         ASSERT_TRUE(v.AddXsdFile(path)) << v.Error().toStdString();
         ASSERT_TRUE(v.ParseXml(CleanBook(kind)));
@@ -135,6 +134,8 @@ const TViolation kViolations[] = {
      "КолТовПросл=\"1.5\"", 15, "attribute 'КолТовПросл'"},
 };
 
+void PrintTo(const TViolation& c, std::ostream* os) { *os << c.Name; }
+
 class SchemaViolation : public ::testing::TestWithParam<TViolation> {};
 
 TEST_P(SchemaViolation, GivesLibxml2ReasonWithLine) {
@@ -150,7 +151,8 @@ TEST_P(SchemaViolation, GivesLibxml2ReasonWithLine) {
         << c.Name << ": " << verdict.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(BothKinds, SchemaViolation, ::testing::ValuesIn(kViolations));
+INSTANTIATE_TEST_SUITE_P(BothKinds, SchemaViolation, ::testing::ValuesIn(kViolations),
+                         test::NameFromPrint());
 
 TEST(EmbeddedSchemas, BookElementNeedsALine) {
     QString xml = CleanBook(BookKind::PurchaseBook);

@@ -2,8 +2,8 @@
 // size of the pieces the bytes arrive in.
 #include <gtest/gtest.h>
 
-#include "TestBooks.h"
 #include "common/CodePage.h"
+#include "support/TestBooks.h"
 #include "validate/EmbeddedSchemas.h"
 #include "validate/StreamCheck.h"
 #include "validate/XSDValidator.h"

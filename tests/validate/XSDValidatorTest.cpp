@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "common/CodePage.h"
+#include "support/TestKit.h"
 #include "validate/XSDValidator.h"
 
 namespace orv {
@@ -40,11 +41,7 @@ QString SchemaOf(const QString& element, const QString& targetNamespace = QStrin
         .arg(ns, element);
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
+using test::WriteFile;
 
 TEST(XSDValidator, ValidatesAgainstTheSchemaAndReportsTheFirstErrorWithItsLine) {
     TXSDValidator v;
@@ -95,8 +92,8 @@ TEST(XSDValidator, ReadsFilesInTheirDeclaredEncodingAndTextsAsDecoded) {
     const QString doc = QStringLiteral(
         "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<Корень><Элемент "
         "Код=\"12\"/></Корень>");
-    WriteFile(dir.filePath("schema.xsd"), EncodeCp1251(kRootSchema));
-    WriteFile(dir.filePath("doc 1251.xml"), EncodeCp1251(doc));
+    ASSERT_TRUE(WriteFile(dir.filePath("schema.xsd"), EncodeCp1251(kRootSchema)));
+    ASSERT_TRUE(WriteFile(dir.filePath("doc 1251.xml"), EncodeCp1251(doc)));
 
     TXSDValidator v;
     ASSERT_TRUE(v.AddXsdFile(dir.filePath("schema.xsd"))) << v.Error().toStdString();
@@ -164,8 +161,8 @@ class ExternalEntities : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(FDir.isValid());
-        WriteFile(FDir.filePath("secret.txt"), "TOP-SECRET");
-        WriteFile(FDir.filePath("params.dtd"), "<!ENTITY leak \"TOP-SECRET\">");
+        ASSERT_TRUE(WriteFile(FDir.filePath("secret.txt"), "TOP-SECRET"));
+        ASSERT_TRUE(WriteFile(FDir.filePath("params.dtd"), "<!ENTITY leak \"TOP-SECRET\">"));
         FSaved = xmlGetExternalEntityLoader();
         xmlSetExternalEntityLoader(RecordingLoader);
         gRequested.clear();
@@ -190,7 +187,7 @@ TEST_F(ExternalEntities, AreNeverRead) {
                             "]>\n"
                             "<Корень><Элемент Код=\"01\"/>&secret;</Корень>\n")
                             .arg(Url("secret.txt"), Url("params.dtd"), Url("outer.dtd"));
-    WriteFile(FDir.filePath("doc.xml"), xml.toUtf8());
+    ASSERT_TRUE(WriteFile(FDir.filePath("doc.xml"), xml.toUtf8()));
 
     TXSDValidator v;
     ASSERT_TRUE(v.AddXsd(kRootSchema));

@@ -56,9 +56,8 @@ TEST(StoredSettings, MissingOrRefusedValueLeavesThePropertyAndTheRestGoesOn) {
     QTemporaryDir dir;
     const QString file = dir.filePath("store.ini");
     {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[TfMain]\neB_Text=refuse\n[Other]\neA_Text=elsewhere\n");
+        ASSERT_TRUE(
+            test::WriteFile(file, "[TfMain]\neB_Text=refuse\n[Other]\neA_Text=elsewhere\n"));
     }
     Values v;
     v.b = "kept";

@@ -170,11 +170,10 @@ TEST_F(WindowTest, SpacesOnlyDividerIsStoredEmptyAndComesBackAsOneSpace) {
 
 TEST_F(WindowTest, BrokenStoreValuesLeaveTheDefaults) {
     {
-        QFile f(SettingsFile());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(
-            "[TfMain]\ncbDataType_ItemIndex=7\ncbCurrCode_Checked=maybe\neINN_Text=123\n"
-            "eCorrNo_Text=x\n");
+        ASSERT_TRUE(
+            WriteFile(SettingsFile(),
+                      "[TfMain]\ncbDataType_ItemIndex=7\ncbCurrCode_Checked=maybe\neINN_Text=123\n"
+                      "eCorrNo_Text=x\n"));
     }
     auto w = NewWindow();
     EXPECT_EQ(w->Settings().Kind, BookKind::PurchaseBook);

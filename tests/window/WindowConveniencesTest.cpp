@@ -46,9 +46,8 @@ bool DropUrls(TfMain& w, QWidget* target, const QList<QUrl>& urls) {
 
 TEST_F(WindowTest, DroppingOneWorkbookFileSetsTheSourcePath) {
     auto touch = [this](const QString& name) {
-        QFile f(Dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        return QUrl::fromLocalFile(f.fileName());
+        EXPECT_TRUE(WriteFile(Dir.filePath(name)));
+        return QUrl::fromLocalFile(Dir.filePath(name));
     };
     const QUrl xls = touch(QString::fromUtf8("Книга покупок.xls"));
     const QUrl xlsx = touch("book.XLSX");

@@ -1,10 +1,8 @@
 #pragma once
 #include <QString>
 #include <QTemporaryDir>
-#include <ostream>
 
-// Readable QString values in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "support/TestKit.h"
 
 namespace orv::test {
 

@@ -25,11 +25,6 @@ namespace {
 
 const QString kDone = QString::fromUtf8("Выполнение завершено!");
 
-void Touch(const QString& path) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-}
-
 // Runs `inside` on the modal widget of type T once it is open (from the event loop of its exec).
 template <class T>
 void WhenOpen(const std::function<void(T*)>& inside) {
@@ -94,7 +89,7 @@ TDialogView ViewOf(QFileDialog* d, int expectedFiles) {
 TEST(WindowDialogs, SourceDialogListsBothBookKindsInTheCurrentSourcesFolder) {
     QTemporaryDir dir;
     for (const char* name : {"a.xls", "b.xlsx", "c.txt", "d.xml", "e.ods"})
-        Touch(dir.filePath(name));
+        ASSERT_TRUE(WriteFile(dir.filePath(name))) << name;
     FileDialogs dialogs(nullptr);
     TDialogView seen;
     WhenOpen<QFileDialog>([&seen](QFileDialog* d) {
@@ -114,7 +109,8 @@ TEST(WindowDialogs, SourceDialogListsBothBookKindsInTheCurrentSourcesFolder) {
 
 TEST(WindowDialogs, CheckDialogShowsXmlFilesOfTheFolderItIsGiven) {
     QTemporaryDir dir;
-    for (const char* name : {"NO_NDS.8_1.xml", "a.xls"}) Touch(dir.filePath(name));
+    for (const char* name : {"NO_NDS.8_1.xml", "a.xls"})
+        ASSERT_TRUE(WriteFile(dir.filePath(name))) << name;
     FileDialogs dialogs(nullptr);
     TDialogView seen;
     WhenOpen<QFileDialog>([&seen](QFileDialog* d) {

@@ -27,6 +27,8 @@ struct DisplayCase {
     const char* expected;
 };
 
+void PrintTo(const DisplayCase& c, std::ostream* os) { *os << c.name; }
+
 const double kMarch14 = 44269;  // 2021-03-14 as a date-time (serial 44269 in the file)
 
 class DisplayTextTable : public ::testing::TestWithParam<DisplayCase> {};

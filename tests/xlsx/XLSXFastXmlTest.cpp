@@ -2,7 +2,7 @@
 // takes, and the full parser for every document it must not judge.
 #include <gtest/gtest.h>
 
-#include "TestPackage.h"
+#include "support/TestPackage.h"
 #include "xlsx/XLSXReader.h"
 #include "xlsx/XLSXXml.h"
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ValueText.h"
+#include "support/CaseNames.h"
 #include "xlsx/XLSXReader.h"
 
 namespace orv::xlsx {
@@ -47,7 +48,8 @@ TEST_P(LibreOfficeBook, ValuesTypesAndMerges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, LibreOfficeBook,
-                         testing::Values("lo-book.xlsx", "lo-book-1904.xlsx"));
+                         testing::Values("lo-book.xlsx", "lo-book-1904.xlsx"),
+                         orv::test::NameFromPrint());
 
 TEST(XLSXFixture, OnlyTheFirstSheetIsRead) {
     // The second sheet holds "не книга" in B1; the first sheet has nothing there.

@@ -2,8 +2,9 @@
 
 #include <functional>
 
-#include "TestPackage.h"
 #include "common/ValueText.h"
+#include "support/TestKit.h"
+#include "support/TestPackage.h"
 #include "xlsx/XLSXReader.h"
 
 namespace orv::xlsx {
@@ -12,7 +13,7 @@ namespace {
 using test::MakeBook;
 using test::TBook;
 
-QString Str(const char* s) { return QString::fromUtf8(s); }
+using orv::test::U;
 
 TXLSXSheet Read(const TBook& b, const TXLSXLimits& limits = {}) {
     return ReadFirstSheetFromBuffer(MakeBook(b), limits);
@@ -47,21 +48,21 @@ TEST(XLSXReader, CellTypes) {
         "</row>";
     const TXLSXSheet s = Read(b);
     EXPECT_EQ(s.Value(1, 1), CellValue::Double(1234.5));
-    EXPECT_EQ(s.Value(1, 2), CellValue::WideString(Str("Ромашка")));
-    EXPECT_EQ(s.Value(1, 3), CellValue::WideString(Str("ООО  «Заря»")));
-    EXPECT_EQ(s.Value(1, 4), CellValue::WideString(Str("   ")));
-    EXPECT_EQ(s.Value(1, 5), CellValue::WideString(Str("a\rb")));
-    EXPECT_EQ(s.Value(1, 6), CellValue::WideString(Str("гр. 10")));
+    EXPECT_EQ(s.Value(1, 2), CellValue::WideString(U("Ромашка")));
+    EXPECT_EQ(s.Value(1, 3), CellValue::WideString(U("ООО  «Заря»")));
+    EXPECT_EQ(s.Value(1, 4), CellValue::WideString(U("   ")));
+    EXPECT_EQ(s.Value(1, 5), CellValue::WideString(U("a\rb")));
+    EXPECT_EQ(s.Value(1, 6), CellValue::WideString(U("гр. 10")));
     EXPECT_EQ(s.Value(1, 7), CellValue::Boolean(true));
     EXPECT_EQ(s.Value(1, 8), CellValue::Boolean(false));
     EXPECT_TRUE(s.Value(1, 9).IsEmpty());
     EXPECT_EQ(s.Value(1, 10), CellValue::Date(EncodeDate(2021, 3, 14) + 0.5));
-    EXPECT_EQ(s.Value(1, 11), CellValue::WideString(Str("1234.5x")));
+    EXPECT_EQ(s.Value(1, 11), CellValue::WideString(U("1234.5x")));
     EXPECT_EQ(s.Value(1, 12), CellValue::Double(2469));
     EXPECT_TRUE(s.Value(1, 13).IsEmpty());
     EXPECT_TRUE(s.Value(1, 14).IsEmpty());
     EXPECT_EQ(s.Value(1, 15), CellValue::Double(1e-7));
-    EXPECT_EQ(s.Value(1, 16), CellValue::WideString(Str("_x0031_")));
+    EXPECT_EQ(s.Value(1, 16), CellValue::WideString(U("_x0031_")));
     EXPECT_TRUE(s.Value(1, 17).IsEmpty());
     EXPECT_TRUE(s.Value(2, 1).IsEmpty());
     EXPECT_EQ(s.CellCount(), 13u);
