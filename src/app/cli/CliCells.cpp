@@ -66,8 +66,6 @@ int CliCells(const QStringList& args) {
     Options o;
     int exit = 0;
     if (!ReadCommandLine(ccCells, args, &o, &exit)) return exit;
-    if (o.Positional.isEmpty() || o.Positional.at(0).isEmpty())
-        return UsageError(ccCells, QStringLiteral("one BOOK expected"));
     const QString& path = o.Positional.at(0);
     const int only = o.Sheet;  // 0: every sheet
 

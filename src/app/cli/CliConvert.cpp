@@ -39,8 +39,6 @@ int CliConvert(const QStringList& args) {
     Options o;
     int exit = 0;
     if (!ReadCommandLine(ccConvert, args, &o, &exit)) return exit;
-    if (o.Positional.size() != 2)
-        return UsageError(ccConvert, QStringLiteral("BOOK and OUTDIR expected"));
     o.Settings.SourcePath = o.Positional.at(0);
     o.Settings.DestinationFolder = o.Positional.at(1);
 

@@ -99,13 +99,18 @@ struct CommandEntry {
     bool DashDashEnds;     // "--" ends the options
     int MaxOperands;       // more operands are refused at once with TooMany; -1: no limit
     const char* TooMany;
+    int Needs;      // how many operands the command needs, else the problem is Wrong
+    bool NonEmpty;  // an empty operand counts as missing
+    const char* Wrong;
 };
 
 const CommandEntry kCommands[] = {
-    {ccConvert, "convert", "BOOK OUTDIR", true, true, -1, nullptr},
-    {ccRead, "read", "BOOK", false, true, -1, nullptr},
-    {ccValidate, "validate", "FILE", false, true, 1, "one FILE expected"},
-    {ccCells, "cells", "BOOK", false, false, 1, "one BOOK expected"},
+    {ccConvert, "convert", "BOOK OUTDIR", true, true, -1, nullptr, 2, false,
+     "BOOK and OUTDIR expected"},
+    {ccRead, "read", "BOOK", false, true, -1, nullptr, 1, false, "one BOOK expected"},
+    {ccValidate, "validate", "FILE", false, true, 1, "one FILE expected", 1, true,
+     "FILE is missing"},
+    {ccCells, "cells", "BOOK", false, false, 1, "one BOOK expected", 1, true, "one BOOK expected"},
 };
 
 const CommandEntry& CommandOf(CliCommand command) {
@@ -198,6 +203,21 @@ bool ParseCommandLine(CliCommand command, const QStringList& aArgs, Options* aOp
     return true;
 }
 
+// The usage text of one command.
+QByteArray CommandUsage(CliCommand command) {
+    const CommandEntry& c = CommandOf(command);
+    return "usage: " + Synopsis(c) + (c.OptionsApart ? OptionList(command) : QByteArray());
+}
+
+// Says "orvenda-cli COMMAND: PROBLEM" and the command's usage on standard error; returns 2, the
+// exit status of a wrong command line.
+int UsageError(CliCommand command, const QString& aProblem) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "orvenda-cli %s: %s\n%s", CommandOf(command).Name,
+                 aProblem.toUtf8().constData(), CommandUsage(command).constData());
+    return 2;
+}
+
 }  // namespace
 
 bool ReadCommandLine(CliCommand command, const QStringList& aArgs, Options* aOptions, int* aExit) {
@@ -212,12 +232,13 @@ bool ReadCommandLine(CliCommand command, const QStringList& aArgs, Options* aOpt
         *aExit = 0;
         return false;
     }
-    return true;
-}
-
-QByteArray CommandUsage(CliCommand command) {
     const CommandEntry& c = CommandOf(command);
-    return "usage: " + Synopsis(c) + (c.OptionsApart ? OptionList(command) : QByteArray());
+    const QStringList& operands = aOptions->Positional;
+    if (operands.size() != c.Needs || (c.NonEmpty && operands.contains(QString()))) {
+        *aExit = UsageError(command, QString::fromLatin1(c.Wrong));
+        return false;
+    }
+    return true;
 }
 
 QByteArray ProgramUsage() {
@@ -229,13 +250,6 @@ QByteArray ProgramUsage() {
         if (c.OptionsApart) lists += '\n' + QByteArray(c.Name) + " options:\n" + OptionList(c.Id);
     }
     return text + "       orvenda-cli --help | --version\n" + lists;
-}
-
-int UsageError(CliCommand command, const QString& aProblem) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "orvenda-cli %s: %s\n%s", CommandOf(command).Name,
-                 aProblem.toUtf8().constData(), CommandUsage(command).constData());
-    return 2;
 }
 
 }  // namespace orv::cli

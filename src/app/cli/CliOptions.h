@@ -19,17 +19,13 @@ struct Options {
     QStringList Positional;
 };
 
-// Reads the command line of `command` (the arguments after its name) into *aOptions. False when
-// the command ends here, with *aExit its exit status: 0 after printing the usage for --help, 2
-// after a usage error (said on standard error with the usage).
+// Reads the command line of `command` (the arguments after its name) into *aOptions, with as many
+// operands as the command takes in Positional. False when the command ends here, with *aExit its
+// exit status: 0 after printing the usage for --help, 2 after a usage error (said on standard
+// error with the usage).
 bool ReadCommandLine(CliCommand command, const QStringList& aArgs, Options* aOptions, int* aExit);
 
-// The usage text of one command, and the one of the whole program, made from the option table.
-QByteArray CommandUsage(CliCommand command);
+// The usage text of the whole program, made from the option table.
 QByteArray ProgramUsage();
-
-// Says "orvenda-cli COMMAND: PROBLEM" and the command's usage on standard error; returns 2, the
-// exit status of a wrong command line.
-int UsageError(CliCommand command, const QString& aProblem);
 
 }  // namespace orv::cli

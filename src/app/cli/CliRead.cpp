@@ -23,7 +23,6 @@ int CliRead(const QStringList& args) {
     Options o;
     int exit = 0;
     if (!ReadCommandLine(ccRead, args, &o, &exit)) return exit;
-    if (o.Positional.size() != 1) return UsageError(ccRead, QStringLiteral("one BOOK expected"));
     o.Settings.SourcePath = o.Positional.at(0);
 
     StreamCheckLog log(stderr);

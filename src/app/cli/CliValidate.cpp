@@ -27,8 +27,6 @@ int CliValidate(const QStringList& args) {
     Options o;
     int exit = 0;
     if (!ReadCommandLine(ccValidate, args, &o, &exit)) return exit;
-    if (o.Positional.isEmpty() || o.Positional.at(0).isEmpty())
-        return UsageError(ccValidate, QStringLiteral("FILE is missing"));
 
     StdoutCheckLog log;
     try {
