@@ -171,11 +171,9 @@ struct TXMLBookOutput::Element {
     std::string Text;     // its text, escaped and encoded
     std::vector<Attr> Attrs;
     size_t AttrCount = 0;
-    std::vector<Element*> Children;
-    // The writer whose pool holds the elements of a line; null for the document-level
-    // elements, which own their children.
-    TXMLBookOutput* Owner = nullptr;
-    std::vector<std::unique_ptr<Element>> Owned;
+    std::vector<Element*> Children;  // owned by the writer, like the element itself
+    TXMLBookOutput* Writer = nullptr;
+    bool OfLine = false;  // of the line being written: used again by the next line
     int NameIndex = -1;  // position of Name in the writer's list of names, -1: not from it
 
     // aEncoded: the name in windows-1251 when the caller knows it, aNameIndex its position in
@@ -192,7 +190,6 @@ struct TXMLBookOutput::Element {
         Text.clear();
         AttrCount = 0;
         Children.clear();
-        Owned.clear();
     }
 
     void SetAttr(const char* aName, QStringView aValue) {
@@ -258,14 +255,6 @@ namespace {
 
 using Element = TXMLBookOutput::Element;
 
-Element* E(TXMLBookOutput::Node aNode) { return static_cast<Element*>(aNode); }
-
-std::unique_ptr<Element> MakeElement(const char* aName) {
-    auto e = std::make_unique<Element>();
-    e->Reset(aName);
-    return e;
-}
-
 QByteArray Bytes(const std::string& aText) {
     return QByteArray(aText.data(), qsizetype(aText.size()));
 }
@@ -292,7 +281,7 @@ QByteArray EndTag(const Element* aNode) { return Bytes("</" + aNode->Encoded + "
 // A book element: its childless node and the serialized lines written under it so far, in
 // its temporary store and in the block not yet written there.
 struct TXMLBookOutput::BookElement {
-    std::unique_ptr<Element> Node;
+    Element* Node = nullptr;
     std::unique_ptr<QTemporaryFile> Store;
     std::string Pending;
     bool Failed = false;  // the store could not be created or written
@@ -327,13 +316,23 @@ struct TXMLBookOutput::BookElement {
     }
 };
 
-TXMLBookOutput::TXMLBookOutput() : FRoot(MakeElement("Файл")), FDocument(MakeElement("Документ")) {}
+TXMLBookOutput::TXMLBookOutput() {
+    // In the body: the pool and the list of names are members declared after these.
+    FRoot = NewElement("Файл", false);
+    FDocument = NewElement("Документ", false);
+}
 
 TXMLBookOutput::~TXMLBookOutput() = default;
 
-TXMLBookOutput::Element* TXMLBookOutput::NewElement(const char* aName) {
-    if (FLinePoolUsed == FLinePool.size()) FLinePool.push_back(std::make_unique<Element>());
-    Element* e = FLinePool[FLinePoolUsed++].get();
+TXMLBookOutput::Element* TXMLBookOutput::NewElement(const char* aName, bool aOfLine) {
+    Element* e = nullptr;
+    if (!aOfLine) {
+        FDocumentElements.push_back(std::make_unique<Element>());
+        e = FDocumentElements.back().get();
+    } else {
+        if (FLinePoolUsed == FLinePool.size()) FLinePool.push_back(std::make_unique<Element>());
+        e = FLinePool[FLinePoolUsed++].get();
+    }
     // A line has a dozen different names at most; each is encoded once. (An address does not
     // tell the name: a caller may pass a buffer used again.)
     const size_t length = std::strlen(aName);
@@ -344,25 +343,26 @@ TXMLBookOutput::Element* TXMLBookOutput::NewElement(const char* aName) {
         known = FNames.end() - 1;
     }
     e->Reset(aName, &known->Encoded, int(known - FNames.begin()));
-    e->Owner = this;
+    e->Writer = this;
+    e->OfLine = aOfLine;
     return e;
 }
 
 TXMLBookOutput::Node TXMLBookOutput::Book(const char* aName) {
     for (const auto& book : FBooks)
-        if (book->Node->Name == aName) return book->Node.get();
+        if (book->Node->Name == aName) return book->Node;
     auto book = std::make_unique<BookElement>();
-    book->Node = MakeElement(aName);
+    book->Node = NewElement(aName, false);
     FBooks.push_back(std::move(book));
-    return FBooks.back()->Node.get();
+    return FBooks.back()->Node;
 }
 
 TXMLBookOutput::Node TXMLBookOutput::NewLine(const char* aBook, const char* aLine) {
     FinishLine();
-    const Element* book = E(Book(aBook));
+    const Element* book = Book(aBook);
     for (const auto& b : FBooks)
-        if (b->Node.get() == book) FCurrentBook = b.get();
-    FCurrentLine = NewElement(aLine);
+        if (b->Node == book) FCurrentBook = b.get();
+    FCurrentLine = NewElement(aLine, true);
     return FCurrentLine;
 }
 
@@ -383,35 +383,27 @@ void TXMLBookOutput::FinishLine() {
 }
 
 void TXMLBookOutput::SetAttr(Node aNode, const char* aName, QStringView aValue) {
-    E(aNode)->SetAttr(aName, aValue);
+    aNode->SetAttr(aName, aValue);
 }
 
 TXMLBookOutput::Node TXMLBookOutput::AppendChild(Node aParent, const char* aName) {
-    Element* parent = E(aParent);
-    // The elements of a line come from its writer's pool; any other element owns its children.
-    Element* child = nullptr;
-    if (parent->Owner != nullptr) {
-        child = parent->Owner->NewElement(aName);
-    } else {
-        parent->Owned.push_back(MakeElement(aName));
-        child = parent->Owned.back().get();
-    }
-    child->Owner = parent->Owner;
-    parent->Children.push_back(child);
+    // A child lives as long as its parent: of the line, or of the document.
+    Element* child = aParent->Writer->NewElement(aName, aParent->OfLine);
+    aParent->Children.push_back(child);
     return child;
 }
 
 TXMLBookOutput::Node TXMLBookOutput::AppendTextChild(Node aParent, const char* aName,
                                                      const QString& aText) {
-    Element* element = E(AppendChild(aParent, aName));
-    Element* text = E(AppendChild(element, ""));
+    Element* element = AppendChild(aParent, aName);
+    Element* text = AppendChild(element, "");
     text->IsText = true;
     AppendEscaped(text->Text, aText, Escape::Text);
     return element;
 }
 
 TXMLBookOutput::Node TXMLBookOutput::Child(Node aParent, const char* aName) {
-    for (Element* c : E(aParent)->Children)
+    for (Element* c : aParent->Children)
         if (!c->IsText && c->Name == aName) return c;
     return AppendChild(aParent, aName);
 }
@@ -439,18 +431,18 @@ bool TXMLBookOutput::Save(const QString& aFileName, QString* aError, TSaveGuard*
     };
 
     put(QByteArray("<?xml version=\"1.0\" encoding=\"") + kEncoding + "\"?>\n");
-    put(StartTag(FRoot.get()) + "\n");
+    put(StartTag(FRoot) + "\n");
     if (FBooks.empty()) {
-        put("  " + Dump(FDocument.get(), 1) + "\n");
+        put("  " + Dump(FDocument, 1) + "\n");
     } else {
-        put("  " + StartTag(FDocument.get()) + "\n");
+        put("  " + StartTag(FDocument) + "\n");
         for (const auto& book : FBooks) {
             const bool holdsCurrent = FCurrentLine != nullptr && FCurrentBook == book.get();
             if (book->Lines == 0 && !holdsCurrent) {
-                put(kIndent2 + Dump(book->Node.get(), 2) + "\n");
+                put(kIndent2 + Dump(book->Node, 2) + "\n");
                 continue;
             }
-            put(kIndent2 + StartTag(book->Node.get()) + "\n");
+            put(kIndent2 + StartTag(book->Node) + "\n");
             if (book->Lines > 0) {
                 if (!book->Store->flush()) book->Fail(book->Store->errorString());
                 if (book->Failed) {
@@ -472,11 +464,11 @@ bool TXMLBookOutput::Save(const QString& aFileName, QString* aError, TSaveGuard*
             }
             // The line still being written is part of the document as well.
             if (holdsCurrent) put(kIndent3 + Dump(FCurrentLine, 3) + "\n");
-            put(kIndent2 + EndTag(book->Node.get()) + "\n");
+            put(kIndent2 + EndTag(book->Node) + "\n");
         }
-        put("  " + EndTag(FDocument.get()) + "\n");
+        put("  " + EndTag(FDocument) + "\n");
     }
-    put(EndTag(FRoot.get()) + "\n");
+    put(EndTag(FRoot) + "\n");
 
     if (!ok) {
         if (aError->isEmpty()) *aError = file.errorString();

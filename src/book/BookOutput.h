@@ -23,18 +23,21 @@ public:
 // characters outside it as character references) into a temporary store of its book element,
 // so memory stays flat however long the book is. Save assembles the file. The serialized form
 // is libxml2's (indented by two spaces per level, an element holding text kept on one line).
+// The writer owns every element: those of the document for its whole life, those of the line
+// being written until the next line takes their place.
 class TXMLBookOutput {
 public:
-    // An element of the document; a handle into the writer's nodes.
-    using Node = void*;
+    // An element of the document; its layout is the writer's own.
+    struct Element;
+    using Node = Element*;
 
     TXMLBookOutput();
     ~TXMLBookOutput();
     TXMLBookOutput(const TXMLBookOutput&) = delete;
     TXMLBookOutput& operator=(const TXMLBookOutput&) = delete;
 
-    Node Root() const { return FRoot.get(); }          // "Файл"
-    Node Document() const { return FDocument.get(); }  // "Документ"
+    Node Root() const { return FRoot; }          // "Файл"
+    Node Document() const { return FDocument; }  // "Документ"
     // The book element of that name under "Документ"; created (as the last one) when missing.
     Node Book(const char* aName);
     // Appends the book element of that name at once (the skeleton of a new document).
@@ -60,15 +63,17 @@ public:
     bool Save(const QString& aFileName, QString* aError, TSaveGuard* aGuard = nullptr,
               bool* aRefused = nullptr);
 
-    struct Element;
-
 private:
     struct BookElement;
     void FinishLine();
-    Element* NewElement(const char* aName);
+    // A new element, of the current line (taken from the line pool) or of the document.
+    Element* NewElement(const char* aName, bool aOfLine);
 
-    std::unique_ptr<Element> FRoot;
-    std::unique_ptr<Element> FDocument;
+    // Elements of the document that are not book lines: the root, "Документ", the book
+    // elements and anything under them.
+    std::vector<std::unique_ptr<Element>> FDocumentElements;
+    Element* FRoot = nullptr;
+    Element* FDocument = nullptr;
     std::vector<std::unique_ptr<BookElement>> FBooks;
     Element* FCurrentLine = nullptr;
     BookElement* FCurrentBook = nullptr;
