@@ -16,8 +16,8 @@ TextList::TextList(const QStringList& texts) {
 }
 
 void TextList::clear() {
-    std::vector<char16_t>().swap(FChars);
-    std::vector<uint64_t>().swap(FEntries);
+    FChars.clear();
+    FEntries.clear();
 }
 
 void TextList::append(QStringView text) {
@@ -26,14 +26,8 @@ void TextList::append(QStringView text) {
     // a text past the length field would be a broken source, not a book.
     if (length > kLengthMask) throw std::length_error("text too long for a book line");
     const uint64_t start = FChars.size();
-    const auto* p = reinterpret_cast<const char16_t*>(text.data());
-    if (!FChars.empty() && p >= FChars.data() && p < FChars.data() + FChars.size()) {
-        // A text of this very list: copied out first, as growing may move the buffer.
-        const std::vector<char16_t> copy(p, p + length);
-        FChars.insert(FChars.end(), copy.begin(), copy.end());
-    } else {
-        FChars.insert(FChars.end(), p, p + length);
-    }
+    // A text of this very list is fine too: the array takes care of its own moves.
+    FChars.insert_end(reinterpret_cast<const char16_t*>(text.data()), size_t(length));
     FEntries.push_back(start << kLengthBits | length);
 }
 

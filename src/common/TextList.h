@@ -7,6 +7,8 @@
 #include <iosfwd>
 #include <vector>
 
+#include "common/PodVector.h"
+
 namespace orv {
 
 // An append-only list of texts kept in one character buffer: a long book has a million cell
@@ -65,8 +67,8 @@ private:
     static constexpr int kLengthBits = 24;
     static constexpr uint64_t kLengthMask = (uint64_t(1) << kLengthBits) - 1;
 
-    std::vector<char16_t> FChars;
-    std::vector<uint64_t> FEntries;
+    PodVector<char16_t> FChars;
+    PodVector<uint64_t> FEntries;
 };
 
 // For test failure messages.

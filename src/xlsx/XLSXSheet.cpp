@@ -119,8 +119,8 @@ TXLSXSheet TXLSXSheetBuilder::Finish() {
             return FCellRows[a] != FCellRows[b] ? FCellRows[a] < FCellRows[b]
                                                 : cells[a].Col < cells[b].Col;
         });
-        std::vector<TXLSXSheet::TCell> sorted;
-        std::vector<TXLSXSheet::TRow> rows;
+        PodVector<TXLSXSheet::TCell> sorted;
+        PodVector<TXLSXSheet::TRow> rows;
         sorted.reserve(cells.size());
         for (size_t k = 0; k < order.size(); ++k) {
             const uint32_t i = order[k];

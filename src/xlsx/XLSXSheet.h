@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/CellValue.h"
+#include "common/PodVector.h"
 
 namespace orv::xlsx {
 
@@ -64,8 +65,8 @@ private:
     const TCell* Find(int row, int col) const;
     CellValue ValueOf(const TCell& c) const;
 
-    std::vector<TRow> FRows;    // ascending rows
-    std::vector<TCell> FCells;  // by row, ascending columns within a row
+    PodVector<TRow> FRows;    // ascending rows
+    PodVector<TCell> FCells;  // by row, ascending columns within a row
     std::vector<QString> FStrings;
     std::vector<TXLSXRange> FMerged;
     bool FDate1904 = false;

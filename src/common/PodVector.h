@@ -1,0 +1,112 @@
+#pragma once
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+namespace orv {
+
+// A growing array of plain values kept in one block from malloc and grown by realloc. A large
+// block grows in place or is moved by remapping its pages, so growing neither copies the
+// values nor holds the old and the new block at once, and the room not yet used takes no
+// memory until it is written. For the big per-cell and per-text arrays of long books.
+template <class T>
+class PodVector {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                  "PodVector holds plain values only");
+
+public:
+    PodVector() = default;
+    ~PodVector() { std::free(FData); }
+    PodVector(const PodVector& other) { *this = other; }
+    PodVector(PodVector&& other) noexcept { swap(other); }
+    PodVector& operator=(const PodVector& other) {
+        if (this != &other) {
+            clear();
+            insert_end(other.FData, other.FSize);
+        }
+        return *this;
+    }
+    PodVector& operator=(PodVector&& other) noexcept {
+        PodVector(std::move(other)).swap(*this);
+        return *this;
+    }
+    void swap(PodVector& other) noexcept {
+        std::swap(FData, other.FData);
+        std::swap(FSize, other.FSize);
+        std::swap(FCapacity, other.FCapacity);
+    }
+
+    size_t size() const { return FSize; }
+    bool empty() const { return FSize == 0; }
+    T* data() { return FData; }
+    const T* data() const { return FData; }
+    T* begin() { return FData; }
+    T* end() { return FData + FSize; }
+    const T* begin() const { return FData; }
+    const T* end() const { return FData + FSize; }
+    T& operator[](size_t i) { return FData[i]; }
+    const T& operator[](size_t i) const { return FData[i]; }
+    T& back() { return FData[FSize - 1]; }
+    const T& back() const { return FData[FSize - 1]; }
+
+    void reserve(size_t n) {
+        if (n > FCapacity) Reallocate(n);
+    }
+    void push_back(const T& v) {
+        if (FSize == FCapacity) Grow(FSize + 1);
+        FData[FSize++] = v;
+    }
+    // Appends n values; they may lie in this very array.
+    void insert_end(const T* p, size_t n) {
+        if (n == 0) return;
+        if (FSize + n > FCapacity) {
+            if (p >= FData && p < FData + FSize) {
+                const size_t at = size_t(p - FData);
+                Grow(FSize + n);
+                p = FData + at;
+            } else {
+                Grow(FSize + n);
+            }
+        }
+        std::memmove(FData + FSize, p, n * sizeof(T));
+        FSize += n;
+    }
+    void resize(size_t n) {
+        reserve(n);
+        if (n > FSize) std::memset(static_cast<void*>(FData + FSize), 0, (n - FSize) * sizeof(T));
+        FSize = n;
+    }
+    // Keeps the block.
+    void truncate(size_t n) {
+        if (n < FSize) FSize = n;
+    }
+    // Empties the array and gives its block back.
+    void clear() {
+        std::free(FData);
+        FData = nullptr;
+        FSize = FCapacity = 0;
+    }
+
+private:
+    void Grow(size_t atLeast) {
+        size_t n = FCapacity < 16 ? 16 : FCapacity * 2;
+        if (n < atLeast) n = atLeast;
+        Reallocate(n);
+    }
+    void Reallocate(size_t n) {
+        if (n > size_t(-1) / sizeof(T)) throw std::bad_alloc();
+        void* p = std::realloc(FData, n * sizeof(T));
+        if (p == nullptr) throw std::bad_alloc();
+        FData = static_cast<T*>(p);
+        FCapacity = n;
+    }
+
+    T* FData = nullptr;
+    size_t FSize = 0;
+    size_t FCapacity = 0;
+};
+
+}  // namespace orv
