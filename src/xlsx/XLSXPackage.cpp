@@ -3,6 +3,13 @@
 #include <zip.h>
 
 #include <QFile>
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace orv::xlsx {
 
@@ -43,13 +50,109 @@ std::unique_ptr<zip_t, decltype(&zip_discard)> OpenArchive(MakeSource&& makeSour
 
 }  // namespace
 
+// Blocks inflated by the worker thread, handed to the reader in order. A few blocks ahead are
+// enough to keep both threads busy; the worker waits when the reader falls behind.
+struct TXLSXPartStream::TReadAhead {
+    static constexpr int kBlockSize = 1 << 20;
+    static constexpr size_t kBlocks = 4;
+    struct TBlock {
+        std::unique_ptr<char[]> Data;
+        int Size = 0;  // bytes; 0: the end, -1: the failure the stream records
+    };
+
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::deque<TBlock> Ready;
+    std::vector<std::unique_ptr<char[]>> Spare;
+    bool Stop = false;
+    TBlock Current;  // the block being read; only the reader's thread touches it
+    int Offset = 0;
+    bool Ended = false;
+    std::thread Worker;
+
+    void Run(TXLSXPartStream& stream) {
+        for (;;) {
+            std::unique_ptr<char[]> data;
+            {
+                std::unique_lock<std::mutex> lock(Mutex);
+                Changed.wait(lock, [&] { return Stop || !Spare.empty(); });
+                if (Stop) return;
+                data = std::move(Spare.back());
+                Spare.pop_back();
+            }
+            int n = -1;
+            try {
+                n = stream.ReadInflated(data.get(), kBlockSize);
+            } catch (...) {
+                // Out of memory while describing a failure: a failure all the same.
+                n = -1;
+            }
+            std::lock_guard<std::mutex> lock(Mutex);
+            Ready.push_back({std::move(data), n});
+            Changed.notify_all();
+            if (n <= 0) return;
+        }
+    }
+
+    int Read(char* buf, int len) {
+        if (Offset == Current.Size || Current.Size <= 0) {
+            if (Ended) return Current.Size;
+            std::unique_lock<std::mutex> lock(Mutex);
+            if (Current.Data) Spare.push_back(std::move(Current.Data));
+            Changed.notify_all();
+            Changed.wait(lock, [&] { return !Ready.empty(); });
+            Current = std::move(Ready.front());
+            Ready.pop_front();
+            Offset = 0;
+            if (Current.Size <= 0) {
+                Ended = true;
+                return Current.Size;
+            }
+        }
+        const int n = std::min(len, Current.Size - Offset);
+        std::memcpy(buf, Current.Data.get() + Offset, size_t(n));
+        Offset += n;
+        return n;
+    }
+
+    void Finish() {
+        {
+            std::lock_guard<std::mutex> lock(Mutex);
+            Stop = true;
+        }
+        Changed.notify_all();
+        Worker.join();
+    }
+};
+
 TXLSXPartStream::TXLSXPartStream(zip_file* file, const QString& name, int64_t declaredSize)
     : FFile(file), FName(name), FDeclared(declaredSize) {}
 
-TXLSXPartStream::~TXLSXPartStream() { zip_fclose(FFile); }
+TXLSXPartStream::~TXLSXPartStream() {
+    if (FAhead) FAhead->Finish();
+    zip_fclose(FFile);
+}
+
+void TXLSXPartStream::StartReadAhead() {
+    // Below a few blocks a thread would cost more than it saves.
+    if (FAhead || FRead > 0 || FDeclared < 4 * int64_t(TReadAhead::kBlockSize)) return;
+    auto ahead = std::make_unique<TReadAhead>();
+    for (size_t i = 0; i < TReadAhead::kBlocks; ++i)
+        ahead->Spare.push_back(std::make_unique<char[]>(TReadAhead::kBlockSize));
+    try {
+        ahead->Worker = std::thread([this, a = ahead.get()] { a->Run(*this); });
+    } catch (const std::system_error&) {
+        return;  // no thread to be had: read on this one
+    }
+    FAhead = std::move(ahead);
+}
 
 int TXLSXPartStream::Read(char* buf, int len) {
     if (len <= 0) return 0;
+    return FAhead ? FAhead->Read(buf, len) : ReadInflated(buf, len);
+}
+
+int TXLSXPartStream::ReadInflated(char* buf, int len) {
     // Ask for one byte more than the part may still hold, so that overlong data is noticed.
     const int64_t left = FDeclared - FRead;
     const int64_t want = std::min<int64_t>(len, left + 1);

@@ -22,12 +22,20 @@ public:
 
     // Up to len bytes into buf: the count read, 0 at the end, -1 on failure (see Failure()).
     int Read(char* buf, int len);
+    // From now on the part is inflated ahead on a thread of its own while the caller's thread
+    // takes what is ready, so the two cores share inflating and parsing a large part. What
+    // Read returns is the same either way. A small part is left as it is.
+    void StartReadAhead();
     const QString& Name() const { return FName; }
     // The failure that made Read return -1; EXLSX_PART_READ with an empty detail when none.
     EXLSXError Failure() const;
 
 private:
+    struct TReadAhead;
+    int ReadInflated(char* buf, int len);
+
     zip_file* FFile;
+    std::unique_ptr<TReadAhead> FAhead;  // stopped before the part is closed
     QString FName;
     int64_t FDeclared;
     int64_t FRead = 0;

@@ -254,9 +254,11 @@ void ParseLargePart(const TXLSXPackage& package, const QString& part, int64_t ma
                     const std::function<TXmlSaxHandler&()>& makeHandler) {
     try {
         auto stream = package.OpenPart(part, maxSize);
+        stream->StartReadAhead();
         ParseSaxFast(*stream, makeHandler());
     } catch (const TNeedsFullParser&) {
         auto stream = package.OpenPart(part, maxSize);
+        stream->StartReadAhead();
         ParseSax(*stream, makeHandler());
     }
 }
