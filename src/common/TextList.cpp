@@ -1,7 +1,10 @@
 #include "common/TextList.h"
 
+#include <algorithm>
+#include <cstring>
 #include <ostream>
 #include <stdexcept>
+#include <utility>
 
 namespace orv {
 
@@ -15,8 +18,22 @@ TextList::TextList(const QStringList& texts) {
     for (const QString& t : texts) append(t);
 }
 
+TextList::TextList(const TextList& other) {
+    FEntries.reserve(other.FEntries.size());
+    for (QStringView t : other) append(t);
+}
+
+TextList& TextList::operator=(const TextList& other) {
+    if (this != &other) {
+        TextList copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
 void TextList::clear() {
-    FChars.clear();
+    std::vector<std::unique_ptr<char16_t[]>>().swap(FBlocks);
+    FBlockUsed = FBlockSize = 0;
     FEntries.clear();
 }
 
@@ -25,10 +42,24 @@ void TextList::append(QStringView text) {
     // A cell holds at most some ten thousand characters and a book line joins a few cells;
     // a text past the length field would be a broken source, not a book.
     if (length > kLengthMask) throw std::length_error("text too long for a book line");
-    const uint64_t start = FChars.size();
-    // A text of this very list is fine too: the array takes care of its own moves.
-    FChars.insert_end(reinterpret_cast<const char16_t*>(text.data()), size_t(length));
-    FEntries.push_back(start << kLengthBits | length);
+    if (length == 0) {
+        FEntries.push_back(0);
+        return;
+    }
+    if (FBlocks.empty() || FBlockSize - FBlockUsed < length) {
+        // A text of this very list stays where it is: blocks never move.
+        const size_t size = std::max<size_t>(kBlockChars, size_t(length));
+        if (FBlocks.size() > (uint64_t(1) << (64 - kBlockShift)) - 1)
+            throw std::length_error("too many texts for one list");
+        FBlocks.push_back(std::unique_ptr<char16_t[]>(new char16_t[size]));
+        FBlockUsed = 0;
+        FBlockSize = size;
+    }
+    const uint64_t block = FBlocks.size() - 1;
+    const uint64_t offset = FBlockUsed;
+    std::memcpy(FBlocks.back().get() + offset, text.data(), size_t(length) * sizeof(char16_t));
+    FBlockUsed += size_t(length);
+    FEntries.push_back(block << kBlockShift | offset << kLengthBits | length);
 }
 
 QString TextList::at(qsizetype i) const {

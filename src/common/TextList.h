@@ -5,20 +5,27 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
+#include <memory>
 #include <vector>
 
 #include "common/PodVector.h"
 
 namespace orv {
 
-// An append-only list of texts kept in one character buffer: a long book has a million cell
+// An append-only list of texts kept in blocks of characters: a long book has a million cell
 // texts, and one allocation (and one 24-byte string header) per text would cost more memory
-// and time than the texts themselves. Texts are read as views, or copied out as strings.
+// and time than the texts themselves. The blocks never move, so the list grows without
+// copying what it holds. Texts are read as views, or copied out as strings.
 class TextList {
 public:
     TextList() = default;
     TextList(std::initializer_list<QString> texts);
     explicit TextList(const QStringList& texts);
+    // A copy holds the same texts, packed anew.
+    TextList(const TextList& other);
+    TextList& operator=(const TextList& other);
+    TextList(TextList&&) noexcept = default;
+    TextList& operator=(TextList&&) noexcept = default;
 
     qsizetype size() const { return qsizetype(FEntries.size()); }
     bool isEmpty() const { return FEntries.empty(); }
@@ -28,10 +35,14 @@ public:
     void clear();
     void append(QStringView text);
 
-    // Text i (0 <= i < size()); the view stays valid until the next append or clear.
+    // Text i (0 <= i < size()); the view stays valid until the list is cleared.
     QStringView view(qsizetype i) const {
         const uint64_t e = FEntries[std::size_t(i)];
-        return QStringView(FChars.data() + (e >> kLengthBits), qsizetype(e & kLengthMask));
+        const qsizetype length = qsizetype(e & kLengthMask);
+        if (length == 0) return QStringView();
+        return QStringView(
+            FBlocks[std::size_t(e >> kBlockShift)].get() + ((e >> kLengthBits) & kOffsetMask),
+            length);
     }
     // A copy of text i; an empty text gives a null string.
     QString at(qsizetype i) const;
@@ -63,11 +74,18 @@ public:
     const_iterator end() const { return const_iterator(this, size()); }
 
 private:
-    // An entry: the text's start in FChars above its length.
+    // An entry: the text's block, its start in the block and its length, from the top. A text
+    // longer than a block gets a block of its own, where it starts at 0.
     static constexpr int kLengthBits = 24;
+    static constexpr int kOffsetBits = 20;
+    static constexpr int kBlockShift = kLengthBits + kOffsetBits;
     static constexpr uint64_t kLengthMask = (uint64_t(1) << kLengthBits) - 1;
+    static constexpr uint64_t kOffsetMask = (uint64_t(1) << kOffsetBits) - 1;
+    static constexpr size_t kBlockChars = size_t(1) << 18;  // 512 KiB
 
-    PodVector<char16_t> FChars;
+    std::vector<std::unique_ptr<char16_t[]>> FBlocks;
+    size_t FBlockUsed = 0;  // characters used in the last block
+    size_t FBlockSize = 0;  // and its size
     PodVector<uint64_t> FEntries;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "common/TextList.h"
 
@@ -9,14 +10,18 @@ using namespace orv;
 TEST(TextList, KeepsTextsInOrderAcrossGrowth) {
     TextList list;
     QStringList expected;
-    for (int i = 0; i < 5000; ++i) {
+    std::vector<QStringView> early;  // views taken as the list grows stay valid
+    for (int i = 0; i < 50000; ++i) {
         // Empty, short, long and non-Latin texts, so the buffer moves many times.
         const QString t =
             i % 7 == 0 ? QString()
                        : QString::fromUtf8("ООО «Ромашка» ").repeated(i % 13) + QString::number(i);
         list.append(t);
         expected << t;
+        if (i % 1000 == 1) early.push_back(list.view(i));
     }
+    for (size_t k = 0; k < early.size(); ++k)
+        EXPECT_EQ(early[k], QStringView(expected.at(qsizetype(k) * 1000 + 1))) << k;
     ASSERT_EQ(list.size(), expected.size());
     for (qsizetype i = 0; i < list.size(); ++i) ASSERT_EQ(list.at(i), expected.at(i)) << i;
     EXPECT_TRUE(list == expected);
@@ -44,8 +49,13 @@ TEST(TextList, ComparesByContentAndClears) {
     // A text of the list itself appended to it, while its buffer grows.
     for (int k = 0; k < 12; ++k) a.append(a.view(a.size() - 1));
     EXPECT_EQ(a.at(13), QStringLiteral("bc"));
+    TextList copy = a;
     a.clear();
     EXPECT_TRUE(a.isEmpty());
+    EXPECT_EQ(copy.size(), 14);
+    EXPECT_EQ(copy.at(13), QStringLiteral("bc"));
+    copy = TextList{QStringLiteral("q")};
+    EXPECT_EQ(copy.toList(), QStringList{QStringLiteral("q")});
     a.append(QStringLiteral("z"));
     EXPECT_EQ(a.toList(), QStringList{QStringLiteral("z")});
 }
