@@ -50,18 +50,22 @@ public:
 private:
     friend class TXLSXSheetBuilder;
     enum TCellKind : uint8_t { ckNumber, ckDate, ckBoolean, ckString };
+    // 12 bytes: a long book holds millions of them.
+#pragma pack(push, 4)
     struct TCell {
         union {
             double Num;    // ckNumber, ckDate (days since 1899-12-30), ckBoolean (0 or 1)
             uint32_t Str;  // ckString: index into FStrings
         };
-        int32_t Col;
-        TCellKind Kind;
+        int32_t Col : 24;  // at most kMaxCols
+        TCellKind Kind : 8;
     };
+#pragma pack(pop)
     struct TRow {
         int32_t Row;
         uint32_t First;  // index of the row's first cell in FCells
     };
+    static_assert(sizeof(TCell) == 12, "a cell record is 12 bytes");
     const TCell* Find(int row, int col) const;
     CellValue ValueOf(const TCell& c) const;
 
