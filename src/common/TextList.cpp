@@ -48,7 +48,10 @@ void TextList::append(QStringView text) {
     }
     if (FBlocks.empty() || FBlockSize - FBlockUsed < length) {
         // A text of this very list stays where it is: blocks never move.
-        const size_t size = std::max<size_t>(kBlockChars, size_t(length));
+        const size_t next = FBlocks.empty()
+                                ? kFirstBlockChars
+                                : std::min(kBlockChars, 2 * std::max(FBlockSize, kFirstBlockChars));
+        const size_t size = std::max<size_t>(next, size_t(length));
         if (FBlocks.size() > (uint64_t(1) << (64 - kBlockShift)) - 1)
             throw std::length_error("too many texts for one list");
         FBlocks.push_back(std::unique_ptr<char16_t[]>(new char16_t[size]));

@@ -81,6 +81,8 @@ private:
     static constexpr int kBlockShift = kLengthBits + kOffsetBits;
     static constexpr uint64_t kLengthMask = (uint64_t(1) << kLengthBits) - 1;
     static constexpr uint64_t kOffsetMask = (uint64_t(1) << kOffsetBits) - 1;
+    // Blocks start small and double up to kBlockChars, so a short book's column takes little.
+    static constexpr size_t kFirstBlockChars = size_t(1) << 10;
     static constexpr size_t kBlockChars = size_t(1) << 18;  // 512 KiB
 
     std::vector<std::unique_ptr<char16_t[]>> FBlocks;
