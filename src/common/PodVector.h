@@ -25,7 +25,9 @@ public:
     PodVector& operator=(const PodVector& other) {
         if (this != &other) {
             clear();
-            insert_end(other.FData, other.FSize);
+            reserve(other.FSize);
+            if (other.FSize != 0) std::memcpy(FData, other.FData, other.FSize * sizeof(T));
+            FSize = other.FSize;
         }
         return *this;
     }
@@ -56,32 +58,8 @@ public:
         if (n > FCapacity) Reallocate(n);
     }
     void push_back(const T& v) {
-        if (FSize == FCapacity) Grow(FSize + 1);
+        if (FSize == FCapacity) Grow();
         FData[FSize++] = v;
-    }
-    // Appends n values; they may lie in this very array.
-    void insert_end(const T* p, size_t n) {
-        if (n == 0) return;
-        if (FSize + n > FCapacity) {
-            if (p >= FData && p < FData + FSize) {
-                const size_t at = size_t(p - FData);
-                Grow(FSize + n);
-                p = FData + at;
-            } else {
-                Grow(FSize + n);
-            }
-        }
-        std::memmove(FData + FSize, p, n * sizeof(T));
-        FSize += n;
-    }
-    void resize(size_t n) {
-        reserve(n);
-        if (n > FSize) std::memset(static_cast<void*>(FData + FSize), 0, (n - FSize) * sizeof(T));
-        FSize = n;
-    }
-    // Keeps the block.
-    void truncate(size_t n) {
-        if (n < FSize) FSize = n;
     }
     // Empties the array and gives its block back.
     void clear() {
@@ -91,11 +69,7 @@ public:
     }
 
 private:
-    void Grow(size_t atLeast) {
-        size_t n = FCapacity < 16 ? 16 : FCapacity * 2;
-        if (n < atLeast) n = atLeast;
-        Reallocate(n);
-    }
+    void Grow() { Reallocate(FCapacity < 16 ? 16 : FCapacity * 2); }
     void Reallocate(size_t n) {
         if (n > size_t(-1) / sizeof(T)) throw std::bad_alloc();
         void* p = std::realloc(FData, n * sizeof(T));
