@@ -83,15 +83,15 @@ void ReportGuard(const TStreamCheck& aCheck, TXMLSalesBook& aBook, const ColumnT
     QHash<QString, int> lineOf;
     const TextList& numbers = aTable[0].StrValues;
     for (qsizetype i = numbers.size() - 1; i >= 0; --i)
-        lineOf.insert(NormalizeAmount(numbers.view(i).toString()), int(i));
+        lineOf.insert(NormalizeAmount(numbers.at(i)), int(i));
     auto report = [&](const QString& aLineNo, const QString& aWhat, const QString& aText) {
         const int line = aLineNo.isEmpty() ? -1 : lineOf.value(aLineNo, -1);
-        checks.SetLine(line, line >= 0 ? numbers.view(line).toString() : QString());
+        checks.SetLine(line, line >= 0 ? numbers.at(line) : QString());
         // The text read: the cell of the first column the problem names.
         const std::vector<int> columns = ColumnsNamedIn(aText);
         checks.SetField(columns,
                         line >= 0 && !columns.empty()
-                            ? aTable[size_t(columns.front() - 1)].StrValues.view(line).toString()
+                            ? aTable[size_t(columns.front() - 1)].StrValues.at(line)
                             : QString());
         checks.Report(QStringLiteral("№") + (aLineNo.isEmpty() ? aBook.CurNo() : aLineNo) + aWhat +
                       aText);

@@ -41,11 +41,6 @@ bool SplitParty(const QString& aCell, PartyIds* aIds) {
 // Puts a text into a string used line after line: its buffer is kept, so copying a line's
 // texts costs no allocation once the longest ones have been met (a string a line kept a copy
 // of gets a buffer of its own).
-void CopyText(QStringView aText, QString& aTarget) {
-    aTarget.resize(aText.size());
-    std::copy(aText.begin(), aText.end(), aTarget.data());
-}
-
 }  // namespace
 
 void WriteBookLines(TXMLSalesBook& aBook, const ColumnTable& aTable,
@@ -65,7 +60,7 @@ void WriteBookLines(TXMLSalesBook& aBook, const ColumnTable& aTable,
     };
 
     for (int i = 0; i < lines; ++i) {
-        for (size_t n = 0; n < aTable.size(); ++n) CopyText(aTable[n].StrValues.view(i), texts[n]);
+        for (size_t n = 0; n < aTable.size(); ++n) aTable[n].StrValues.copyTo(i, texts[n]);
         NumberDate parts[4];
         for (int n = 3; n <= 6; ++n) parts[n - 3] = SplitNumberDate(cell(n), aDivider);
         aBook.Checks().SetLine(i, cell(1));

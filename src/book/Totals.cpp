@@ -38,8 +38,9 @@ QString TXMLSalesBook::CalcTotalTax(const TextList& aNDSValues,
         }
     }
     QVarLengthArray<char16_t, 64> buffer;
+    QString value;
     for (qsizetype i = 0; i < aNDSValues.size(); ++i) {
-        const QStringView value = aNDSValues.view(i);
+        aNDSValues.copyTo(i, value);
         buffer.resize(value.size());
         // Trimmed, "," as ".", spaces and no-break spaces dropped: "." and "," both separate
         // the decimals.

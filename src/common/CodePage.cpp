@@ -126,6 +126,21 @@ QByteArray EncodeCp1251(const QString& text, bool* lossless) {
     return out;
 }
 
+bool EncodeCp1251Exactly(const char16_t* data, qsizetype n, char* out) {
+    const auto& rev = Cp1251Reverse();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = data[i];
+        if (u < 0x80) {
+            out[i] = char(u);
+            continue;
+        }
+        const uint8_t b = rev[u];
+        if (b == 0) return false;
+        out[i] = char(b);
+    }
+    return true;
+}
+
 bool IsCp1251Char(char16_t u) { return u < 0x80 || Cp1251Reverse()[u] != 0; }
 
 uint8_t Cp1251Byte(char16_t u) { return u < 0x80 ? uint8_t(u) : Cp1251Reverse()[u]; }

@@ -17,6 +17,10 @@ bool CanDecodeCodePage(int codePage);
 // n windows-1251 bytes decoded into n UTF-16 code units at `out`.
 void DecodeCp1251(const char* data, qsizetype n, char16_t* out);
 
+// n UTF-16 code units to n windows-1251 bytes at `out`; false, with `out` partly written, when
+// the code page lacks one of them.
+bool EncodeCp1251Exactly(const char16_t* data, qsizetype n, char* out);
+
 // UTF-16 to windows-1251; characters the code page cannot hold become "?" and clear *lossless.
 QByteArray EncodeCp1251(const QString& text, bool* lossless = nullptr);
 

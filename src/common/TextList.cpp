@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/CodePage.h"
+
 namespace orv {
 
 TextList::TextList(std::initializer_list<QString> texts) {
@@ -20,7 +22,11 @@ TextList::TextList(const QStringList& texts) {
 
 TextList::TextList(const TextList& other) {
     FEntries.reserve(other.FEntries.size());
-    for (QStringView t : other) append(t);
+    QString text;
+    for (qsizetype i = 0; i < other.size(); ++i) {
+        other.copyTo(i, text);
+        append(text);
+    }
 }
 
 TextList& TextList::operator=(const TextList& other) {
@@ -32,42 +38,92 @@ TextList& TextList::operator=(const TextList& other) {
 }
 
 void TextList::clear() {
-    std::vector<std::unique_ptr<char16_t[]>>().swap(FBlocks);
-    FBlockUsed = FBlockSize = 0;
+    std::vector<std::unique_ptr<char[]>>().swap(FBlocks);
+    std::vector<uint32_t>().swap(FBlockStart);
+    std::vector<uint32_t>().swap(FSlotBlock);
+    FEnd = FBlockEnd = 0;
     FEntries.clear();
 }
 
+char* TextList::Room(uint32_t bytes) {
+    if (FBlocks.empty() || FBlockEnd - FEnd < bytes) {
+        const uint32_t last = FBlocks.empty() ? 0 : FBlockEnd - FBlockStart.back();
+        const uint32_t next =
+            FBlocks.empty() ? kFirstBlockBytes : std::min(kSlotBytes, 2 * last);
+        const uint32_t size = std::max(next, bytes);
+        // The new block starts at the first free slot.
+        const uint64_t start =
+            FBlocks.empty() ? 0 : (uint64_t(FBlockEnd) + kSlotBytes - 1) >> kSlotBits << kSlotBits;
+        if (start + size > kEndMask) throw std::length_error("too many texts for one list");
+        FBlocks.push_back(std::unique_ptr<char[]>(new char[size]));
+        FBlockStart.push_back(uint32_t(start));
+        const uint32_t lastSlot = uint32_t((start + size - 1) >> kSlotBits);
+        FSlotBlock.resize(lastSlot + 1, uint32_t(FBlocks.size() - 1));
+        FEnd = uint32_t(start);
+        FBlockEnd = uint32_t(start + size);
+    }
+    return FBlocks.back().get() + (FEnd - FBlockStart.back());
+}
+
 void TextList::append(QStringView text) {
-    const uint64_t length = uint64_t(text.size());
-    // A cell holds at most some ten thousand characters and a book line joins a few cells;
-    // a text past the length field would be a broken source, not a book.
-    if (length > kLengthMask) throw std::length_error("text too long for a book line");
+    const qsizetype length = text.size();
+    // A text too long for the list's positions would be a broken source, not a book.
+    if (length > kMaxLength) throw std::length_error("text too long for a list of texts");
     if (length == 0) {
-        FEntries.push_back(0);
+        FEntries.push_back(FEnd);
         return;
     }
-    if (FBlocks.empty() || FBlockSize - FBlockUsed < length) {
-        // A text of this very list stays where it is: blocks never move.
-        const size_t next = FBlocks.empty()
-                                ? kFirstBlockChars
-                                : std::min(kBlockChars, 2 * std::max(FBlockSize, kFirstBlockChars));
-        const size_t size = std::max<size_t>(next, size_t(length));
-        if (FBlocks.size() > (uint64_t(1) << (64 - kBlockShift)) - 1)
-            throw std::length_error("too many texts for one list");
-        FBlocks.push_back(std::unique_ptr<char16_t[]>(new char16_t[size]));
-        FBlockUsed = 0;
-        FBlockSize = size;
+    const auto* chars = reinterpret_cast<const char16_t*>(text.utf16());
+    // Reserved before the text is written, so a failure leaves the list as it was.
+    FEntries.reserve(FEntries.size() + 1);
+    if (EncodeCp1251Exactly(chars, length, Room(uint32_t(length)))) {
+        FEnd += uint32_t(length);
+        FEntries.push_back(FEnd);
+        return;
     }
-    const uint64_t block = FBlocks.size() - 1;
-    const uint64_t offset = FBlockUsed;
-    std::memcpy(FBlocks.back().get() + offset, text.data(), size_t(length) * sizeof(char16_t));
-    FBlockUsed += size_t(length);
-    FEntries.push_back(block << kBlockShift | offset << kLengthBits | length);
+    const uint32_t bytes = uint32_t(length) * 2;
+    std::memcpy(Room(bytes), chars, bytes);
+    FEnd += bytes;
+    FEntries.push_back(FEnd | kWide);
+}
+
+TextList::TPlace TextList::Locate(qsizetype i) const {
+    const uint32_t e = FEntries[std::size_t(i)];
+    const uint32_t end = e & kEndMask;
+    const uint32_t previous = i == 0 ? 0 : FEntries[std::size_t(i) - 1] & kEndMask;
+    if (end == previous) return {nullptr, 0, false};
+    const uint32_t block = FSlotBlock[(end - 1) >> kSlotBits];
+    const uint32_t start = std::max(previous, FBlockStart[block]);
+    const bool wide = (e & kWide) != 0;
+    const qsizetype bytes = qsizetype(end - start);
+    return {FBlocks[block].get() + (start - FBlockStart[block]), wide ? bytes / 2 : bytes, wide};
+}
+
+void TextList::appendTo(qsizetype i, QString& out) const {
+    const TPlace p = Locate(i);
+    if (p.Length == 0) return;
+    const qsizetype at = out.size();
+    out.resize(at + p.Length);
+    auto* target = reinterpret_cast<char16_t*>(out.data()) + at;
+    if (p.Wide)
+        std::memcpy(target, p.Data, size_t(p.Length) * 2);
+    else
+        DecodeCp1251(p.Data, p.Length, target);
+}
+
+bool TextList::equals(qsizetype i, QStringView text) const {
+    const TPlace p = Locate(i);
+    if (p.Length != text.size()) return false;
+    if (p.Wide) return p.Length == 0 || std::memcmp(p.Data, text.utf16(), size_t(p.Length) * 2) == 0;
+    QString decoded;
+    appendTo(i, decoded);
+    return QStringView(decoded) == text;
 }
 
 QString TextList::at(qsizetype i) const {
-    const QStringView v = view(i);
-    return v.isEmpty() ? QString() : v.toString();
+    QString out;
+    appendTo(i, out);
+    return out;
 }
 
 QStringList TextList::toList() const {
@@ -80,21 +136,21 @@ QStringList TextList::toList() const {
 bool TextList::operator==(const TextList& other) const {
     if (size() != other.size()) return false;
     for (qsizetype i = 0; i < size(); ++i)
-        if (view(i) != other.view(i)) return false;
+        if (!other.equals(i, at(i))) return false;
     return true;
 }
 
 bool operator==(const TextList& a, const QStringList& b) {
     if (a.size() != b.size()) return false;
     for (qsizetype i = 0; i < a.size(); ++i)
-        if (a.view(i) != QStringView(b.at(i))) return false;
+        if (!a.equals(i, b.at(i))) return false;
     return true;
 }
 
 void PrintTo(const TextList& list, std::ostream* os) {
     *os << "{";
     for (qsizetype i = 0; i < list.size(); ++i)
-        *os << (i ? ", \"" : "\"") << list.view(i).toUtf8().constData() << "\"";
+        *os << (i ? ", \"" : "\"") << list.at(i).toUtf8().constData() << "\"";
     *os << "}";
 }
 

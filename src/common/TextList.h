@@ -12,10 +12,11 @@
 
 namespace orv {
 
-// An append-only list of texts kept in blocks of characters: a long book has a million cell
-// texts, and one allocation (and one 24-byte string header) per text would cost more memory
-// and time than the texts themselves. The blocks never move, so the list grows without
-// copying what it holds. Texts are read as views, or copied out as strings.
+// An append-only list of texts kept in blocks of bytes: a long book has millions of cell texts,
+// and one allocation (and one 24-byte string header) per text would cost more memory and time
+// than the texts themselves. A text windows-1251 can hold is kept in one byte a character, any
+// other as UTF-16; each text costs four bytes of index. The blocks never move, so the list
+// grows without copying what it holds. Texts are copied out, into a string or after one.
 class TextList {
 public:
     TextList() = default;
@@ -35,15 +36,17 @@ public:
     void clear();
     void append(QStringView text);
 
-    // Text i (0 <= i < size()); the view stays valid until the list is cleared.
-    QStringView view(qsizetype i) const {
-        const uint64_t e = FEntries[std::size_t(i)];
-        const qsizetype length = qsizetype(e & kLengthMask);
-        if (length == 0) return QStringView();
-        return QStringView(
-            FBlocks[std::size_t(e >> kBlockShift)].get() + ((e >> kLengthBits) & kOffsetMask),
-            length);
+    // The length of text i (0 <= i < size()) in UTF-16 code units.
+    qsizetype length(qsizetype i) const { return Locate(i).Length; }
+    // Appends text i to `out`.
+    void appendTo(qsizetype i, QString& out) const;
+    // Makes `out` text i, reusing its room.
+    void copyTo(qsizetype i, QString& out) const {
+        out.truncate(0);
+        appendTo(i, out);
     }
+    // Whether text i is `text`.
+    bool equals(qsizetype i, QStringView text) const;
     // A copy of text i; an empty text gives a null string.
     QString at(qsizetype i) const;
     // As at(), and a null string for a position outside the list.
@@ -58,7 +61,7 @@ public:
     class const_iterator {
     public:
         const_iterator(const TextList* list, qsizetype i) : FList(list), FIndex(i) {}
-        QStringView operator*() const { return FList->view(FIndex); }
+        QString operator*() const { return FList->at(FIndex); }
         const_iterator& operator++() {
             ++FIndex;
             return *this;
@@ -74,21 +77,34 @@ public:
     const_iterator end() const { return const_iterator(this, size()); }
 
 private:
-    // An entry: the text's block, its start in the block and its length, from the top. A text
-    // longer than a block gets a block of its own, where it starts at 0.
-    static constexpr int kLengthBits = 24;
-    static constexpr int kOffsetBits = 20;
-    static constexpr int kBlockShift = kLengthBits + kOffsetBits;
-    static constexpr uint64_t kLengthMask = (uint64_t(1) << kLengthBits) - 1;
-    static constexpr uint64_t kOffsetMask = (uint64_t(1) << kOffsetBits) - 1;
-    // Blocks start small and double up to kBlockChars, so a short book's column takes little.
-    static constexpr size_t kFirstBlockChars = size_t(1) << 10;
-    static constexpr size_t kBlockChars = size_t(1) << 18;  // 512 KiB
+    // Texts live in a space of byte positions below 2 GiB cut into 512 KiB slots. A block
+    // starts at a slot's start and covers one slot or more; a text lies in one block. An
+    // entry is the position just past its text's bytes, with the top bit set for UTF-16, so
+    // a text starts where the one before it ended, or at its block's start when it opened a
+    // new block.
+    static constexpr int kSlotBits = 19;
+    static constexpr uint32_t kWide = 0x80000000u;
+    static constexpr uint32_t kEndMask = kWide - 1;
+    static constexpr qsizetype kMaxLength = kEndMask / 2;  // characters of a text
+    // Blocks start small and double up to a slot, so a short book's column takes little.
+    static constexpr uint32_t kFirstBlockBytes = 2048;
+    static constexpr uint32_t kSlotBytes = uint32_t(1) << kSlotBits;
 
-    std::vector<std::unique_ptr<char16_t[]>> FBlocks;
-    size_t FBlockUsed = 0;  // characters used in the last block
-    size_t FBlockSize = 0;  // and its size
-    PodVector<uint64_t> FEntries;
+    struct TPlace {
+        const char* Data;
+        qsizetype Length;  // characters
+        bool Wide;
+    };
+    TPlace Locate(qsizetype i) const;
+    // Room for `bytes` more bytes at FEnd, in a new block when the last one is too full.
+    char* Room(uint32_t bytes);
+
+    std::vector<std::unique_ptr<char[]>> FBlocks;
+    std::vector<uint32_t> FBlockStart;  // the first position of each block
+    std::vector<uint32_t> FSlotBlock;   // the block each slot belongs to
+    uint32_t FEnd = 0;                  // past the last text's bytes
+    uint32_t FBlockEnd = 0;             // past the last block's room
+    PodVector<uint32_t> FEntries;
 };
 
 // For test failure messages.

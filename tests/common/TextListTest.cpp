@@ -10,25 +10,58 @@ using namespace orv;
 TEST(TextList, KeepsTextsInOrderAcrossGrowth) {
     TextList list;
     QStringList expected;
-    std::vector<QStringView> early;  // views taken as the list grows stay valid
     for (int i = 0; i < 50000; ++i) {
-        // Empty, short, long and non-Latin texts, so the buffer moves many times.
-        const QString t =
-            i % 7 == 0 ? QString()
-                       : QString::fromUtf8("ООО «Ромашка» ").repeated(i % 13) + QString::number(i);
+        // Empty, short, long, Cyrillic and non-windows-1251 texts across many blocks.
+        QString t = i % 7 == 0 ? QString()
+                               : QString::fromUtf8("ООО «Ромашка» №").repeated(i % 13) +
+                                     QString::number(i);
+        if (i % 11 == 3) t += QString::fromUtf8("漢字");
         list.append(t);
         expected << t;
-        if (i % 1000 == 1) early.push_back(list.view(i));
     }
-    for (size_t k = 0; k < early.size(); ++k)
-        EXPECT_EQ(early[k], QStringView(expected.at(qsizetype(k) * 1000 + 1))) << k;
     ASSERT_EQ(list.size(), expected.size());
-    for (qsizetype i = 0; i < list.size(); ++i) ASSERT_EQ(list.at(i), expected.at(i)) << i;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        ASSERT_EQ(list.at(i), expected.at(i)) << i;
+        ASSERT_EQ(list.length(i), expected.at(i).size()) << i;
+    }
     EXPECT_TRUE(list == expected);
     EXPECT_EQ(list.toList(), expected);
     qsizetype n = 0;
-    for (QStringView v : list) EXPECT_EQ(v, QStringView(expected.at(n++)));
+    for (const QString& v : list) EXPECT_EQ(v, expected.at(n++));
     EXPECT_EQ(n, expected.size());
+}
+
+// Every character comes back as it went in, whether the text is kept in windows-1251 (all of
+// its characters, including U+0000 and the no-break space) or as UTF-16 (one character the
+// code page lacks: the byte 0x98 it leaves unassigned, a surrogate pair, U+FFFD).
+TEST(TextList, KeepsEveryCharacterInEitherForm) {
+    QString all1251;
+    for (char16_t u = 0; u < 0x80; ++u) all1251 += QChar(u);
+    all1251 += QString::fromUtf8("ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏђ‘’“”•–—™љ›њќћџ ЎўЈ¤Ґ¦§Ё©Є«¬­®Ї°±Ііґµ¶·ё№є»јЅѕї"
+                                 "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя");
+    const QStringList texts{all1251, all1251 + QChar(0x98), QString::fromUtf8("a😀b"),
+                            QString(QChar(0xFFFD)), QString::fromUtf8("é"), QStringLiteral("x")};
+    TextList list(texts);
+    EXPECT_EQ(list.toList(), texts);
+    QString line = QStringLiteral("> ");
+    list.appendTo(2, line);
+    EXPECT_EQ(line, QString::fromUtf8("> a😀b"));
+    list.copyTo(5, line);
+    EXPECT_EQ(line, QStringLiteral("x"));
+    EXPECT_TRUE(list.equals(1, texts.at(1)));
+    EXPECT_FALSE(list.equals(0, texts.at(1)));
+}
+
+// Texts longer than a block get blocks of their own, in either form, and the texts after them
+// continue in new blocks.
+TEST(TextList, TextsLongerThanABlock) {
+    const QString narrow(700000, QLatin1Char('n'));
+    const QString wide = QString(300000, QChar(0x4E00)) + QStringLiteral("w");
+    const QStringList texts{QStringLiteral("a"), narrow, QStringLiteral("b"), wide, QString(),
+                            QStringLiteral("c"), narrow + wide, QStringLiteral("d")};
+    TextList list(texts);
+    ASSERT_EQ(list.size(), texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i) EXPECT_EQ(list.at(i), texts.at(i)) << i;
 }
 
 TEST(TextList, EmptyTextsAreNullAndOutsideIsNull) {
@@ -46,8 +79,8 @@ TEST(TextList, ComparesByContentAndClears) {
     EXPECT_TRUE(a == b);
     EXPECT_FALSE(a == (TextList{QStringLiteral("ab"), QStringLiteral("c")}));
     EXPECT_FALSE(a == QStringList{QStringLiteral("a")});
-    // A text of the list itself appended to it, while its buffer grows.
-    for (int k = 0; k < 12; ++k) a.append(a.view(a.size() - 1));
+    // A text of the list itself appended to it, while it grows.
+    for (int k = 0; k < 12; ++k) a.append(a.at(a.size() - 1));
     EXPECT_EQ(a.at(13), QStringLiteral("bc"));
     TextList copy = a;
     a.clear();
@@ -60,11 +93,14 @@ TEST(TextList, ComparesByContentAndClears) {
     EXPECT_EQ(a.toList(), QStringList{QStringLiteral("z")});
 }
 
-TEST(TextList, RefusesATextPastItsLengthField) {
+// A text is not held to a cell's length: one of 16 M characters, wider than any cell, is kept.
+TEST(TextList, KeepsATextLongerThanACell) {
     TextList list;
     const QString huge(qsizetype(1) << 24, QLatin1Char('x'));
-    EXPECT_THROW(list.append(huge), std::length_error);
-    EXPECT_TRUE(list.isEmpty());
-    list.append(QStringView(huge).left(huge.size() - 1));
-    EXPECT_EQ(list.view(0).size(), huge.size() - 1);
+    list.append(QStringLiteral("a"));
+    list.append(huge);
+    list.append(QStringLiteral("b"));
+    EXPECT_EQ(list.length(1), huge.size());
+    EXPECT_TRUE(list.equals(1, huge));
+    EXPECT_EQ(list.at(2), QStringLiteral("b"));
 }

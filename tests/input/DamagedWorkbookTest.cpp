@@ -88,8 +88,8 @@ QByteArray DigestOf(bool result, const ColumnTable& table, const MemoryCheckLog&
     QCryptographicHash hash(QCryptographicHash::Sha1);
     hash.addData(result ? "1" : "0");
     for (const TXMLField& field : table)
-        for (QStringView value : field.StrValues)
-            hash.addData((value.toString() + QChar(0)).toUtf8());
+        for (const QString& value : field.StrValues)
+            hash.addData((value + QChar(0)).toUtf8());
     for (const QString& line : log.Lines()) hash.addData((line + QChar(1)).toUtf8());
     return hash.result().toHex();
 }

@@ -57,10 +57,12 @@ int CliRead(const QStringList& args) {
     const int lines = int(table[0].StrValues.size());
     {
         LineOutput out(stdout);
+        QString text;
         for (int i = 0; i < lines; ++i) {
             for (size_t k = 0; k < table.size(); ++k) {
                 if (k > 0) out.Append('\t');
-                out.AppendEscaped(table[k].StrValues.view(i));
+                table[k].StrValues.copyTo(i, text);
+                out.AppendEscaped(text);
             }
             out.EndLine();
         }

@@ -219,7 +219,7 @@ QVariant BookModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole: {
             const TextList& texts = (*FTable)[std::size_t(column - 1)].StrValues;
-            return line < texts.size() ? texts.view(line).toString() : QString();
+            return line < texts.size() ? texts.at(line) : QString();
         }
         case Qt::BackgroundRole:
             return Tint(ProblemsOfCell(line, column), false);
