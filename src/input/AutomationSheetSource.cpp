@@ -28,7 +28,7 @@ public:
         return orv::ValueText(FSheet.Value(row, col), FRegional);
     }
     void AppendValueText(int row, int col, QString& out) override {
-        orv::AppendValueText(FSheet.Value(row, col), FRegional, 1251, out);
+        orv::AppendValueText(FSheet.ValueOrAppendText(row, col, out), FRegional, 1251, out);
     }
     bool IsMerged(int row, int col) override { return FSheet.IsMerged(row, col); }
     int RowCountHint() const override { return int(FSheet.RowCount()); }

@@ -223,7 +223,8 @@ public:
                     TooMany(declared);
             }
         } else if (std::strcmp(name, "si") == 0) {
-            if (Strings.size() >= FLimits.MaxSharedStrings) TooMany(int64_t(Strings.size()) + 1);
+            if (size_t(Strings.size()) >= FLimits.MaxSharedStrings)
+                TooMany(int64_t(Strings.size()) + 1);
             FInItem = true;
             FItem.Reset();
         } else if (FInItem) {
@@ -234,9 +235,9 @@ public:
         if (!FInItem) return;
         if (std::strcmp(name, "si") == 0) {
             FInItem = false;
-            QString s = TextOf(FItem.Text());
-            FBudget.Take(Strings.size(), s.size());
-            Strings.push_back(std::move(s));
+            const QString s = TextOf(FItem.Text());
+            FBudget.Take(size_t(Strings.size()), s.size());
+            Strings.append(s);
         } else {
             FItem.End(name);
         }
@@ -244,7 +245,7 @@ public:
     void Characters(const char* data, int length) override {
         if (FInItem) FItem.Characters(data, length);
     }
-    std::vector<QString> Strings;
+    TextList Strings;
 
 private:
     [[noreturn]] void TooMany(int64_t n) const {
@@ -583,8 +584,8 @@ TXLSXWorkbookInfo ReadWorkbookInfo(const TXLSXPackage& package, const TXLSXLimit
     return info;
 }
 
-std::vector<QString> ReadSharedStrings(const TXLSXPackage& package, const QString& part,
-                                       const TXLSXLimits& limits) {
+TextList ReadSharedStrings(const TXLSXPackage& package, const QString& part,
+                          const TXLSXLimits& limits) {
     std::optional<TSharedStringsHandler> handler;
     ParseLargePart(package, part, limits.MaxLargePart,
                    [&]() -> TXmlSaxHandler& { return handler.emplace(limits, part); });
@@ -637,39 +638,41 @@ namespace {
 
 // The parts every worksheet of a package shares: its shared strings and cell formats.
 struct TSharedParts {
-    std::vector<QString> Strings;
+    std::shared_ptr<const TextList> Strings;  // null when the package has none
     int64_t StringChars = 0;
     TXfDateTable XfDates;
 };
 
-std::vector<QString> ReadSharedStringsOf(const TXLSXPackage& package, const TXLSXWorkbookInfo& info,
-                                         const TXLSXLimits& limits) {
-    if (info.SharedStringsPart.isEmpty() || !package.HasPart(info.SharedStringsPart)) return {};
-    return ReadSharedStrings(package, info.SharedStringsPart, limits);
+std::shared_ptr<const TextList> ReadSharedStringsOf(const TXLSXPackage& package,
+                                                    const TXLSXWorkbookInfo& info,
+                                                    const TXLSXLimits& limits) {
+    if (info.SharedStringsPart.isEmpty() || !package.HasPart(info.SharedStringsPart))
+        return nullptr;
+    return std::make_shared<const TextList>(
+        ReadSharedStrings(package, info.SharedStringsPart, limits));
 }
 
 TSharedParts ReadSharedParts(const TXLSXPackage& package, const TXLSXWorkbookInfo& info,
                              const TXLSXLimits& limits) {
     TSharedParts parts;
     parts.Strings = ReadSharedStringsOf(package, info, limits);
-    for (const QString& s : parts.Strings) parts.StringChars += s.size();
+    if (parts.Strings)
+        for (qsizetype i = 0; i < parts.Strings->size(); ++i)
+            parts.StringChars += parts.Strings->length(i);
     if (!info.StylesPart.isEmpty() && package.HasPart(info.StylesPart))
         parts.XfDates = ReadStyles(package, info.StylesPart, limits);
     return parts;
 }
 
-// One worksheet part; `strings` are the shared strings, handed over to the sheet.
+// One worksheet part; the sheet keeps the shared strings it refers to.
 TXLSXSheet ReadSheetPart(const TXLSXPackage& package, const TXLSXWorkbookInfo& info,
                          const QString& part, const TSharedParts& shared,
-                         std::vector<QString> strings, const TXLSXLimits& limits) {
-    const size_t sharedCount = strings.size();
+                         const TXLSXLimits& limits) {
     std::optional<TXLSXSheetBuilder> builder;
     std::optional<TSheetHandler> handler;
     ParseLargePart(package, part, limits.MaxLargePart, [&]() -> TXmlSaxHandler& {
-        // A second attempt takes the shared strings back from the first.
-        if (builder) strings = builder->TakeStrings(sharedCount);
         handler.reset();
-        builder.emplace(info.Date1904, std::move(strings));
+        builder.emplace(info.Date1904, shared.Strings);
         return handler.emplace(part, shared.XfDates, info.Date1904, *builder, limits,
                                shared.StringChars);
     });
@@ -680,9 +683,8 @@ TXLSXSheet ReadSheetPart(const TXLSXPackage& package, const TXLSXWorkbookInfo& i
 
 TXLSXSheet ReadFirstSheet(const TXLSXPackage& package, const TXLSXLimits& limits) {
     const TXLSXWorkbookInfo info = ReadWorkbookInfo(package, limits);
-    TSharedParts shared = ReadSharedParts(package, info, limits);
-    std::vector<QString> strings = std::move(shared.Strings);
-    return ReadSheetPart(package, info, info.FirstSheetPart, shared, std::move(strings), limits);
+    const TSharedParts shared = ReadSharedParts(package, info, limits);
+    return ReadSheetPart(package, info, info.FirstSheetPart, shared, limits);
 }
 
 std::vector<std::pair<QString, TXLSXSheet>> ReadAllSheets(const TXLSXPackage& package,
@@ -692,7 +694,7 @@ std::vector<std::pair<QString, TXLSXSheet>> ReadAllSheets(const TXLSXPackage& pa
     std::vector<std::pair<QString, TXLSXSheet>> sheets;
     for (const auto& [name, part] : info.Worksheets)
         sheets.emplace_back(name,
-                            ReadSheetPart(package, info, part, shared, shared.Strings, limits));
+                            ReadSheetPart(package, info, part, shared, limits));
     return sheets;
 }
 

@@ -41,8 +41,8 @@ QString ResolvePartName(const QString& sourcePart, const QString& target);
 QString DecodeEscapes(const QString& text);
 
 TXLSXWorkbookInfo ReadWorkbookInfo(const TXLSXPackage& package, const TXLSXLimits& limits);
-std::vector<QString> ReadSharedStrings(const TXLSXPackage& package, const QString& part,
-                                       const TXLSXLimits& limits);
+TextList ReadSharedStrings(const TXLSXPackage& package, const QString& part,
+                          const TXLSXLimits& limits);
 TXfDateTable ReadStyles(const TXLSXPackage& package, const QString& part,
                         const TXLSXLimits& limits);
 

@@ -30,6 +30,21 @@ CellValue TXLSXSheet::Value(int row, int col) const {
     return c ? ValueOf(*c) : CellValue();
 }
 
+CellValue TXLSXSheet::ValueOrAppendText(int row, int col, QString& out) const {
+    const TCell* c = Find(row, col);
+    if (c == nullptr) return CellValue();
+    if (c->Kind != ckString) return ValueOf(*c);
+    AppendString(c->Str, out);
+    return CellValue();
+}
+
+void TXLSXSheet::AppendString(uint32_t index, QString& out) const {
+    if (index < FSharedCount)
+        FShared->appendTo(index, out);
+    else
+        FOwn.appendTo(index - FSharedCount, out);
+}
+
 CellValue TXLSXSheet::ValueOf(const TCell& c) const {
     switch (c.Kind) {
         case ckNumber:
@@ -38,8 +53,11 @@ CellValue TXLSXSheet::ValueOf(const TCell& c) const {
             return CellValue::Date(c.Num);
         case ckBoolean:
             return CellValue::Boolean(c.Num != 0);
-        case ckString:
-            return CellValue::WideString(FStrings[c.Str]);
+        case ckString: {
+            QString text;
+            AppendString(c.Str, text);
+            return CellValue::WideString(text);
+        }
     }
     return CellValue();
 }
@@ -49,9 +67,10 @@ bool TXLSXSheet::IsMerged(int row, int col) const {
                        [&](const TXLSXRange& r) { return r.Contains(row, col); });
 }
 
-TXLSXSheetBuilder::TXLSXSheetBuilder(bool date1904, std::vector<QString> strings) {
+TXLSXSheetBuilder::TXLSXSheetBuilder(bool date1904, std::shared_ptr<const TextList> shared) {
     FSheet.FDate1904 = date1904;
-    FSheet.FStrings = std::move(strings);
+    FSheet.FSharedCount = shared ? uint32_t(shared->size()) : 0;
+    FSheet.FShared = std::move(shared);
 }
 
 void TXLSXSheetBuilder::Add(int row, int col, TXLSXSheet::TCell cell) {
@@ -104,9 +123,9 @@ void TXLSXSheetBuilder::AddStringRef(int row, int col, uint32_t index) {
     Add(row, col, c);
 }
 
-void TXLSXSheetBuilder::AddString(int row, int col, const QString& s) {
+void TXLSXSheetBuilder::AddString(int row, int col, QStringView s) {
     const uint32_t index = StringCount();
-    FSheet.FStrings.push_back(s);
+    FSheet.FOwn.append(s);
     AddStringRef(row, col, index);
 }
 
@@ -138,11 +157,6 @@ TXLSXSheet TXLSXSheetBuilder::Finish() {
         FSorted = true;
     }
     return std::move(FSheet);
-}
-
-std::vector<QString> TXLSXSheetBuilder::TakeStrings(size_t count) {
-    FSheet.FStrings.resize(std::min(count, FSheet.FStrings.size()));
-    return std::move(FSheet.FStrings);
 }
 
 }  // namespace orv::xlsx

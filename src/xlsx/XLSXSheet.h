@@ -1,10 +1,12 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/CellValue.h"
 #include "common/PodVector.h"
+#include "common/TextList.h"
 
 namespace orv::xlsx {
 
@@ -20,8 +22,8 @@ struct TXLSXRange {
 };
 
 // The values and merged areas of one worksheet, rows and columns from 1. Cells are kept as
-// 16-byte records grouped by row (strings by index into one table), so a large sheet stays
-// small and a cell is found by two binary searches.
+// 12-byte records grouped by row (strings by index: the package's shared strings, then the
+// sheet's own), so a large sheet stays small and a cell is found by two binary searches.
 class TXLSXSheet {
 public:
     static constexpr int kMaxRows = 1048576;
@@ -30,6 +32,9 @@ public:
     // The cell's value: empty when the sheet holds none; numbers are doubles, numbers with a
     // date format dates, texts wide strings, Booleans Booleans.
     CellValue Value(int row, int col) const;
+    // As Value, but a text cell's text is appended to `out` and an empty value returned: the
+    // table reader takes texts without a string of their own.
+    CellValue ValueOrAppendText(int row, int col, QString& out) const;
     bool IsMerged(int row, int col) const;
     // Calls f(row, col, value) for every cell the sheet holds, row by row, left to right.
     template <class F>
@@ -55,7 +60,7 @@ private:
     struct TCell {
         union {
             double Num;    // ckNumber, ckDate (days since 1899-12-30), ckBoolean (0 or 1)
-            uint32_t Str;  // ckString: index into FStrings
+            uint32_t Str;  // ckString: index into FShared, then FOwn
         };
         int32_t Col : 24;  // at most kMaxCols
         TCellKind Kind : 8;
@@ -68,10 +73,13 @@ private:
     static_assert(sizeof(TCell) == 12, "a cell record is 12 bytes");
     const TCell* Find(int row, int col) const;
     CellValue ValueOf(const TCell& c) const;
+    void AppendString(uint32_t index, QString& out) const;
 
     PodVector<TRow> FRows;    // ascending rows
     PodVector<TCell> FCells;  // by row, ascending columns within a row
-    std::vector<QString> FStrings;
+    std::shared_ptr<const TextList> FShared;  // null when the package has none
+    uint32_t FSharedCount = 0;
+    TextList FOwn;  // the sheet's inline strings
     std::vector<TXLSXRange> FMerged;
     bool FDate1904 = false;
     mutable size_t FFoundRow = 0;  // index in FRows of the row found last
@@ -81,21 +89,19 @@ private:
 // is sorted at Finish, a cell given twice keeps its last value.
 class TXLSXSheetBuilder {
 public:
-    explicit TXLSXSheetBuilder(bool date1904, std::vector<QString> strings = {});
-    uint32_t StringCount() const { return uint32_t(FSheet.FStrings.size()); }
+    explicit TXLSXSheetBuilder(bool date1904, std::shared_ptr<const TextList> shared = nullptr);
+    // The strings a cell can refer to: the shared ones and those added so far.
+    uint32_t StringCount() const { return FSheet.FSharedCount + uint32_t(FSheet.FOwn.size()); }
     size_t CellCount() const { return FSheet.FCells.size(); }
     void AddNumber(int row, int col, double v);
     void AddDate(int row, int col, double days);
     void AddBoolean(int row, int col, bool v);
     // A string of the table by index (the caller checks the index against StringCount).
     void AddStringRef(int row, int col, uint32_t index);
-    void AddString(int row, int col, const QString& s);
+    void AddString(int row, int col, QStringView s);
     void AddMerged(const TXLSXRange& r) { FSheet.FMerged.push_back(r); }
     size_t MergedCount() const { return FSheet.FMerged.size(); }
     TXLSXSheet Finish();
-    // The first `count` strings of the table, taken out: a sheet read again starts from the
-    // shared strings it was given. The builder is not used afterwards.
-    std::vector<QString> TakeStrings(size_t count);
 
 private:
     void Add(int row, int col, TXLSXSheet::TCell cell);
