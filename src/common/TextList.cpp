@@ -70,12 +70,11 @@ void TextList::append(QStringView text) {
     // A text too long for the list's positions would be a broken source, not a book.
     if (length > kMaxLength) throw std::length_error("text too long for a list of texts");
     if (length == 0) {
-        FEntries.push_back(FEnd);
+        // Where the text before it ended, which a new block may have moved FEnd past.
+        FEntries.push_back(FEntries.empty() ? 0 : FEntries.back() & kEndMask);
         return;
     }
     const auto* chars = reinterpret_cast<const char16_t*>(text.utf16());
-    // Reserved before the text is written, so a failure leaves the list as it was.
-    FEntries.reserve(FEntries.size() + 1);
     if (EncodeCp1251Exactly(chars, length, Room(uint32_t(length)))) {
         FEnd += uint32_t(length);
         FEntries.push_back(FEnd);

@@ -32,6 +32,7 @@ public:
     }
     bool IsMerged(int row, int col) override { return FSheet.IsMerged(row, col); }
     int RowCountHint() const override { return int(FSheet.RowCount()); }
+    void ReleaseRowsBefore(int row) override { FSheet.ReleaseRowsBefore(row); }
 
 private:
     xlsx::TXLSXSheet FSheet;

@@ -106,6 +106,9 @@ private:
             previousNumber = number;
             ReadLine(h);
             if (FCtx.Problems != nullptr) FCtx.Problems->SheetRows.push_back(SheetRow(h));
+            // Every later read is of a row below this line: a long sheet's memory goes back
+            // as the book is read.
+            FSheet.ReleaseRowsBefore(h + 1);
             next = FirstColumnText(h + 1, numberCol);
         }
         if (const int gapRow = GapRow(h, numberCol)) {

@@ -43,7 +43,8 @@ std::unique_ptr<SheetSource> OpenSheet(const QString& path, bool automation,
 bool ReadExcelFile(ReadContext& ctx);
 bool ReadExcelFile(ReadContext& ctx, const SheetOpener& open);
 
-// Steps C to H on an open sheet source (the tests use in-memory sources).
+// Steps C to H on an open sheet source (the tests use in-memory sources). The read uses the
+// source up: the rows it has passed may be released.
 bool ReadSheet(SheetSource& sheet, ReadContext& ctx);
 
 }  // namespace orv

@@ -47,6 +47,9 @@ public:
     // At least the number of rows that hold a cell, or -1 when not known. Only sizes the
     // reader's lists; the end of the book is found from the cells.
     virtual int RowCountHint() const { return -1; }
+    // The reader will not ask for the rows before `row` again: a source may give their memory
+    // back, and they may read as empty afterwards.
+    virtual void ReleaseRowsBefore(int /*row*/) {}
 };
 
 }  // namespace orv

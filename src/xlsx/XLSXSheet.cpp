@@ -1,11 +1,13 @@
 #include "xlsx/XLSXSheet.h"
 
 #include <algorithm>
+#include <climits>
 #include <numeric>
 
 namespace orv::xlsx {
 
 const TXLSXSheet::TCell* TXLSXSheet::Find(int row, int col) const {
+    if (row < FReleasedBefore) return nullptr;
     // The table reader walks the sheet row by row: the row found last, or the one after it,
     // is mostly the one asked for.
     auto r = FRows.end();
@@ -18,11 +20,31 @@ const TXLSXSheet::TCell* TXLSXSheet::Find(int row, int col) const {
                              [](const TRow& a, int b) { return a.Row < b; });
     if (r == FRows.end() || r->Row != row) return nullptr;
     FFoundRow = size_t(r - FRows.begin());
-    const uint32_t end = r + 1 == FRows.end() ? uint32_t(FCells.size()) : (r + 1)->First;
-    auto first = FCells.begin() + r->First;
-    auto last = FCells.begin() + end;
-    auto c = std::lower_bound(first, last, col, [](const TCell& a, int b) { return a.Col < b; });
-    return c != last && c->Col == col ? &*c : nullptr;
+    const size_t end = r + 1 == FRows.end() ? FCells.size() : (r + 1)->First;
+    size_t lo = r->First, hi = end;
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (FCells[mid].Col < col)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo < end && FCells[lo].Col == col ? &FCells[lo] : nullptr;
+}
+
+void TXLSXSheet::ReleaseRowsBefore(int row) {
+    if (row <= FReleasedBefore) return;
+    FReleasedBefore = row;
+    if (row < FNextRelease) return;
+    const auto byRow = [](const TRow& a, int b) { return a.Row < b; };
+    const auto r = std::lower_bound(FRows.begin(), FRows.end(), row, byRow);
+    const size_t first = r == FRows.end() ? FCells.size() : r->First;
+    FCells.releaseBefore(first);
+    // The chunk holding `first` can go once a row starting past its end is reached.
+    const size_t nextEnd = (first / FCells.kChunk + 1) * FCells.kChunk;
+    const auto n = std::lower_bound(r, FRows.end(), nextEnd,
+                                    [](const TRow& a, size_t b) { return a.First < b; });
+    FNextRelease = n == FRows.end() ? INT_MAX : n->Row;
 }
 
 CellValue TXLSXSheet::Value(int row, int col) const {
@@ -138,9 +160,8 @@ TXLSXSheet TXLSXSheetBuilder::Finish() {
             return FCellRows[a] != FCellRows[b] ? FCellRows[a] < FCellRows[b]
                                                 : cells[a].Col < cells[b].Col;
         });
-        PodVector<TXLSXSheet::TCell> sorted;
+        ChunkedArray<TXLSXSheet::TCell> sorted;
         PodVector<TXLSXSheet::TRow> rows;
-        sorted.reserve(cells.size());
         for (size_t k = 0; k < order.size(); ++k) {
             const uint32_t i = order[k];
             // Of equal positions the stable sort keeps file order: the last one wins.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/CellValue.h"
+#include "common/ChunkedArray.h"
 #include "common/PodVector.h"
 #include "common/TextList.h"
 
@@ -23,7 +24,8 @@ struct TXLSXRange {
 
 // The values and merged areas of one worksheet, rows and columns from 1. Cells are kept as
 // 12-byte records grouped by row (strings by index: the package's shared strings, then the
-// sheet's own), so a large sheet stays small and a cell is found by two binary searches.
+// sheet's own), so a large sheet stays small and a cell is found by two binary searches. The
+// records are kept in chunks, so a reader done with the first rows can give their memory back.
 class TXLSXSheet {
 public:
     static constexpr int kMaxRows = 1048576;
@@ -36,10 +38,14 @@ public:
     // table reader takes texts without a string of their own.
     CellValue ValueOrAppendText(int row, int col, QString& out) const;
     bool IsMerged(int row, int col) const;
+    // The reader is done with the rows before `row`: whole chunks of their cells are given
+    // back, and those rows read as empty from now on.
+    void ReleaseRowsBefore(int row);
     // Calls f(row, col, value) for every cell the sheet holds, row by row, left to right.
     template <class F>
     void ForEachCell(F&& f) const {
         for (size_t r = 0; r < FRows.size(); ++r) {
+            if (FRows[r].Row < FReleasedBefore) continue;
             const size_t end = r + 1 < FRows.size() ? FRows[r + 1].First : FCells.size();
             for (size_t i = FRows[r].First; i < end; ++i)
                 f(FRows[r].Row, FCells[i].Col, ValueOf(FCells[i]));
@@ -76,13 +82,15 @@ private:
     void AppendString(uint32_t index, QString& out) const;
 
     PodVector<TRow> FRows;    // ascending rows
-    PodVector<TCell> FCells;  // by row, ascending columns within a row
+    ChunkedArray<TCell> FCells;  // by row, ascending columns within a row
     std::shared_ptr<const TextList> FShared;  // null when the package has none
     uint32_t FSharedCount = 0;
     TextList FOwn;  // the sheet's inline strings
     std::vector<TXLSXRange> FMerged;
     bool FDate1904 = false;
     mutable size_t FFoundRow = 0;  // index in FRows of the row found last
+    int FReleasedBefore = 0;       // rows before it are released
+    int FNextRelease = 0;          // the row from which another chunk can be released
 };
 
 // Fills a sheet cell by cell. Cells normally come row by row, left to right; any other order

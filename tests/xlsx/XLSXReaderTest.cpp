@@ -142,6 +142,42 @@ TEST(XLSXReader, CellsOutOfOrderAreSortedAndTheLastOfTwinsWins) {
     EXPECT_EQ(s.CellCount(), 4u);
 }
 
+// A reader walking a long sheet row by row releases the rows behind it: they read as empty,
+// and every row after them (across chunk boundaries, with shared and inline strings) as before.
+TEST(XLSXReader, RowsReleasedBehindTheReaderReadEmptyAndTheRestIntact) {
+    TBook b;
+    b.SharedItems = "<si><t>общая</t></si><si><t>shared 漢</t></si>";
+    const int rows = 30000;
+    for (int r = 1; r <= rows; ++r)
+        b.SheetData += "<row r=\"" + std::to_string(r) + "\"><c><v>" + std::to_string(r) +
+                       "</v></c><c t=\"inlineStr\"><is><t>т" + std::to_string(r) +
+                       "</t></is></c><c t=\"s\"><v>" + std::to_string(r % 2) + "</v></c></row>";
+    const QString shared[] = {U("общая"), U("shared 漢")};
+    TXLSXSheet stepped = Read(b);
+    TXLSXSheet jumped = stepped;
+    for (int r = 1; r <= rows; ++r) {
+        ASSERT_EQ(stepped.Value(r, 1), CellValue::Double(r)) << r;
+        QString text;
+        ASSERT_TRUE(stepped.ValueOrAppendText(r, 2, text).IsEmpty());
+        ASSERT_EQ(text, U("т") + QString::number(r));
+        ASSERT_EQ(stepped.Value(r, 3), CellValue::WideString(shared[r % 2])) << r;
+        stepped.ReleaseRowsBefore(r + 1);
+    }
+    EXPECT_TRUE(stepped.Value(rows, 1).IsEmpty());
+
+    jumped.ReleaseRowsBefore(25000);
+    jumped.ReleaseRowsBefore(10);  // no way back
+    EXPECT_TRUE(jumped.Value(1, 1).IsEmpty());
+    EXPECT_TRUE(jumped.Value(24999, 3).IsEmpty());
+    size_t cells = 0;
+    jumped.ForEachCell([&](int r, int c, const CellValue& v) {
+        ++cells;
+        if (c == 1) EXPECT_EQ(v, CellValue::Double(r));
+    });
+    EXPECT_EQ(cells, size_t(rows - 25000 + 1) * 3);
+    EXPECT_EQ(jumped.Value(25000, 3), CellValue::WideString(shared[0]));
+}
+
 TEST(XLSXReader, MergedAreasCoverEveryCell) {
     TBook b;
     b.SheetData = "<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>3</t></is></c></row>";
