@@ -4,12 +4,17 @@
 // character references. Anything else (a document type, another encoding, a raw carriage
 // return, a control character, a malformed or unusual construct) ends it with
 // TNeedsFullParser, and the caller parses the part again with libxml2, which then decides.
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <exception>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/Utf8.h"
@@ -35,6 +40,23 @@ bool IsNameStart(unsigned char c) {
 }
 bool IsNameChar(unsigned char c) {
     return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// The first byte c in [p, end), or null. What is looked for is mostly a few bytes away (the end
+// of a cell's value or of a tag): those are looked through here, the rest by the library.
+inline const char* FindNear(const char* p, const char* end, char c) {
+    const char* stop = end - p > 32 ? p + 32 : end;
+    for (; p < stop; ++p)
+        if (*p == c) return p;
+    if (p == end) return nullptr;
+    return static_cast<const char*>(std::memchr(p, c, size_t(end - p)));
+}
+
+// Whether n bytes at a and b are the same; names are short, so no library call.
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }
 
 bool IsXmlChar(uint32_t c) {
@@ -182,7 +204,7 @@ private:
         const char* p = begin;
         while (p < end) {
             if (*p != '<') {
-                const char* lt = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
+                const char* lt = FindNear(p, end, '<');
                 if (lt == nullptr) {
                     if (!eof) break;
                     lt = end;
@@ -209,7 +231,7 @@ private:
         }
         CheckChars(p, end);
         if (FindSeq(p, end, "]]>") != nullptr) Defer();
-        const char* amp = static_cast<const char*>(std::memchr(p, '&', size_t(end - p)));
+        const char* amp = FindNear(p, end, '&');
         if (amp == nullptr) {
             FHandler.Characters(p, int(end - p));
             return;
@@ -224,10 +246,11 @@ private:
         FHandler.Characters(FText.data(), int(FText.size()));
     }
 
-    static const char* FindSeq(const char* p, const char* end, const char* seq) {
-        const size_t n = std::strlen(seq);
+    template <size_t N>
+    static const char* FindSeq(const char* p, const char* end, const char (&seq)[N]) {
+        constexpr size_t n = N - 1;
         for (; size_t(end - p) >= n; ++p) {
-            p = static_cast<const char*>(std::memchr(p, seq[0], size_t(end - p)));
+            p = FindNear(p, end, seq[0]);
             if (p == nullptr || size_t(end - p) < n) return nullptr;
             if (std::memcmp(p, seq, n) == 0) return p;
         }
@@ -323,7 +346,7 @@ private:
     }
 
     const char* EndTag(const char* p, const char* end) {
-        const char* gt = static_cast<const char*>(std::memchr(p, '>', size_t(end - p)));
+        const char* gt = FindNear(p, end, '>');
         if (gt == nullptr) return nullptr;
         const char* nameEnd = p + 2;
         while (nameEnd < gt && !IsSpace(*nameEnd)) ++nameEnd;
@@ -332,7 +355,7 @@ private:
         if (FDepth == 0) Defer();
         const TOpen& open = FOpen[FDepth - 1];
         if (open.QName.size() != size_t(nameEnd - (p + 2)) ||
-            std::memcmp(open.QName.data(), p + 2, open.QName.size()) != 0)
+            !SameBytes(open.QName.data(), p + 2, open.QName.size()))
             Defer();
         if (--FDepth == 0) FRootClosed = true;
         FHandler.SetElementUri(UriOf(open.Namespace));
@@ -368,6 +391,7 @@ private:
     // outside any default namespace, or kUndeclared. A few recent answers are remembered (the
     // declarations seldom change below the root element).
     int NamespaceOf(const char* p, size_t n) {
+        if (n == 0) return DefaultNamespace();
         if (n == 3 && std::memcmp(p, "xml", 3) == 0) return kXmlNamespace;
         TRecent& recent = FRecent[(n * 7 + (n ? unsigned(static_cast<unsigned char>(*p)) : 0u)) %
                                   std::size(FRecent)];
@@ -383,6 +407,13 @@ private:
             }
         }
         return n == 0 ? kNoNamespace : kUndeclared;
+    }
+
+    // The innermost declaration of the default namespace, or kNoNamespace.
+    int DefaultNamespace() const {
+        for (size_t i = FNamespaces.size(); i-- > 0;)
+            if (FNamespaces[i].Prefix.empty()) return int(i);
+        return kNoNamespace;
     }
 
     const char* UriOf(int ns) const {
@@ -488,9 +519,9 @@ private:
         if (q == end) return nullptr;
         if (*q != '"' && *q != '\'') Defer();
         const char quote = *q++;
-        const char* valueEnd = static_cast<const char*>(std::memchr(q, quote, size_t(end - q)));
+        const char* valueEnd = FindNear(q, end, quote);
         if (valueEnd == nullptr) return nullptr;
-        if (std::memchr(q, '<', size_t(valueEnd - q)) != nullptr) Defer();
+        if (FindNear(q, valueEnd, '<') != nullptr) Defer();
         CheckChars(q, valueEnd);
         // Filled where it is kept (a copy made on the stack costs more than the scan).
         TRawPlace& raw = FRaw.emplace_back();
@@ -538,7 +569,7 @@ private:
             const size_t localLen = a.NameLen - a.LocalOffset;
             for (size_t k = 0; k < i; ++k)
                 if (FRaw[k].NameLen - FRaw[k].LocalOffset == localLen &&
-                    std::memcmp(local, FRaw[k].Name + FRaw[k].LocalOffset, localLen) == 0 &&
+                    SameBytes(local, FRaw[k].Name + FRaw[k].LocalOffset, localLen) &&
                     UriOf(a.Namespace) == UriOf(FRaw[k].Namespace))
                     Defer();
             if (a.Decode) decoded += a.ValueLen;
@@ -553,7 +584,7 @@ private:
     void MakeAttributes(size_t decoded) {
         FScratch.clear();
         FScratch.reserve(decoded);
-        FAttrs.resize(FRaw.size());
+        if (FAttrs.size() < FRaw.size()) FAttrs.resize(FRaw.size());
         for (size_t i = 0; i < FRaw.size(); ++i) {
             const TRawPlace& a = FRaw[i];
             FBuf[size_t(a.Name - FBuf.data()) + a.NameLen] = '\0';
@@ -596,7 +627,7 @@ private:
         open.Namespace = tag.Namespace;
         FSeenContent = true;
         FHandler.SetElementUri(UriOf(tag.Namespace));
-        FHandler.StartElement(open.LocalName(), FAttrs.data(), int(FAttrs.size()));
+        FHandler.StartElement(open.LocalName(), FAttrs.data(), int(FRaw.size()));
         if (tag.Empty) {
             if (--FDepth == 0) FRootClosed = true;
             FHandler.SetElementUri(UriOf(tag.Namespace));
@@ -639,10 +670,278 @@ private:
     std::vector<TRawPlace> FRaw;
 };
 
+// ---- a large part: the scan on a thread of its own --------------------------------------------
+//
+// While the caller's thread runs the handler, a second thread scans: the scanner's callbacks are
+// recorded into batches of bytes and replayed in order on the caller's thread, followed by the
+// scanner's failure if it had one. The handler gets the same callbacks with the same texts and
+// namespace places, so what it makes and where it fails are the same; a failure of the handler
+// stops the scan.
+
+struct TCancelled {};
+
+// The batches between the two threads; a few at most wait, so memory stays flat.
+class TEventPipe {
+public:
+    static constexpr size_t kBatchBytes = size_t(1) << 18;
+    static constexpr size_t kMaxReady = 8;
+
+    // Scanner side: an empty buffer to fill, the filled one handed over (waits while the
+    // reader is behind; TCancelled once it has stopped), and the end with the failure, if any.
+    std::string TakeSpare() {
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (FSpare.empty()) return std::string();
+        std::string s = std::move(FSpare.back());
+        FSpare.pop_back();
+        return s;
+    }
+    void Hand(std::string batch) {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FChanged.wait(lock, [&] { return FCancelled || FReady.size() < kMaxReady; });
+        if (FCancelled) throw TCancelled{};
+        FReady.push_back(std::move(batch));
+        FChanged.notify_all();
+    }
+    void Finish(std::exception_ptr failure) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FFailure = std::move(failure);
+        FDone = true;
+        FChanged.notify_all();
+    }
+
+    // Reader side: the next batch, false after the last one (then Failure() tells how the
+    // scan ended); a replayed batch given back for reuse; the reader stopping early.
+    bool Next(std::string& batch) {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FChanged.wait(lock, [&] { return FDone || !FReady.empty(); });
+        if (FReady.empty()) return false;
+        batch = std::move(FReady.front());
+        FReady.pop_front();
+        FChanged.notify_all();
+        return true;
+    }
+    void GiveBack(std::string batch) {
+        batch.clear();
+        std::lock_guard<std::mutex> lock(FMutex);
+        FSpare.push_back(std::move(batch));
+    }
+    void Cancel() {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FCancelled = true;
+        FChanged.notify_all();
+    }
+    std::exception_ptr Failure() {
+        std::lock_guard<std::mutex> lock(FMutex);
+        return FFailure;
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::deque<std::string> FReady;
+    std::vector<std::string> FSpare;
+    bool FDone = false;
+    bool FCancelled = false;
+    std::exception_ptr FFailure;
+};
+
+// Records the scanner's callbacks: 'S' (start), 'E' (end) or 'C' (characters), then the
+// namespace place, names (length, bytes, NUL), value lengths and bytes. A batch is kept at its
+// full size and filled up to FUsed, so recording is plain stores.
+class TEventRecorder : public TXmlSaxHandler {
+public:
+    explicit TEventRecorder(TEventPipe& pipe) : FPipe(pipe) {}
+
+    void StartElement(const char* name, const TAttribute* attrs, int count) override {
+        const size_t nameLength = NameLength(name);
+        size_t need = 1 + sizeof(const char*) + NameBytes(nameLength) + sizeof(int);
+        for (int i = 0; i < count; ++i)
+            need += NameBytes(NameLength(attrs[i].Name)) + sizeof(const char*) + sizeof(int) +
+                    size_t(attrs[i].Length);
+        char* p = Room(need);
+        *p++ = 'S';
+        p = PutPlace(p, ElementUri());
+        p = PutName(p, name, nameLength);
+        p = PutInt(p, count);
+        for (int i = 0; i < count; ++i) {
+            p = PutName(p, attrs[i].Name, NameLength(attrs[i].Name));
+            p = PutPlace(p, attrs[i].Uri);
+            p = PutInt(p, attrs[i].Length);
+            std::memcpy(p, attrs[i].Value, size_t(attrs[i].Length));
+            p += attrs[i].Length;
+        }
+    }
+    void EndElement(const char* name) override {
+        const size_t nameLength = NameLength(name);
+        char* p = Room(1 + sizeof(const char*) + NameBytes(nameLength));
+        *p++ = 'E';
+        p = PutPlace(p, ElementUri());
+        PutName(p, name, nameLength);
+    }
+    void Characters(const char* data, int length) override {
+        char* p = Room(1 + sizeof(int) + size_t(length));
+        *p++ = 'C';
+        p = PutInt(p, length);
+        std::memcpy(p, data, size_t(length));
+    }
+    // Hands over what is recorded so far.
+    void Flush() {
+        if (FUsed == 0) return;
+        FBatch.resize(FUsed);
+        FPipe.Hand(std::move(FBatch));
+        FBatch = std::string();
+        FUsed = 0;
+    }
+
+    // Calls the handler for every callback of a batch; `attrs` is room kept between calls.
+    static void Replay(const std::string& batch, TXmlSaxHandler& handler,
+                       std::vector<TAttribute>& attrs) {
+        const char* p = batch.data();
+        const char* const end = p + batch.size();
+        while (p < end) {
+            const char kind = *p++;
+            if (kind == 'C') {
+                const int length = GetInt(p);
+                handler.Characters(p, length);
+                p += length;
+                continue;
+            }
+            const char* uri = GetPlace(p);
+            const char* name = GetName(p);
+            handler.SetElementUri(uri);
+            if (kind == 'E') {
+                handler.EndElement(name);
+                continue;
+            }
+            const int count = GetInt(p);
+            if (attrs.size() < size_t(count)) attrs.resize(size_t(count));
+            for (int i = 0; i < count; ++i) {
+                TAttribute& a = attrs[size_t(i)];
+                a.Name = GetName(p);
+                a.Uri = GetPlace(p);
+                a.Length = GetInt(p);
+                a.Value = p;
+                p += a.Length;
+            }
+            handler.StartElement(name, attrs.data(), count);
+        }
+    }
+
+private:
+    static size_t NameBytes(size_t length) { return sizeof(uint16_t) + length + 1; }
+    // Names are a few bytes (the scanner takes none longer than kMaxName): counted here
+    // rather than by a library call.
+    static size_t NameLength(const char* name) {
+        size_t n = 0;
+        while (n <= size_t(kMaxName) && name[n] != '\0') ++n;
+        return n;
+    }
+    // Room for `need` bytes at the end of the batch; a full batch is handed over first.
+    char* Room(size_t need) {
+        if (FBatch.size() - FUsed < need) {
+            Flush();
+            FBatch = FPipe.TakeSpare();
+            FBatch.resize(std::max(TEventPipe::kBatchBytes, need));
+        }
+        char* p = FBatch.data() + FUsed;
+        FUsed += need;
+        return p;
+    }
+    static char* PutInt(char* p, int v) {
+        std::memcpy(p, &v, sizeof v);
+        return p + sizeof v;
+    }
+    static char* PutPlace(char* p, const char* uri) {
+        std::memcpy(p, &uri, sizeof uri);
+        return p + sizeof uri;
+    }
+    // Names are short (the scanner takes none past a thousand bytes).
+    static char* PutName(char* p, const char* name, size_t length) {
+        const auto n = uint16_t(length);
+        std::memcpy(p, &n, sizeof n);
+        std::memcpy(p + sizeof n, name, length + 1);
+        return p + sizeof n + length + 1;
+    }
+    static int GetInt(const char*& p) {
+        int v;
+        std::memcpy(&v, p, sizeof v);
+        p += sizeof v;
+        return v;
+    }
+    static const char* GetPlace(const char*& p) {
+        const char* uri;
+        std::memcpy(&uri, p, sizeof uri);
+        p += sizeof uri;
+        return uri;
+    }
+    static const char* GetName(const char*& p) {
+        uint16_t n;
+        std::memcpy(&n, p, sizeof n);
+        const char* name = p + sizeof n;
+        p = name + n + 1;
+        return name;
+    }
+
+    TEventPipe& FPipe;
+    std::string FBatch;  // its size is its room
+    size_t FUsed = 0;
+};
+
+// Scans on a second thread and replays on this one. The scanner lives here, so the namespace
+// places it hands out stay valid until the last callback has been replayed.
+void ParseOnTwoThreads(TXLSXPartStream& stream, TXmlSaxHandler& handler) {
+    TEventPipe pipe;
+    TEventRecorder recorder(pipe);
+    TScanner scanner(stream, recorder);
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            std::exception_ptr failure;
+            try {
+                scanner.Run();
+                recorder.Flush();
+            } catch (const TCancelled&) {
+                return;
+            } catch (...) {
+                failure = std::current_exception();
+                try {
+                    recorder.Flush();  // the callbacks before the failure come first
+                } catch (const TCancelled&) {
+                    return;
+                } catch (...) {
+                    // no room for them: the failure alone is reported
+                }
+            }
+            pipe.Finish(failure);
+        });
+    } catch (const std::system_error&) {
+        TScanner(stream, handler).Run();  // no thread to be had: scan on this one
+        return;
+    }
+    struct TJoin {
+        TEventPipe& Pipe;
+        std::thread& Worker;
+        ~TJoin() {
+            Pipe.Cancel();
+            Worker.join();
+        }
+    } join{pipe, worker};
+    std::string batch;
+    std::vector<TXmlSaxHandler::TAttribute> attrs;
+    while (pipe.Next(batch)) {
+        TEventRecorder::Replay(batch, handler, attrs);
+        pipe.GiveBack(std::move(batch));
+    }
+    if (std::exception_ptr failure = pipe.Failure()) std::rethrow_exception(failure);
+}
+
 }  // namespace
 
 void ParseSaxFast(TXLSXPartStream& stream, TXmlSaxHandler& handler) {
-    TScanner(stream, handler).Run();
+    if (stream.ReadsAhead())
+        ParseOnTwoThreads(stream, handler);
+    else
+        TScanner(stream, handler).Run();
 }
 
 }  // namespace orv::xlsx

@@ -26,6 +26,8 @@ public:
     // takes what is ready, so the two cores share inflating and parsing a large part. What
     // Read returns is the same either way. A small part is left as it is.
     void StartReadAhead();
+    // Whether the part is inflated ahead (it is large, and a thread was to be had).
+    bool ReadsAhead() const { return FAhead != nullptr; }
     const QString& Name() const { return FName; }
     // The failure that made Read return -1; EXLSX_PART_READ with an empty detail when none.
     EXLSXError Failure() const;

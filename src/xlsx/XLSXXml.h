@@ -106,7 +106,8 @@ struct TNeedsFullParser {};
 
 // The same callbacks as ParseSax, much faster, for parts in plain UTF-8 without unusual
 // constructs; any other part ends in TNeedsFullParser. Errors of the stream and of the handler
-// come through as they are.
+// come through as they are. A part read ahead (a large one) is scanned on a thread of its own
+// while the handler runs on the caller's: the callbacks and failures are the same.
 void ParseSaxFast(TXLSXPartStream& stream, TXmlSaxHandler& handler);
 
 }  // namespace orv::xlsx

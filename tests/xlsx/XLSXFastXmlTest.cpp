@@ -2,6 +2,8 @@
 // takes, and the full parser for every document it must not judge.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "support/TestPackage.h"
 #include "xlsx/XLSXReader.h"
 #include "xlsx/XLSXXml.h"
@@ -150,6 +152,119 @@ TEST(XLSXFastXml, ReaderParsesADeferredPartAgainWithLibxml2) {
         "<c r=\"B1\" t=\"inlineStr\"><is><t>d\re</t></is></c>"
         "<c r=\"C1\" t=\"s\"><v>2</v></c></row>";
     EXPECT_THROW(ReadFirstSheetFromBuffer(test::MakeBook(b)), EXLSXError);
+}
+
+// ---- a large part, scanned on a thread of its own ----
+
+// Stops the parse with an error of its own after `limit` callbacks, as a handler refusing a
+// cell does.
+class StoppingHandler : public RecordingHandler {
+public:
+    explicit StoppingHandler(size_t limit) : FLimit(limit) {}
+    void StartElement(const char* name, const TAttribute* attrs, int count) override {
+        Count();
+        RecordingHandler::StartElement(name, attrs, count);
+    }
+    void EndElement(const char* name) override {
+        Count();
+        RecordingHandler::EndElement(name);
+    }
+    void Characters(const char* data, int length) override {
+        Count();
+        RecordingHandler::Characters(data, length);
+    }
+
+private:
+    void Count() {
+        if (++FCalls > FLimit) throw std::runtime_error("stopped by the handler");
+    }
+    size_t FLimit;
+    size_t FCalls = 0;
+};
+
+struct TScan {
+    std::string Log;
+    std::string Failure;  // "deferred", the error's text, or empty
+};
+
+// Scans the part with the given handler, on this thread or (reading ahead) on two.
+TScan Scan(const QByteArray& zip, bool twoThreads, RecordingHandler& handler) {
+    const auto package = TXLSXPackage::FromBuffer(zip);
+    auto stream = package->OpenPart(QStringLiteral("p.xml"), int64_t(1) << 30);
+    if (twoThreads) {
+        stream->StartReadAhead();
+        EXPECT_TRUE(stream->ReadsAhead());
+    }
+    TScan r;
+    try {
+        ParseSaxFast(*stream, handler);
+    } catch (const TNeedsFullParser&) {
+        r.Failure = "deferred";
+    } catch (const std::exception& e) {
+        r.Failure = e.what();
+    }
+    handler.Flush();
+    r.Log = handler.Log;
+    return r;
+}
+
+// A part of several MiB: namespaces, prefixed and plain names, values with references and
+// white space to normalize, text with references, CDATA, comments and long text runs.
+std::string LargeDocument(const std::string& middle = std::string()) {
+    std::string doc =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<w:root xmlns:w=\"uw\" xmlns=\"ud\">";
+    for (int i = 0; i < 60000; ++i) {
+        const std::string n = std::to_string(i);
+        doc += "<row r=\"" + n + "\" w:spans=\"1:3\"><c r=\"A" + n + "\" t=\"s\" a=\"x&amp;y\tz\"><v>" +
+               n + "</v></c><c r=\"B" + n + "\"><is><t>Книга &lt;" + n + "&gt; ООО «Ромашка»</t></is></c>";
+        if (i % 1000 == 7) doc += "<!-- note --><![CDATA[<raw>&]]>" + std::string(5000, 'x');
+        doc += "</row>";
+        if (i == 40000) doc += middle;
+    }
+    return doc + "</w:root>";
+}
+
+TEST(XLSXFastXml, ALargePartScannedOnTwoThreadsGivesTheSameCallbacksAndFailures) {
+    const std::string doc = LargeDocument();
+    ASSERT_GT(doc.size(), size_t(6) << 20);
+    const QByteArray zip = test::ZipParts({{"p.xml", doc}});
+    {
+        RecordingHandler one, two;
+        const TScan a = Scan(zip, false, one), b = Scan(zip, true, two);
+        EXPECT_EQ(a.Failure, "");
+        EXPECT_EQ(b.Failure, "");
+        EXPECT_TRUE(a.Log == b.Log);
+    }
+    // The handler stops the parse early, late, and on the very first callback.
+    for (size_t limit : {size_t(0), size_t(1000), size_t(500000)}) {
+        StoppingHandler one(limit), two(limit);
+        const TScan a = Scan(zip, false, one), b = Scan(zip, true, two);
+        EXPECT_EQ(a.Failure, "stopped by the handler");
+        EXPECT_EQ(b.Failure, a.Failure) << limit;
+        EXPECT_TRUE(a.Log == b.Log) << limit;
+    }
+    // A construct the scanner leaves to libxml2 deep in the part: the same callbacks up to it.
+    {
+        const QByteArray deferring =
+            test::ZipParts({{"p.xml", LargeDocument("<q:x/>")}});
+        RecordingHandler one, two;
+        const TScan a = Scan(deferring, false, one), b = Scan(deferring, true, two);
+        EXPECT_EQ(a.Failure, "deferred");
+        EXPECT_EQ(b.Failure, "deferred");
+        EXPECT_GT(a.Log.size(), size_t(1) << 20);
+        EXPECT_TRUE(a.Log == b.Log);
+    }
+    // Damaged deflate data: the same callbacks, then the same failure of the stream.
+    {
+        QByteArray damaged = zip;
+        for (int i = 0; i < 64; ++i)
+            damaged[damaged.size() / 2 + i] = char(damaged[damaged.size() / 2 + i] ^ 0x5A);
+        RecordingHandler one, two;
+        const TScan a = Scan(damaged, false, one), b = Scan(damaged, true, two);
+        EXPECT_NE(a.Failure, "");
+        EXPECT_EQ(b.Failure, a.Failure);
+        EXPECT_TRUE(a.Log == b.Log);
+    }
 }
 
 }  // namespace

@@ -172,7 +172,9 @@ TEST(XLSXReader, RowsReleasedBehindTheReaderReadEmptyAndTheRestIntact) {
     size_t cells = 0;
     jumped.ForEachCell([&](int r, int c, const CellValue& v) {
         ++cells;
-        if (c == 1) EXPECT_EQ(v, CellValue::Double(r));
+        if (c == 1) {
+            EXPECT_EQ(v, CellValue::Double(r));
+        }
     });
     EXPECT_EQ(cells, size_t(rows - 25000 + 1) * 3);
     EXPECT_EQ(jumped.Value(25000, 3), CellValue::WideString(shared[0]));
