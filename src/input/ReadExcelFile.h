@@ -43,8 +43,9 @@ std::unique_ptr<SheetSource> OpenSheet(const QString& path, bool automation,
 bool ReadExcelFile(ReadContext& ctx);
 bool ReadExcelFile(ReadContext& ctx, const SheetOpener& open);
 
-// Steps C to H on an open sheet source (the tests use in-memory sources). The read uses the
-// source up: the rows it has passed may be released.
+// The table read on an open sheet source: the header row, the book columns, the lines (the
+// tests use in-memory sources). The read uses the source up: the rows it has passed may be
+// released.
 bool ReadSheet(SheetSource& sheet, ReadContext& ctx);
 
 }  // namespace orv
