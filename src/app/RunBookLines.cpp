@@ -1,7 +1,5 @@
 #include "app/RunBookLines.h"
 
-#include <algorithm>
-
 #include "book/FieldChecks.h"
 #include "book/XMLSalesBook.h"
 #include "common/Trim.h"
@@ -38,15 +36,14 @@ bool SplitParty(const QString& aCell, PartyIds* aIds) {
     return true;
 }
 
-// Puts a text into a string used line after line: its buffer is kept, so copying a line's
-// texts costs no allocation once the longest ones have been met (a string a line kept a copy
-// of gets a buffer of its own).
 }  // namespace
 
 void WriteBookLines(TXMLSalesBook& aBook, const ColumnTable& aTable,
                     const ConversionSettings& aSettings, const QString& aDivider, CheckLog& aLog,
                     Progress& aBar) {
-    // Book column n (1..19) of the line being written, copied out of the table once per line.
+    // Book column n (1..19) of the line being written, copied out of the table once per line
+    // into strings used line after line: their buffers are kept, so the copies cost no
+    // allocation once the longest texts have been met.
     QString texts[19];
     auto cell = [&texts](int n) -> const QString& { return texts[n - 1]; };
     const int lines = int(aTable[0].StrValues.size());

@@ -26,14 +26,13 @@ public:
     ChunkedArray& operator=(const ChunkedArray& other) {
         if (this == &other) return *this;
         clear();
-        for (size_t k = 0; k < other.FChunks.size(); ++k) {
-            FChunks.emplace_back(new T[kChunk]);
-            if (other.FChunks[k])
-                std::memcpy(FChunks.back().get(), other.FChunks[k].get(), kChunk * sizeof(T));
+        // Released chunks stay released in the copy.
+        for (const auto& chunk : other.FChunks) {
+            FChunks.emplace_back(chunk ? new T[kChunk] : nullptr);
+            if (chunk) std::memcpy(FChunks.back().get(), chunk.get(), kChunk * sizeof(T));
         }
         FSize = other.FSize;
         FReleased = other.FReleased;
-        for (size_t k = 0; k < FReleased; ++k) FChunks[k].reset();
         return *this;
     }
 

@@ -4,19 +4,18 @@
 // character references. Anything else (a document type, another encoding, a raw carriage
 // return, a control character, a malformed or unusual construct) ends it with
 // TNeedsFullParser, and the caller parses the part again with libxml2, which then decides.
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <exception>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "common/Handoff.h"
 #include "common/Utf8.h"
 #include "xlsx/XLSXXml.h"
 
@@ -680,70 +679,11 @@ private:
 
 struct TCancelled {};
 
-// The batches between the two threads; a few at most wait, so memory stays flat.
-class TEventPipe {
-public:
-    static constexpr size_t kBatchBytes = size_t(1) << 18;
-    static constexpr size_t kMaxReady = 8;
-
-    // Scanner side: an empty buffer to fill, the filled one handed over (waits while the
-    // reader is behind; TCancelled once it has stopped), and the end with the failure, if any.
-    std::string TakeSpare() {
-        std::lock_guard<std::mutex> lock(FMutex);
-        if (FSpare.empty()) return std::string();
-        std::string s = std::move(FSpare.back());
-        FSpare.pop_back();
-        return s;
-    }
-    void Hand(std::string batch) {
-        std::unique_lock<std::mutex> lock(FMutex);
-        FChanged.wait(lock, [&] { return FCancelled || FReady.size() < kMaxReady; });
-        if (FCancelled) throw TCancelled{};
-        FReady.push_back(std::move(batch));
-        FChanged.notify_all();
-    }
-    void Finish(std::exception_ptr failure) {
-        std::lock_guard<std::mutex> lock(FMutex);
-        FFailure = std::move(failure);
-        FDone = true;
-        FChanged.notify_all();
-    }
-
-    // Reader side: the next batch, false after the last one (then Failure() tells how the
-    // scan ended); a replayed batch given back for reuse; the reader stopping early.
-    bool Next(std::string& batch) {
-        std::unique_lock<std::mutex> lock(FMutex);
-        FChanged.wait(lock, [&] { return FDone || !FReady.empty(); });
-        if (FReady.empty()) return false;
-        batch = std::move(FReady.front());
-        FReady.pop_front();
-        FChanged.notify_all();
-        return true;
-    }
-    void GiveBack(std::string batch) {
-        batch.clear();
-        std::lock_guard<std::mutex> lock(FMutex);
-        FSpare.push_back(std::move(batch));
-    }
-    void Cancel() {
-        std::lock_guard<std::mutex> lock(FMutex);
-        FCancelled = true;
-        FChanged.notify_all();
-    }
-    std::exception_ptr Failure() {
-        std::lock_guard<std::mutex> lock(FMutex);
-        return FFailure;
-    }
-
-private:
-    std::mutex FMutex;
-    std::condition_variable FChanged;
-    std::deque<std::string> FReady;
-    std::vector<std::string> FSpare;
-    bool FDone = false;
-    bool FCancelled = false;
-    std::exception_ptr FFailure;
-};
+// The batches between the scanning thread and the caller's; a few at most wait, so memory
+// stays flat.
+using TEventPipe = THandoff<std::string>;
+constexpr size_t kBatchBytes = size_t(1) << 18;
+constexpr size_t kWaitingBatches = 8;
 
 // Records the scanner's callbacks: 'S' (start), 'E' (end) or 'C' (characters), then the
 // namespace place, names (length, bytes, NUL), value lengths and bytes. A batch is kept at its
@@ -784,11 +724,11 @@ public:
         p = PutInt(p, length);
         std::memcpy(p, data, size_t(length));
     }
-    // Hands over what is recorded so far.
+    // Hands over what is recorded so far; TCancelled once the caller's thread has stopped.
     void Flush() {
         if (FUsed == 0) return;
         FBatch.resize(FUsed);
-        FPipe.Hand(std::move(FBatch));
+        if (!FPipe.Put(std::move(FBatch))) throw TCancelled{};
         FBatch = std::string();
         FUsed = 0;
     }
@@ -840,8 +780,8 @@ private:
     char* Room(size_t need) {
         if (FBatch.size() - FUsed < need) {
             Flush();
-            FBatch = FPipe.TakeSpare();
-            FBatch.resize(std::max(TEventPipe::kBatchBytes, need));
+            FBatch = FPipe.Reuse();
+            FBatch.resize(std::max(kBatchBytes, need));
         }
         char* p = FBatch.data() + FUsed;
         FUsed += need;
@@ -890,13 +830,13 @@ private:
 // Scans on a second thread and replays on this one. The scanner lives here, so the namespace
 // places it hands out stay valid until the last callback has been replayed.
 void ParseOnTwoThreads(TXLSXPartStream& stream, TXmlSaxHandler& handler) {
-    TEventPipe pipe;
+    TEventPipe pipe(kWaitingBatches);
     TEventRecorder recorder(pipe);
     TScanner scanner(stream, recorder);
+    std::exception_ptr failure;  // the scanner's; read after the pipe is closed
     std::thread worker;
     try {
         worker = std::thread([&] {
-            std::exception_ptr failure;
             try {
                 scanner.Run();
                 recorder.Flush();
@@ -912,7 +852,7 @@ void ParseOnTwoThreads(TXLSXPartStream& stream, TXmlSaxHandler& handler) {
                     // no room for them: the failure alone is reported
                 }
             }
-            pipe.Finish(failure);
+            pipe.Close();
         });
     } catch (const std::system_error&) {
         TScanner(stream, handler).Run();  // no thread to be had: scan on this one
@@ -928,11 +868,11 @@ void ParseOnTwoThreads(TXLSXPartStream& stream, TXmlSaxHandler& handler) {
     } join{pipe, worker};
     std::string batch;
     std::vector<TXmlSaxHandler::TAttribute> attrs;
-    while (pipe.Next(batch)) {
+    while (pipe.Take(batch)) {
         TEventRecorder::Replay(batch, handler, attrs);
-        pipe.GiveBack(std::move(batch));
+        pipe.Recycle(std::move(batch));
     }
-    if (std::exception_ptr failure = pipe.Failure()) std::rethrow_exception(failure);
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace

@@ -4,12 +4,10 @@
 
 #include <QFile>
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <thread>
-#include <vector>
+
+#include "common/Handoff.h"
 
 namespace orv::xlsx {
 
@@ -54,17 +52,14 @@ std::unique_ptr<zip_t, decltype(&zip_discard)> OpenArchive(MakeSource&& makeSour
 // enough to keep both threads busy; the worker waits when the reader falls behind.
 struct TXLSXPartStream::TReadAhead {
     static constexpr int kBlockSize = 1 << 20;
+    // Blocks in all: two waiting, one being filled, one being read.
     static constexpr size_t kBlocks = 4;
     struct TBlock {
         std::unique_ptr<char[]> Data;
         int Size = 0;  // bytes; 0: the end, -1: the failure the stream records
     };
 
-    std::mutex Mutex;
-    std::condition_variable Changed;
-    std::deque<TBlock> Ready;
-    std::vector<std::unique_ptr<char[]>> Spare;
-    bool Stop = false;
+    THandoff<TBlock> Blocks{kBlocks - 2};
     TBlock Current;  // the block being read; only the reader's thread touches it
     int Offset = 0;
     bool Ended = false;
@@ -72,37 +67,28 @@ struct TXLSXPartStream::TReadAhead {
 
     void Run(TXLSXPartStream& stream) {
         for (;;) {
-            std::unique_ptr<char[]> data;
-            {
-                std::unique_lock<std::mutex> lock(Mutex);
-                Changed.wait(lock, [&] { return Stop || !Spare.empty(); });
-                if (Stop) return;
-                data = std::move(Spare.back());
-                Spare.pop_back();
-            }
-            int n = -1;
+            TBlock block = Blocks.Reuse();
             try {
-                n = stream.ReadInflated(data.get(), kBlockSize);
+                if (!block.Data) block.Data = std::make_unique<char[]>(kBlockSize);
+                block.Size = stream.ReadInflated(block.Data.get(), kBlockSize);
             } catch (...) {
                 // Out of memory while describing a failure: a failure all the same.
-                n = -1;
+                block.Size = -1;
             }
-            std::lock_guard<std::mutex> lock(Mutex);
-            Ready.push_back({std::move(data), n});
-            Changed.notify_all();
-            if (n <= 0) return;
+            const bool last = block.Size <= 0;
+            if (!Blocks.Put(std::move(block))) return;  // the stream is being closed
+            if (last) {
+                Blocks.Close();
+                return;
+            }
         }
     }
 
     int Read(char* buf, int len) {
         if (Offset == Current.Size || Current.Size <= 0) {
             if (Ended) return Current.Size;
-            std::unique_lock<std::mutex> lock(Mutex);
-            if (Current.Data) Spare.push_back(std::move(Current.Data));
-            Changed.notify_all();
-            Changed.wait(lock, [&] { return !Ready.empty(); });
-            Current = std::move(Ready.front());
-            Ready.pop_front();
+            if (Current.Data) Blocks.Recycle(std::move(Current));
+            if (!Blocks.Take(Current)) Current = TBlock{nullptr, -1};
             Offset = 0;
             if (Current.Size <= 0) {
                 Ended = true;
@@ -116,11 +102,7 @@ struct TXLSXPartStream::TReadAhead {
     }
 
     void Finish() {
-        {
-            std::lock_guard<std::mutex> lock(Mutex);
-            Stop = true;
-        }
-        Changed.notify_all();
+        Blocks.Cancel();
         Worker.join();
     }
 };
@@ -137,8 +119,9 @@ void TXLSXPartStream::StartReadAhead() {
     // Below a few blocks a thread would cost more than it saves.
     if (FAhead || FRead > 0 || FDeclared < 4 * int64_t(TReadAhead::kBlockSize)) return;
     auto ahead = std::make_unique<TReadAhead>();
+    // Made here, so that the worker finds every block it needs.
     for (size_t i = 0; i < TReadAhead::kBlocks; ++i)
-        ahead->Spare.push_back(std::make_unique<char[]>(TReadAhead::kBlockSize));
+        ahead->Blocks.Recycle({std::make_unique<char[]>(TReadAhead::kBlockSize), 0});
     try {
         ahead->Worker = std::thread([this, a = ahead.get()] { a->Run(*this); });
     } catch (const std::system_error&) {
