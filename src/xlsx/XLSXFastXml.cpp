@@ -780,7 +780,10 @@ private:
     char* Room(size_t need) {
         if (FBatch.size() - FUsed < need) {
             Flush();
+            // A batch handed back is zeroed afresh by this thread before it is filled: that
+            // measured faster than writing over the bytes the other thread has just replayed.
             FBatch = FPipe.Reuse();
+            FBatch.clear();
             FBatch.resize(std::max(kBatchBytes, need));
         }
         char* p = FBatch.data() + FUsed;
