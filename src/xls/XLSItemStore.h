@@ -6,16 +6,36 @@
 namespace orv::xls {
 
 // Storage of the items of one collection (cells, rows or columns): items live in fixed chunks,
-// so their addresses never change; the stored ones are found by key through an open-addressing
-// hash table of item numbers. The slot right after the stored items holds the collection's
-// temporary item, so storing it costs no copy and no allocation. A hash slot keeps the key
-// beside the item number, so a probe does not touch the item.
+// so their addresses never change. While items are stored in ascending key order, as a read
+// workbook stores them (a cell's key holds its row in the high half, its column in the low
+// one), they are found through the span of item numbers of each high half: a binary search
+// among a row's cells, no table at all. The first item stored out of order switches the store
+// to an open-addressing hash table of item numbers for good; a hash slot keeps the key beside
+// the item number, so a probe does not touch the item. The slot right after the stored items
+// holds the collection's temporary item, so storing it costs no copy and no allocation.
 // Item needs: uint32_t Key() const, bool Stored() const (false for a removed item).
 template <class Item>
 class TItemStore {
 public:
     // The stored item with this key, or null.
     Item* Find(uint32_t key) const {
+        if (FOrdered) {
+            const uint32_t high = key >> 16;
+            if (high >= FSpans.size()) return nullptr;
+            const TSpan span = FSpans[high];
+            uint32_t lo = span.First, hi = span.First + span.Count;
+            while (lo < hi) {
+                const uint32_t mid = lo + (hi - lo) / 2;
+                if (At(mid)->Key() < key)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            if (lo == span.First + span.Count) return nullptr;
+            Item* it = At(lo);
+            // A removed item keeps its place in the span.
+            return it->Key() == key && it->Stored() ? it : nullptr;
+        }
         if (FSlots.empty()) return nullptr;
         for (uint32_t i = Home(key);; i = (i + 1) & FMask) {
             const uint64_t s = FSlots[i];
@@ -36,13 +56,31 @@ public:
     // Makes the item in the temporary slot a stored one, findable by its key.
     void StoreTemp() {
         const uint32_t n = FUsed++;
+        FOrderValid = false;
+        const uint32_t key = At(n)->Key();
+        if (FOrdered && (n == 0 || key > FLastKey)) {
+            FLastKey = key;
+            const uint32_t high = key >> 16;
+            if (high >= FSpans.size()) FSpans.resize(std::size_t(high) + 1);
+            TSpan& span = FSpans[high];
+            if (span.Count == 0) span.First = n;
+            ++span.Count;
+            return;
+        }
+        if (FOrdered) Unorder();
         Grow();
         Insert(n);
-        FOrderValid = false;
     }
 
-    // Forgets a stored item: it is no longer found nor counted (its slot is not reused).
+    // Forgets a stored item: it is no longer found nor counted (its slot is not reused). The
+    // caller marks it removed (Stored() false) right after.
     void Remove(const Item* item) {
+        if (FOrdered) {
+            if (!item->Stored()) return;
+            ++FRemoved;
+            FOrderValid = false;
+            return;
+        }
         const uint32_t key = item->Key();
         uint32_t i = Home(key);
         while (FSlots[i] != 0 && At(uint32_t(FSlots[i]) - 1) != item) i = (i + 1) & FMask;
@@ -104,6 +142,19 @@ private:
         FSlots[i] = uint64_t(key) << 32 | (n + 1);
     }
 
+    // Leaves the order for the hash table: every stored item but the one being stored (the
+    // last) goes into it.
+    void Unorder() {
+        FOrdered = false;
+        std::vector<TSpan>().swap(FSpans);
+        FBits = 10;
+        while ((std::size_t(1) << FBits) * 3 < std::size_t(FUsed) * 4) ++FBits;
+        FSlots.assign(std::size_t(1) << FBits, 0);
+        FMask = (1u << FBits) - 1;
+        for (uint32_t k = 0; k + 1 < FUsed; ++k)
+            if (At(k)->Stored()) Insert(k);
+    }
+
     // Keeps the table at most 3/4 full (items in removed slots are not rehashed).
     void Grow() {
         const std::size_t live = FUsed - FRemoved;
@@ -116,6 +167,15 @@ private:
     }
 
     std::vector<std::unique_ptr<Item[]>> FChunks;
+    // While FOrdered: for each high half of a key, the item numbers [First, First + Count) of
+    // its items, in ascending key order; FLastKey is the key stored last.
+    struct TSpan {
+        uint32_t First = 0;
+        uint32_t Count = 0;
+    };
+    bool FOrdered = true;
+    uint32_t FLastKey = 0;
+    std::vector<TSpan> FSpans;
     uint32_t FUsed = 0;            // slots taken by stored and removed items
     uint32_t FRemoved = 0;         // removed items among them
     std::vector<uint64_t> FSlots;  // key << 32 | item number + 1; 0 = empty
