@@ -20,6 +20,8 @@ public:
     // The stored item with this key, or null.
     Item* Find(uint32_t key) const {
         if (FOrdered) {
+            // A read workbook asks for each new cell, past the last one, before storing it.
+            if (key > FLastKey) return nullptr;
             const uint32_t high = key >> 16;
             if (high >= FSpans.size()) return nullptr;
             const TSpan span = FSpans[high];
