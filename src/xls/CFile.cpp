@@ -5,6 +5,7 @@
 #include <QIODevice>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "common/CodePage.h"
 #include "xls/XLSCursor.h"
@@ -40,9 +41,20 @@ ECFileError::ECFileError(TCFileErrorCode code, std::string detail)
 namespace cfb {
 
 // The container's bytes, padded with zeros to whole sectors so that a short last sector reads
-// as zeros instead of past the end.
-struct Image {
-    QByteArray Bytes;
+// as zeros instead of past the end: in memory, or in the file, read as they are needed.
+class Image {
+public:
+    virtual ~Image() = default;
+    // The padded size.
+    uint64_t Size() const { return FSize; }
+    // The bytes, when they are in memory; null when they are read from the file.
+    virtual const uint8_t* Data() const = 0;
+    // Copies n bytes from the offset (offset + n <= Size()). Raises ECFILE_OPEN_STREAM when
+    // the file no longer holds bytes it held when it was opened.
+    virtual void ReadAt(uint64_t offset, uint8_t* out, size_t n) const = 0;
+
+protected:
+    uint64_t FSize = 0;
 };
 
 }  // namespace cfb
@@ -50,6 +62,49 @@ struct Image {
 namespace {
 
 using cfb::Image;
+
+// A container already in memory (opened from a stream or from bytes).
+class MemoryImage : public Image {
+public:
+    MemoryImage(const QByteArray& bytes, uint32_t sectorSize) : FBytes(bytes) {
+        if (FBytes.size() % sectorSize != 0)
+            FBytes.append(QByteArray(qsizetype(sectorSize - FBytes.size() % sectorSize), '\0'));
+        FSize = uint64_t(FBytes.size());
+    }
+    const uint8_t* Data() const override {
+        return reinterpret_cast<const uint8_t*>(FBytes.constData());
+    }
+    void ReadAt(uint64_t offset, uint8_t* out, size_t n) const override {
+        std::memcpy(out, Data() + offset, n);
+    }
+
+private:
+    QByteArray FBytes;
+};
+
+// A container read from its file as its parts are needed: the file's bytes pass through the
+// system's cache instead of a copy of the whole file on the heap. The file stays open while
+// the container's streams live.
+class FileImage : public Image {
+public:
+    FileImage(std::unique_ptr<QFile> file, uint32_t sectorSize)
+        : FFile(std::move(file)), FFileSize(uint64_t(FFile->size())) {
+        FSize = (FFileSize + sectorSize - 1) / sectorSize * sectorSize;
+    }
+    const uint8_t* Data() const override { return nullptr; }
+    void ReadAt(uint64_t offset, uint8_t* out, size_t n) const override {
+        // Past the end of the file: the zeros of the padded last sector.
+        const size_t inFile = offset >= FFileSize ? 0 : size_t(std::min<uint64_t>(n, FFileSize - offset));
+        std::memset(out + inFile, 0, n - inFile);
+        if (inFile == 0) return;
+        if (!FFile->seek(qint64(offset)) || FFile->read(reinterpret_cast<char*>(out), qint64(inFile)) != qint64(inFile))
+            throw ECFileError(ECFILE_OPEN_STREAM, "the file was cut or changed while it was read");
+    }
+
+private:
+    std::unique_ptr<QFile> FFile;
+    uint64_t FFileSize;
+};
 
 // Special sector numbers of [MS-CFB].
 constexpr uint32_t kMaxRegSect = 0xFFFFFFFA;
@@ -117,7 +172,11 @@ TByteCursor At(TByteCursor c, size_t offset) {
 // file.
 class Parser {
 public:
-    Parser(const QByteArray& bytes, TCFileErrorCode failure) : FBytes(bytes), FFailure(failure) {}
+    // The container's first bytes (at least its header, when it has one), its size, and what
+    // makes its image once the sector size is known.
+    using ImageMaker = std::function<std::shared_ptr<const Image>(uint32_t sectorSize)>;
+    Parser(const QByteArray& head, uint64_t size, ImageMaker makeImage, TCFileErrorCode failure)
+        : FHead(head), FFileSize(size), FMakeImage(std::move(makeImage)), FFailure(failure) {}
 
     std::unique_ptr<TCFileStorage> Run() {
         ReadHeader();
@@ -127,20 +186,22 @@ public:
     }
 
 private:
-    const uint8_t* Data() const {
-        return reinterpret_cast<const uint8_t*>(FImage->Bytes.constData());
-    }
     uint64_t SectorOffset(uint32_t sector) const { return uint64_t(sector + 1) * FSectorSize; }
-    // A cursor over one whole sector of the file.
+    // A cursor over one whole sector of the file; one read from the file stays valid until the
+    // next call.
     TByteCursor Sector(uint32_t sector) const {
         if (!InFile(sector)) Fail(FFailure, "sector " + Num(sector) + " outside the file");
-        return TByteCursor(Data() + SectorOffset(sector), FSectorSize);
+        if (const uint8_t* data = FImage->Data())
+            return TByteCursor(data + SectorOffset(sector), FSectorSize);
+        FSectorBytes.resize(FSectorSize);
+        FImage->ReadAt(SectorOffset(sector), FSectorBytes.data(), FSectorSize);
+        return TByteCursor(FSectorBytes.data(), FSectorSize);
     }
 
     void ReadHeader() {
-        if (FBytes.size() < 512)
-            Fail(FFailure, "file of " + Num(uint64_t(FBytes.size())) + " bytes has no header");
-        const TByteCursor hdr(reinterpret_cast<const uint8_t*>(FBytes.constData()), 512);
+        if (FFileSize < 512 || FHead.size() < 512)
+            Fail(FFailure, "file of " + Num(FFileSize) + " bytes has no header");
+        const TByteCursor hdr(reinterpret_cast<const uint8_t*>(FHead.constData()), 512);
         if (std::memcmp(At(hdr, 0).Take(8), kSignature, 8) != 0)
             Fail(FFailure, "no compound file signature");
         const uint16_t major = At(hdr, kHdrMajorVersion).U16();
@@ -166,14 +227,9 @@ private:
 
         // The header takes the first sector; sectors follow it. A short last sector (a file cut
         // inside it) is padded with zeros so that every sector reads whole.
-        const uint64_t size = uint64_t(FBytes.size());
-        if (size < FSectorSize) Fail(FFailure, "file shorter than one sector");
-        auto image = std::make_shared<Image>();
-        image->Bytes = FBytes;
-        if (size % FSectorSize != 0)
-            image->Bytes.append(QByteArray(qsizetype(FSectorSize - size % FSectorSize), '\0'));
-        FImage = std::move(image);
-        const uint64_t sectors = (uint64_t(FImage->Bytes.size()) - FSectorSize) / FSectorSize;
+        if (FFileSize < FSectorSize) Fail(FFailure, "file shorter than one sector");
+        FImage = FMakeImage(FSectorSize);
+        const uint64_t sectors = (FImage->Size() - FSectorSize) / FSectorSize;
         FSectorCount = uint32_t(std::min<uint64_t>(sectors, kMaxRegSect + 1ull));
         FUsed.assign(FSectorCount, false);
     }
@@ -393,8 +449,11 @@ private:
         return root;
     }
 
-    const QByteArray& FBytes;
+    QByteArray FHead;
+    uint64_t FFileSize;
+    ImageMaker FMakeImage;
     std::shared_ptr<const Image> FImage;
+    mutable std::vector<uint8_t> FSectorBytes;  // the last sector read from the file
     TCFileErrorCode FFailure;
 
     uint16_t FMajorVersion = 3;
@@ -442,8 +501,8 @@ TCFileStream::TCFileStream(QByteArray name, std::shared_ptr<const cfb::Image> im
 
 int32_t TCFileStream::Read(void* Buffer, int32_t Count) {
     if (!Buffer || Count <= 0 || FPosition >= int64_t(FSize)) return 0;
-    const uint64_t image = uint64_t(FImage->Bytes.size());
-    const uint8_t* data = reinterpret_cast<const uint8_t*>(FImage->Bytes.constData());
+    const uint64_t image = FImage->Size();
+    const uint8_t* data = FImage->Data();
     uint8_t* out = static_cast<uint8_t*>(Buffer);
     int64_t want = std::min<int64_t>(Count, int64_t(FSize) - FPosition);
     int32_t done = 0;
@@ -454,12 +513,34 @@ int32_t TCFileStream::Read(void* Buffer, int32_t Count) {
         const uint64_t from = FUnitOffsets[unit] + inUnit;
         const int64_t chunk = std::min<int64_t>(want, int64_t(FUnitSize - inUnit));
         if (from + uint64_t(chunk) > image) break;  // cannot happen for a checked chain
-        std::memcpy(out + done, data + from, size_t(chunk));
+        if (data)
+            std::memcpy(out + done, data + from, size_t(chunk));
+        else
+            CopyFromFile(size_t(unit), from, out + done, size_t(chunk));
         done += int32_t(chunk);
         FPosition += chunk;
         want -= chunk;
     }
     return done;
+}
+
+void TCFileStream::CopyFromFile(size_t unit, uint64_t from, uint8_t* out, size_t n) {
+    if (from < FBufferOffset || from + n > FBufferOffset + FBuffer.size()) {
+        // The stream's units that follow each other in the file from this one on, up to the
+        // buffer's size, are read at once: a stream mostly lies in the file in one piece.
+        constexpr uint64_t kBufferBytes = 256 * 1024;
+        const uint64_t start = FUnitOffsets[unit];
+        uint64_t end = start + FUnitSize;
+        for (size_t k = unit + 1; k < FUnitOffsets.size() && FUnitOffsets[k] == end &&
+                                  end - start < kBufferBytes;
+             ++k)
+            end += FUnitSize;
+        end = std::min(end, FImage->Size());
+        FBuffer.resize(size_t(end - start));
+        FBufferOffset = start;
+        FImage->ReadAt(start, FBuffer.data(), FBuffer.size());
+    }
+    std::memcpy(out, FBuffer.data() + (from - FBufferOffset), n);
 }
 
 bool TCFileStream::ReadBytes(void* Buff, int32_t Size) {
@@ -541,17 +622,20 @@ void TCFileStorage::Append(std::unique_ptr<TCFileItem> item) { FItems.push_back(
 TCFile::TCFile(TCFileCreateMode ACreateMode, const QString& AFileName) : FName(AFileName) {
     if (ACreateMode != cfCreateFromFile)
         throw ECFileError(ECFILE_CREATE_DOCFILE, "creating containers is not supported");
-    QFile file(AFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ECFileError(ECFILE_OPEN_DOCFILE, file.errorString().toStdString());
-    // Read whole: only a regular file of a size the reader keeps (a device or a pipe could
-    // deliver bytes for ever).
-    if (file.isSequential() || file.size() > TXLSLimits::kMaxFileSize)
+    auto file = std::make_unique<QFile>(AFileName);
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw ECFileError(ECFILE_OPEN_DOCFILE, file->errorString().toStdString());
+    // Only a regular file of a size the reader keeps (a device or a pipe could deliver bytes
+    // for ever). Its parts are read from it as they are needed.
+    if (file->isSequential() || file->size() > TXLSLimits::kMaxFileSize)
         throw ECFileError(ECFILE_OPEN_DOCFILE, "not a regular file of at most 1 GiB");
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw ECFileError(ECFILE_OPEN_DOCFILE, file.errorString().toStdString());
-    Build(bytes, ECFILE_OPEN_DOCFILE);
+    const QByteArray head = file->read(512);
+    if (file->error() != QFileDevice::NoError)
+        throw ECFileError(ECFILE_OPEN_DOCFILE, file->errorString().toStdString());
+    const uint64_t size = uint64_t(file->size());
+    Build(head, size, [&file](uint32_t sectorSize) {
+        return std::make_shared<FileImage>(std::move(file), sectorSize);
+    }, ECFILE_OPEN_DOCFILE);
 }
 
 TCFile::~TCFile() = default;
@@ -560,7 +644,7 @@ std::unique_ptr<TCFile> TCFile::CreateFromStream(QIODevice& AStream) {
     std::unique_ptr<TCFile> file(new TCFile());
     file->FInMemory = true;
     file->ReadLockBytesFromStream(AStream);
-    file->Build(file->FLockBytes, ECFILE_CREATE_DOCFILE);
+    file->BuildInMemory(ECFILE_CREATE_DOCFILE);
     return file;
 }
 
@@ -568,7 +652,7 @@ std::unique_ptr<TCFile> TCFile::CreateFromBytes(const QByteArray& ABytes) {
     std::unique_ptr<TCFile> file(new TCFile());
     file->FInMemory = true;
     file->FLockBytes = ABytes;
-    file->Build(file->FLockBytes, ECFILE_CREATE_DOCFILE);
+    file->BuildInMemory(ECFILE_CREATE_DOCFILE);
     return file;
 }
 
@@ -588,9 +672,18 @@ void TCFile::ReadLockBytesFromStream(QIODevice& AStream) {
     }
 }
 
-void TCFile::Build(const QByteArray& bytes, TCFileErrorCode failure) {
+void TCFile::BuildInMemory(TCFileErrorCode failure) {
+    const QByteArray& bytes = FLockBytes;
+    Build(bytes.left(512), uint64_t(bytes.size()), [&bytes](uint32_t sectorSize) {
+        return std::make_shared<MemoryImage>(bytes, sectorSize);
+    }, failure);
+}
+
+void TCFile::Build(const QByteArray& head, uint64_t size,
+                   const std::function<std::shared_ptr<const cfb::Image>(uint32_t)>& makeImage,
+                   TCFileErrorCode failure) {
     try {
-        FRoot = Parser(bytes, failure).Run();
+        FRoot = Parser(head, size, makeImage, failure).Run();
     } catch (const ECursorShort& e) {
         throw ECFileError(failure, std::string("structure runs past its bytes: ") + e.what());
     }

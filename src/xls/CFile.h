@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -45,7 +46,7 @@ private:
 enum TCFileCreateMode { cfCreateNew, cfCreateFromFile, cfCreateNewInMemory };
 
 namespace cfb {
-struct Image;  // the container's bytes and allocation tables, shared by its streams
+class Image;  // the container's bytes, shared by its streams
 }
 
 // A node of the container tree: a storage or a stream.
@@ -86,12 +87,19 @@ public:
     void SetPosition(int32_t Value);
 
 private:
+    // Copies n bytes of the unit from the file offset `from` (within the unit), through a
+    // buffer of the stream's own.
+    void CopyFromFile(size_t unit, uint64_t from, uint8_t* out, size_t n);
+
     std::shared_ptr<const cfb::Image> FImage;
     uint32_t FSize;
     int64_t FPosition = 0;
     // File offset of each sector (or mini sector) of the stream, in order.
     std::vector<uint64_t> FUnitOffsets;
     uint32_t FUnitSize;
+    // Bytes of a container read from its file: a run of the file from FBufferOffset.
+    std::vector<uint8_t> FBuffer;
+    uint64_t FBufferOffset = 0;
 };
 
 // One storage (folder): its children in the container's enumeration order.
@@ -144,7 +152,10 @@ public:
 
 private:
     TCFile() = default;
-    void Build(const QByteArray& bytes, TCFileErrorCode failure);
+    void BuildInMemory(TCFileErrorCode failure);  // from FLockBytes
+    void Build(const QByteArray& head, uint64_t size,
+               const std::function<std::shared_ptr<const cfb::Image>(uint32_t)>& makeImage,
+               TCFileErrorCode failure);
 
     QString FName;
     std::unique_ptr<TCFileStorage> FRoot;

@@ -212,6 +212,48 @@ TEST_F(CFileFixture, ShortLastSectorIsPadded) {
     EXPECT_EQ(ReadAll(*StreamAt(file->Root(), "A")), Pattern(5000, 1));
 }
 
+// A stream is read from the file in runs of sectors that follow each other there: a stream
+// larger than one run, and one whose chain jumps back and forth in the file, read whole.
+TEST_F(CFileFixture, LargeAndScatteredStreamsReadFromTheFile) {
+    CfbWriter w;
+    w.AddStream(CfbWriter::kRoot, "Big", Pattern(700000, 1));
+    w.AddStream(CfbWriter::kRoot, "Scattered", Pattern(3000, 2));
+    QByteArray bytes = w.Build();
+    // "Scattered" takes six sectors in a row from its start: its chain becomes 0 3 2 1 4 5.
+    const uint32_t first = uint32_t(700000 / 512 + 1);
+    const uint32_t order[] = {0, 3, 2, 1, 4, 5};
+    const QByteArray before = bytes;
+    for (int i = 0; i < 6; ++i) {
+        const uint32_t sector = first + order[i];
+        // The i-th 512 bytes of the stream go to the i-th sector of the chain.
+        bytes.replace(qsizetype(w.SectorOffset(sector)), 512,
+                      before.mid(qsizetype(w.SectorOffset(first + uint32_t(i))), 512));
+        const uint32_t next = i + 1 < 6 ? first + order[i + 1] : CfbWriter::kEndOfChain;
+        CfbWriter::Put32(bytes, w.SectorOffset(w.FatSectors()[sector / 128]) + 4 * (sector % 128),
+                         next);
+    }
+    auto file = OpenFile(bytes);
+    EXPECT_EQ(ReadAll(*StreamAt(file->Root(), "Big")), Pattern(700000, 1));
+    EXPECT_EQ(ReadAll(*StreamAt(file->Root(), "Scattered")), Pattern(3000, 2));
+}
+
+// A file cut after it was opened (another program saving over it) fails the read of what is
+// gone; no stream reads short without a word.
+TEST_F(CFileFixture, FileCutAfterOpeningFailsTheRead) {
+    CfbWriter w;
+    w.AddStream(CfbWriter::kRoot, "Workbook", Pattern(20000, 1));
+    auto file = OpenFile(w.Build());
+    ASSERT_TRUE(QFile::resize(dir.filePath("c.xls"), 512 * 10));
+    QByteArray out(20000, '\0');
+    try {
+        StreamAt(file->Root(), "Workbook")->Read(out.data(), int32_t(out.size()));
+        ADD_FAILURE() << "read";
+    } catch (const ECFileError& e) {
+        EXPECT_EQ(e.ErrorCode(), ECFILE_OPEN_STREAM);
+        EXPECT_FALSE(e.Detail().empty());
+    }
+}
+
 // Writers may record the mini stream's size up to the end of the last small stream rather than
 // of its last mini sector.
 TEST_F(CFileFixture, MiniStreamSizeWithinTheLastMiniSector) {
