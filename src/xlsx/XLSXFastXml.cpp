@@ -4,6 +4,7 @@
 // character references. Anything else (a document type, another encoding, a raw carriage
 // return, a control character, a malformed or unusual construct) ends it with
 // TNeedsFullParser, and the caller parses the part again with libxml2, which then decides.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -34,11 +35,28 @@ constexpr std::ptrdiff_t kMaxName = 1000;
 // White space between markup; a carriage return in text or in a value is left to the full
 // parser (see CheckChars).
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool IsNameStart(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-bool IsNameChar(unsigned char c) {
-    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+// What a byte can be, looked up in one table: a start of a name, a later byte of one, a byte a
+// text run or an attribute value holds as it stands (printable ASCII other than the markup's
+// own: '<' and '&' in both, ']' in text, for the "]]>" text must not hold; the quotes in values).
+enum : uint8_t { kNameStart = 1, kNameChar = 2, kPlainText = 4, kPlainValue = 8 };
+constexpr std::array<uint8_t, 256> kByteKinds = [] {
+    std::array<uint8_t, 256> kinds{};
+    for (int c = 0x20; c < 0x7F; ++c) {
+        const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        const bool name = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        kinds[size_t(c)] = uint8_t((start ? kNameStart : 0) | (name ? kNameChar : 0));
+        if (c != '<' && c != '&' && c != ']') kinds[size_t(c)] |= kPlainText;
+        if (c != '<' && c != '&' && c != '"' && c != '\'') kinds[size_t(c)] |= kPlainValue;
+    }
+    return kinds;
+}();
+inline bool Is(unsigned char c, uint8_t kind) { return (kByteKinds[c] & kind) != 0; }
+bool IsNameStart(unsigned char c) { return Is(c, kNameStart); }
+bool IsNameChar(unsigned char c) { return Is(c, kNameChar); }
+// The first byte in [p, end) that is not of the kind.
+inline const char* SkipKind(const char* p, const char* end, uint8_t kind) {
+    while (p < end && Is(static_cast<unsigned char>(*p), kind)) ++p;
+    return p;
 }
 
 // The first byte c in [p, end), or null. What is looked for is mostly a few bytes away (the end
@@ -226,6 +244,11 @@ private:
             for (const char* q = p; q < end; ++q)
                 if (!IsSpace(*q)) Defer();
             FSeenContent = true;
+            return;
+        }
+        // Plain text (a cell's value) is taken as it stands.
+        if (SkipKind(p, end, kPlainText) == end) {
+            FHandler.Characters(p, int(end - p));
             return;
         }
         CheckChars(p, end);
@@ -518,10 +541,16 @@ private:
         if (q == end) return nullptr;
         if (*q != '"' && *q != '\'') Defer();
         const char quote = *q++;
-        const char* valueEnd = FindNear(q, end, quote);
-        if (valueEnd == nullptr) return nullptr;
-        if (FindNear(q, valueEnd, '<') != nullptr) Defer();
-        CheckChars(q, valueEnd);
+        // A plain value (a cell's reference, style or type) ends at its quote with nothing to
+        // check or replace.
+        const char* valueEnd = SkipKind(q, end, kPlainValue);
+        const bool plain = valueEnd < end && *valueEnd == quote;
+        if (!plain) {
+            valueEnd = FindNear(q, end, quote);
+            if (valueEnd == nullptr) return nullptr;
+            if (FindNear(q, valueEnd, '<') != nullptr) Defer();
+            CheckChars(q, valueEnd);
+        }
         // Filled where it is kept (a copy made on the stack costs more than the scan).
         TRawPlace& raw = FRaw.emplace_back();
         raw.Name = name;
@@ -530,7 +559,7 @@ private:
         raw.Value = q;
         raw.ValueLen = size_t(valueEnd - q);
         // References are replaced and white space becomes a space (see DecodedValue).
-        for (const char* v = q; v < valueEnd && !raw.Decode; ++v)
+        for (const char* v = q; !plain && v < valueEnd && !raw.Decode; ++v)
             raw.Decode = *v == '&' || *v == '\t' || *v == '\n';
         return valueEnd + 1;
     }
