@@ -611,7 +611,7 @@ private:
     // scratch room reserved here for `decoded` bytes does not move.
     void MakeAttributes(size_t decoded) {
         FScratch.clear();
-        FScratch.reserve(decoded);
+        if (decoded != 0) FScratch.reserve(decoded);
         if (FAttrs.size() < FRaw.size()) FAttrs.resize(FRaw.size());
         for (size_t i = 0; i < FRaw.size(); ++i) {
             const TRawPlace& a = FRaw[i];
@@ -649,7 +649,9 @@ private:
     void Open(const TTag& tag) {
         if (FDepth == FOpen.size()) FOpen.emplace_back();
         TOpen& open = FOpen[FDepth++];
-        open.QName.assign(tag.Name, tag.NameLen);
+        // The element at this depth mostly has the name of the one before it (cell after cell).
+        if (open.QName.size() != tag.NameLen || !SameBytes(open.QName.data(), tag.Name, tag.NameLen))
+            open.QName.assign(tag.Name, tag.NameLen);
         open.Local = tag.Colon == 0 ? 0 : tag.Colon + 1;
         open.Prefixes = tag.Declared;
         open.Namespace = tag.Namespace;
