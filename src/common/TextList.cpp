@@ -70,8 +70,7 @@ void TextList::append(QStringView text) {
     // A text too long for the list's positions would be a broken source, not a book.
     if (length > kMaxLength) throw std::length_error("text too long for a list of texts");
     if (length == 0) {
-        // Where the text before it ended, which a new block may have moved FEnd past.
-        FEntries.push_back(FEntries.empty() ? 0 : FEntries.back() & kEndMask);
+        AppendEmpty();
         return;
     }
     const auto* chars = reinterpret_cast<const char16_t*>(text.utf16());
@@ -82,6 +81,46 @@ void TextList::append(QStringView text) {
     }
     const uint32_t bytes = uint32_t(length) * 2;
     std::memcpy(Room(bytes), chars, bytes);
+    FEnd += bytes;
+    FEntries.push_back(FEnd | kWide);
+}
+
+void TextList::AppendEmpty() {
+    // Where the text before it ended, which a new block may have moved FEnd past.
+    FEntries.push_back(FEntries.empty() ? 0 : FEntries.back() & kEndMask);
+}
+
+void TextList::appendTrimmed(const TextList& from, qsizetype i) {
+    const TPlace p = from.Locate(i);
+    // A one-byte text holds windows-1251 bytes, of which those up to 0x20 are the characters
+    // up to U+0020; a UTF-16 text keeps a character windows-1251 lacks (never one of those)
+    // and stays UTF-16 when trimmed.
+    if (!p.Wide) {
+        const auto* b = reinterpret_cast<const unsigned char*>(p.Data);
+        qsizetype start = 0, end = p.Length;
+        while (start < end && b[start] <= 0x20) ++start;
+        while (end > start && b[end - 1] <= 0x20) --end;
+        if (end == start) {
+            AppendEmpty();
+            return;
+        }
+        const uint32_t bytes = uint32_t(end - start);
+        std::memcpy(Room(bytes), p.Data + start, bytes);
+        FEnd += bytes;
+        FEntries.push_back(FEnd);
+        return;
+    }
+    // UTF-16 units at any byte position of a block: read through a copy.
+    auto unit = [&p](qsizetype k) {
+        char16_t u;
+        std::memcpy(&u, p.Data + 2 * k, 2);
+        return u;
+    };
+    qsizetype start = 0, end = p.Length;
+    while (start < end && unit(start) <= 0x20) ++start;
+    while (end > start && unit(end - 1) <= 0x20) --end;
+    const uint32_t bytes = uint32_t(end - start) * 2;
+    std::memcpy(Room(bytes), p.Data + 2 * start, bytes);
     FEnd += bytes;
     FEntries.push_back(FEnd | kWide);
 }

@@ -35,6 +35,9 @@ public:
     // Empties the list and gives its memory back.
     void clear();
     void append(QStringView text);
+    // Appends text i of `from` without its leading and trailing characters up to U+0020: the
+    // text append(trimmed copy) would add, with no string in between.
+    void appendTrimmed(const TextList& from, qsizetype i);
 
     // The length of text i (0 <= i < size()) in UTF-16 code units.
     qsizetype length(qsizetype i) const { return Locate(i).Length; }
@@ -98,6 +101,8 @@ private:
     TPlace Locate(qsizetype i) const;
     // Room for `bytes` more bytes at FEnd, in a new block when the last one is too full.
     char* Room(uint32_t bytes);
+    // Appends an empty text.
+    void AppendEmpty();
 
     std::vector<std::unique_ptr<char[]>> FBlocks;
     std::vector<uint32_t> FBlockStart;  // the first position of each block

@@ -30,6 +30,9 @@ public:
     void AppendValueText(int row, int col, QString& out) override {
         orv::AppendValueText(FSheet.ValueOrAppendText(row, col, out), FRegional, 1251, out);
     }
+    bool AppendTrimmedValueText(int row, int col, TextList& list) override {
+        return FSheet.AppendTrimmedText(row, col, list);
+    }
     bool IsMerged(int row, int col) override { return FSheet.IsMerged(row, col); }
     int RowCountHint() const override { return int(FSheet.RowCount()); }
     void ReleaseRowsBefore(int row) override { FSheet.ReleaseRowsBefore(row); }

@@ -127,6 +127,10 @@ private:
     void ReadLine(int row) {
         QString& text = FLineText;
         for (TXMLField& field : FCtx.Table) {
+            // A field of one sheet column takes a text cell's text straight from the sheet.
+            if (field.Columns.size() == 1 &&
+                FSheet.AppendTrimmedValueText(row, field.Columns.front(), field.StrValues))
+                continue;
             text.truncate(0);
             AppendTrimmed(row, field.Columns.front(), text);
             for (size_t i = 1; i < field.Columns.size(); ++i) {

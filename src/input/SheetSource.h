@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include "common/TextList.h"
+
 namespace orv {
 
 // The numbering and limits of a back-end: data of the source, read by the table reader.
@@ -43,6 +45,12 @@ public:
     virtual QString ValueText(int row, int col) = 0;
     // ValueText appended to `out`; sources override it to spare a string per cell.
     virtual void AppendValueText(int row, int col, QString& out) { out += ValueText(row, col); }
+    // The cell's ValueText, without its leading and trailing characters up to U+0020, appended
+    // to `list` as a new text, where the source can do so without a string of its own (a text
+    // cell); false, with nothing appended, where it cannot.
+    virtual bool AppendTrimmedValueText(int /*row*/, int /*col*/, TextList& /*list*/) {
+        return false;
+    }
     virtual bool IsMerged(int row, int col) = 0;
     // At least the number of rows that hold a cell, or -1 when not known. Only sizes the
     // reader's lists; the end of the book is found from the cells.

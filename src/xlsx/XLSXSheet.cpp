@@ -60,6 +60,20 @@ CellValue TXLSXSheet::ValueOrAppendText(int row, int col, QString& out) const {
     return CellValue();
 }
 
+bool TXLSXSheet::AppendTrimmedText(int row, int col, TextList& list) const {
+    const TCell* c = Find(row, col);
+    if (c == nullptr) {
+        list.append(QStringView());
+        return true;
+    }
+    if (c->Kind != ckString) return false;
+    if (c->Str < FSharedCount)
+        list.appendTrimmed(*FShared, c->Str);
+    else
+        list.appendTrimmed(FOwn, c->Str - FSharedCount);
+    return true;
+}
+
 void TXLSXSheet::AppendString(uint32_t index, QString& out) const {
     if (index < FSharedCount)
         FShared->appendTo(index, out);

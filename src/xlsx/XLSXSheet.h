@@ -37,6 +37,9 @@ public:
     // As Value, but a text cell's text is appended to `out` and an empty value returned: the
     // table reader takes texts without a string of their own.
     CellValue ValueOrAppendText(int row, int col, QString& out) const;
+    // A text cell's text, or an empty one for a cell the sheet does not hold, appended to `list`
+    // trimmed (TextList::appendTrimmed); false, with nothing appended, for any other value.
+    bool AppendTrimmedText(int row, int col, TextList& list) const;
     bool IsMerged(int row, int col) const;
     // The reader is done with the rows before `row`: whole chunks of their cells are given
     // back, and those rows read as empty from now on.

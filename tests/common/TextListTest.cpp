@@ -104,3 +104,31 @@ TEST(TextList, KeepsATextLongerThanACell) {
     EXPECT_TRUE(list.equals(1, huge));
     EXPECT_EQ(list.at(2), QStringLiteral("b"));
 }
+
+// A text appended trimmed from another list is the text append() takes after trimming: leading
+// and trailing characters up to U+0020 go, in either form (a UTF-16 text at an odd position
+// too), and a text of nothing else becomes empty.
+TEST(TextList, AppendsATextOfAnotherListTrimmed) {
+    const QStringList texts{
+        QStringLiteral("  12 345  "), QString::fromUtf8("\t ООО «Ромашка»\n"),
+        QString(QChar(0)) + QStringLiteral("x ") + QChar(0x1F), QString::fromUtf8(" \u00A0а\u00A0 "),
+        QStringLiteral(" \t\r\n "), QString(), QStringLiteral("y"),
+        QString::fromUtf8("  a😀b\t"), QString::fromUtf8("é"), QString::fromUtf8(" \t漢 字 ")};
+    const TextList from(texts);
+    TextList trimmed, expected;
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        trimmed.appendTrimmed(from, i);
+        QString t = texts.at(i);
+        qsizetype b = 0, e = t.size();
+        while (b < e && t.at(b).unicode() <= 0x20) ++b;
+        while (e > b && t.at(e - 1).unicode() <= 0x20) --e;
+        expected.append(QStringView(t).mid(b, e - b));
+    }
+    EXPECT_EQ(trimmed, expected);
+    EXPECT_EQ(trimmed.at(0), QStringLiteral("12 345"));
+    EXPECT_EQ(trimmed.at(3), QString::fromUtf8("\u00A0а\u00A0"));
+    EXPECT_EQ(trimmed.at(4), QString());
+    EXPECT_EQ(trimmed.at(7), QString::fromUtf8("a😀b"));
+    EXPECT_EQ(trimmed.at(9), QString::fromUtf8("漢 字"));
+    EXPECT_EQ(trimmed.length(7), 4);
+}
