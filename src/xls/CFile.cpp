@@ -94,10 +94,12 @@ public:
     const uint8_t* Data() const override { return nullptr; }
     void ReadAt(uint64_t offset, uint8_t* out, size_t n) const override {
         // Past the end of the file: the zeros of the padded last sector.
-        const size_t inFile = offset >= FFileSize ? 0 : size_t(std::min<uint64_t>(n, FFileSize - offset));
+        const size_t inFile =
+            offset >= FFileSize ? 0 : size_t(std::min<uint64_t>(n, FFileSize - offset));
         std::memset(out + inFile, 0, n - inFile);
         if (inFile == 0) return;
-        if (!FFile->seek(qint64(offset)) || FFile->read(reinterpret_cast<char*>(out), qint64(inFile)) != qint64(inFile))
+        if (!FFile->seek(qint64(offset)) ||
+            FFile->read(reinterpret_cast<char*>(out), qint64(inFile)) != qint64(inFile))
             throw ECFileError(ECFILE_OPEN_STREAM, "the file was cut or changed while it was read");
     }
 
@@ -531,9 +533,8 @@ void TCFileStream::CopyFromFile(size_t unit, uint64_t from, uint8_t* out, size_t
         constexpr uint64_t kBufferBytes = 256 * 1024;
         const uint64_t start = FUnitOffsets[unit];
         uint64_t end = start + FUnitSize;
-        for (size_t k = unit + 1; k < FUnitOffsets.size() && FUnitOffsets[k] == end &&
-                                  end - start < kBufferBytes;
-             ++k)
+        for (size_t k = unit + 1;
+             k < FUnitOffsets.size() && FUnitOffsets[k] == end && end - start < kBufferBytes; ++k)
             end += FUnitSize;
         end = std::min(end, FImage->Size());
         FBuffer.resize(size_t(end - start));
@@ -633,9 +634,12 @@ TCFile::TCFile(TCFileCreateMode ACreateMode, const QString& AFileName) : FName(A
     if (file->error() != QFileDevice::NoError)
         throw ECFileError(ECFILE_OPEN_DOCFILE, file->errorString().toStdString());
     const uint64_t size = uint64_t(file->size());
-    Build(head, size, [&file](uint32_t sectorSize) {
-        return std::make_shared<FileImage>(std::move(file), sectorSize);
-    }, ECFILE_OPEN_DOCFILE);
+    Build(
+        head, size,
+        [&file](uint32_t sectorSize) {
+            return std::make_shared<FileImage>(std::move(file), sectorSize);
+        },
+        ECFILE_OPEN_DOCFILE);
 }
 
 TCFile::~TCFile() = default;
@@ -674,9 +678,10 @@ void TCFile::ReadLockBytesFromStream(QIODevice& AStream) {
 
 void TCFile::BuildInMemory(TCFileErrorCode failure) {
     const QByteArray& bytes = FLockBytes;
-    Build(bytes.left(512), uint64_t(bytes.size()), [&bytes](uint32_t sectorSize) {
-        return std::make_shared<MemoryImage>(bytes, sectorSize);
-    }, failure);
+    Build(
+        bytes.left(512), uint64_t(bytes.size()),
+        [&bytes](uint32_t sectorSize) { return std::make_shared<MemoryImage>(bytes, sectorSize); },
+        failure);
 }
 
 void TCFile::Build(const QByteArray& head, uint64_t size,

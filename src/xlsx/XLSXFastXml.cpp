@@ -650,7 +650,8 @@ private:
         if (FDepth == FOpen.size()) FOpen.emplace_back();
         TOpen& open = FOpen[FDepth++];
         // The element at this depth mostly has the name of the one before it (cell after cell).
-        if (open.QName.size() != tag.NameLen || !SameBytes(open.QName.data(), tag.Name, tag.NameLen))
+        if (open.QName.size() != tag.NameLen ||
+            !SameBytes(open.QName.data(), tag.Name, tag.NameLen))
             open.QName.assign(tag.Name, tag.NameLen);
         open.Local = tag.Colon == 0 ? 0 : tag.Colon + 1;
         open.Prefixes = tag.Declared;

@@ -109,11 +109,16 @@ TEST(TextList, KeepsATextLongerThanACell) {
 // and trailing characters up to U+0020 go, in either form (a UTF-16 text at an odd position
 // too), and a text of nothing else becomes empty.
 TEST(TextList, AppendsATextOfAnotherListTrimmed) {
-    const QStringList texts{
-        QStringLiteral("  12 345  "), QString::fromUtf8("\t ООО «Ромашка»\n"),
-        QString(QChar(0)) + QStringLiteral("x ") + QChar(0x1F), QString::fromUtf8(" \u00A0а\u00A0 "),
-        QStringLiteral(" \t\r\n "), QString(), QStringLiteral("y"),
-        QString::fromUtf8("  a😀b\t"), QString::fromUtf8("é"), QString::fromUtf8(" \t漢 字 ")};
+    const QStringList texts{QStringLiteral("  12 345  "),
+                            QString::fromUtf8("\t ООО «Ромашка»\n"),
+                            QString(QChar(0)) + QStringLiteral("x ") + QChar(0x1F),
+                            QString::fromUtf8(" \u00A0а\u00A0 "),
+                            QStringLiteral(" \t\r\n "),
+                            QString(),
+                            QStringLiteral("y"),
+                            QString::fromUtf8("  a😀b\t"),
+                            QString::fromUtf8("é"),
+                            QString::fromUtf8(" \t漢 字 ")};
     const TextList from(texts);
     TextList trimmed, expected;
     for (qsizetype i = 0; i < from.size(); ++i) {
