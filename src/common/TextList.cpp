@@ -75,14 +75,17 @@ void TextList::append(QStringView text) {
     }
     const auto* chars = reinterpret_cast<const char16_t*>(text.utf16());
     if (EncodeCp1251Exactly(chars, length, Room(uint32_t(length)))) {
-        FEnd += uint32_t(length);
-        FEntries.push_back(FEnd);
+        Commit(uint32_t(length), false);
         return;
     }
     const uint32_t bytes = uint32_t(length) * 2;
     std::memcpy(Room(bytes), chars, bytes);
+    Commit(bytes, true);
+}
+
+void TextList::Commit(uint32_t bytes, bool wide) {
     FEnd += bytes;
-    FEntries.push_back(FEnd | kWide);
+    FEntries.push_back(wide ? FEnd | kWide : FEnd);
 }
 
 void TextList::AppendEmpty() {
@@ -106,8 +109,7 @@ void TextList::appendTrimmed(const TextList& from, qsizetype i) {
         }
         const uint32_t bytes = uint32_t(end - start);
         std::memcpy(Room(bytes), p.Data + start, bytes);
-        FEnd += bytes;
-        FEntries.push_back(FEnd);
+        Commit(bytes, false);
         return;
     }
     // UTF-16 units at any byte position of a block: read through a copy.
@@ -121,8 +123,7 @@ void TextList::appendTrimmed(const TextList& from, qsizetype i) {
     while (end > start && unit(end - 1) <= 0x20) --end;
     const uint32_t bytes = uint32_t(end - start) * 2;
     std::memcpy(Room(bytes), p.Data + 2 * start, bytes);
-    FEnd += bytes;
-    FEntries.push_back(FEnd | kWide);
+    Commit(bytes, true);
 }
 
 TextList::TPlace TextList::Locate(qsizetype i) const {

@@ -103,6 +103,8 @@ private:
     char* Room(uint32_t bytes);
     // Appends an empty text.
     void AppendEmpty();
+    // Ends the text whose `bytes` were just written at FEnd (UTF-16 when `wide`).
+    void Commit(uint32_t bytes, bool wide);
 
     std::vector<std::unique_ptr<char[]>> FBlocks;
     std::vector<uint32_t> FBlockStart;  // the first position of each block

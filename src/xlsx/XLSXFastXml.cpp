@@ -246,14 +246,16 @@ private:
             FSeenContent = true;
             return;
         }
-        // Plain text (a cell's value) is taken as it stands.
-        if (SkipKind(p, end, kPlainText) == end) {
+        // Plain text (a cell's value) is taken as it stands. Otherwise the checks start at the
+        // first byte that is not plain: none before it is a control, "]" or "&".
+        const char* rest = SkipKind(p, end, kPlainText);
+        if (rest == end) {
             FHandler.Characters(p, int(end - p));
             return;
         }
-        CheckChars(p, end);
-        if (FindSeq(p, end, "]]>") != nullptr) Defer();
-        const char* amp = FindNear(p, end, '&');
+        CheckChars(rest, end);
+        if (FindSeq(rest, end, "]]>") != nullptr) Defer();
+        const char* amp = FindNear(rest, end, '&');
         if (amp == nullptr) {
             FHandler.Characters(p, int(end - p));
             return;
@@ -543,13 +545,16 @@ private:
         const char quote = *q++;
         // A plain value (a cell's reference, style or type) ends at its quote with nothing to
         // check or replace.
-        const char* valueEnd = SkipKind(q, end, kPlainValue);
-        const bool plain = valueEnd < end && *valueEnd == quote;
+        // Otherwise the checks start at the first byte that is not plain: none before it is a
+        // quote, "<", "&" or a control.
+        const char* rest = SkipKind(q, end, kPlainValue);
+        const bool plain = rest < end && *rest == quote;
+        const char* valueEnd = rest;
         if (!plain) {
-            valueEnd = FindNear(q, end, quote);
+            valueEnd = FindNear(rest, end, quote);
             if (valueEnd == nullptr) return nullptr;
-            if (FindNear(q, valueEnd, '<') != nullptr) Defer();
-            CheckChars(q, valueEnd);
+            if (FindNear(rest, valueEnd, '<') != nullptr) Defer();
+            CheckChars(rest, valueEnd);
         }
         // Filled where it is kept (a copy made on the stack costs more than the scan).
         TRawPlace& raw = FRaw.emplace_back();
@@ -559,7 +564,7 @@ private:
         raw.Value = q;
         raw.ValueLen = size_t(valueEnd - q);
         // References are replaced and white space becomes a space (see DecodedValue).
-        for (const char* v = q; !plain && v < valueEnd && !raw.Decode; ++v)
+        for (const char* v = rest; !plain && v < valueEnd && !raw.Decode; ++v)
             raw.Decode = *v == '&' || *v == '\t' || *v == '\n';
         return valueEnd + 1;
     }

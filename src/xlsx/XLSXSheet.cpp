@@ -67,18 +67,25 @@ bool TXLSXSheet::AppendTrimmedText(int row, int col, TextList& list) const {
         return true;
     }
     if (c->Kind != ckString) return false;
-    if (c->Str < FSharedCount)
-        list.appendTrimmed(*FShared, c->Str);
-    else
-        list.appendTrimmed(FOwn, c->Str - FSharedCount);
+    qsizetype at = 0;
+    const TextList& from = StringList(c->Str, at);
+    list.appendTrimmed(from, at);
     return true;
 }
 
+const TextList& TXLSXSheet::StringList(uint32_t index, qsizetype& at) const {
+    if (index < FSharedCount) {
+        at = index;
+        return *FShared;
+    }
+    at = index - FSharedCount;
+    return FOwn;
+}
+
 void TXLSXSheet::AppendString(uint32_t index, QString& out) const {
-    if (index < FSharedCount)
-        FShared->appendTo(index, out);
-    else
-        FOwn.appendTo(index - FSharedCount, out);
+    qsizetype at = 0;
+    const TextList& list = StringList(index, at);
+    list.appendTo(at, out);
 }
 
 CellValue TXLSXSheet::ValueOf(const TCell& c) const {

@@ -82,6 +82,8 @@ private:
     static_assert(sizeof(TCell) == 12, "a cell record is 12 bytes");
     const TCell* Find(int row, int col) const;
     CellValue ValueOf(const TCell& c) const;
+    // The list a string index points into, and the string's place in it.
+    const TextList& StringList(uint32_t index, qsizetype& at) const;
     void AppendString(uint32_t index, QString& out) const;
 
     PodVector<TRow> FRows;    // ascending rows
