@@ -6,9 +6,6 @@
 
 namespace orv {
 
-namespace {
-
-// windows-1251 bytes 0x80..0xFF; 0xFFFD marks the one unassigned byte (0x98).
 // clang-format off
 const char16_t kCp1251High[128] = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -28,6 +25,8 @@ const char16_t kCp1251High[128] = {
     0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F};
 // clang-format on
+
+namespace {
 
 // The reverse map, built once: UTF-16 code unit -> byte, 0 where the code page has none.
 const std::array<uint8_t, 0x10000>& Cp1251Reverse() {

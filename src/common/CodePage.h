@@ -14,6 +14,11 @@ constexpr int kLatin1CodePage = 28591;
 // Whether DecodeCodePage has a decoder of its own for this 8-bit code page (others are
 // decoded as windows-1251).
 bool CanDecodeCodePage(int codePage);
+// The UTF-16 code units of windows-1251 bytes 0x80..0xFF; U+FFFD marks the one unassigned byte
+// (0x98).
+extern const char16_t kCp1251High[128];
+// The UTF-16 code unit of a windows-1251 byte.
+inline char16_t Cp1251Char(uint8_t b) { return b < 0x80 ? char16_t(b) : kCp1251High[b - 0x80]; }
 // n windows-1251 bytes decoded into n UTF-16 code units at `out`.
 void DecodeCp1251(const char* data, qsizetype n, char16_t* out);
 

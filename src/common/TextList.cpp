@@ -94,7 +94,7 @@ void TextList::AppendEmpty() {
 }
 
 void TextList::appendTrimmed(const TextList& from, qsizetype i) {
-    const TPlace p = from.Locate(i);
+    const TStored p = from.Locate(i);
     // A one-byte text holds windows-1251 bytes, of which those up to 0x20 are the characters
     // up to U+0020; a UTF-16 text keeps a character windows-1251 lacks (never one of those)
     // and stays UTF-16 when trimmed.
@@ -126,7 +126,7 @@ void TextList::appendTrimmed(const TextList& from, qsizetype i) {
     Commit(bytes, true);
 }
 
-TextList::TPlace TextList::Locate(qsizetype i) const {
+TextList::TStored TextList::Locate(qsizetype i) const {
     const uint32_t e = FEntries[std::size_t(i)];
     const uint32_t end = e & kEndMask;
     const uint32_t previous = i == 0 ? 0 : FEntries[std::size_t(i) - 1] & kEndMask;
@@ -139,7 +139,7 @@ TextList::TPlace TextList::Locate(qsizetype i) const {
 }
 
 void TextList::appendTo(qsizetype i, QString& out) const {
-    const TPlace p = Locate(i);
+    const TStored p = Locate(i);
     if (p.Length == 0) return;
     const qsizetype at = out.size();
     out.resize(at + p.Length);
@@ -151,7 +151,7 @@ void TextList::appendTo(qsizetype i, QString& out) const {
 }
 
 bool TextList::equals(qsizetype i, QStringView text) const {
-    const TPlace p = Locate(i);
+    const TStored p = Locate(i);
     if (p.Length != text.size()) return false;
     if (p.Wide) return p.Length == 0 || std::memcmp(p.Data, text.utf16(), size_t(p.Length) * 2) == 0;
     QString decoded;

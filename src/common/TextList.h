@@ -41,6 +41,14 @@ public:
 
     // The length of text i (0 <= i < size()) in UTF-16 code units.
     qsizetype length(qsizetype i) const { return Locate(i).Length; }
+    // Text i as the list keeps it: Length windows-1251 bytes, or (Wide) Length UTF-16 code
+    // units at any byte position (read them through a copy). Valid until the list changes.
+    struct TStored {
+        const char* Data;
+        qsizetype Length;  // characters
+        bool Wide;
+    };
+    TStored stored(qsizetype i) const { return Locate(i); }
     // Appends text i to `out`.
     void appendTo(qsizetype i, QString& out) const;
     // Makes `out` text i, reusing its room.
@@ -93,12 +101,7 @@ private:
     static constexpr uint32_t kFirstBlockBytes = 2048;
     static constexpr uint32_t kSlotBytes = uint32_t(1) << kSlotBits;
 
-    struct TPlace {
-        const char* Data;
-        qsizetype Length;  // characters
-        bool Wide;
-    };
-    TPlace Locate(qsizetype i) const;
+    TStored Locate(qsizetype i) const;
     // Room for `bytes` more bytes at FEnd, in a new block when the last one is too full.
     char* Room(uint32_t bytes);
     // Appends an empty text.

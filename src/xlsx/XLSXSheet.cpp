@@ -19,9 +19,20 @@ const TXLSXSheet::TCell* TXLSXSheet::Find(int row, int col) const {
         r = std::lower_bound(FRows.begin(), FRows.end(), row,
                              [](const TRow& a, int b) { return a.Row < b; });
     if (r == FRows.end() || r->Row != row) return nullptr;
-    FFoundRow = size_t(r - FRows.begin());
+    const size_t found = size_t(r - FRows.begin());
     const size_t end = r + 1 == FRows.end() ? FCells.size() : (r + 1)->First;
     size_t lo = r->First, hi = end;
+    // Within a row it asks for columns left to right: the search starts past the cell found
+    // last, whose successor is mostly the one asked for.
+    if (found == FFoundRow && FFoundCell >= lo && FFoundCell < end) {
+        const int last = FCells[FFoundCell].Col;
+        if (last == col) return &FCells[FFoundCell];
+        if (last < col) {
+            lo = FFoundCell + 1;
+            if (lo < end && FCells[lo].Col >= col) hi = lo;
+        }
+    }
+    FFoundRow = found;
     while (lo < hi) {
         const size_t mid = lo + (hi - lo) / 2;
         if (FCells[mid].Col < col)
@@ -29,6 +40,7 @@ const TXLSXSheet::TCell* TXLSXSheet::Find(int row, int col) const {
         else
             hi = mid;
     }
+    if (lo < end) FFoundCell = lo;
     return lo < end && FCells[lo].Col == col ? &FCells[lo] : nullptr;
 }
 

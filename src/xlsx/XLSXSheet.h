@@ -93,7 +93,8 @@ private:
     TextList FOwn;  // the sheet's inline strings
     std::vector<TXLSXRange> FMerged;
     bool FDate1904 = false;
-    mutable size_t FFoundRow = 0;  // index in FRows of the row found last
+    mutable size_t FFoundRow = 0;   // index in FRows of the row found last
+    mutable size_t FFoundCell = 0;  // index in FCells of the cell met last in that row
     int FReleasedBefore = 0;       // rows before it are released
     int FNextRelease = 0;          // the row from which another chunk can be released
 };

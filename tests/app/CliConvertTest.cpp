@@ -268,7 +268,7 @@ TEST(CliRead, PrintsOneEscapedLinePerBookLine) {
     QStringList first = BookRow(1, "a\tb");
     first[6] = "x\ny";
     first[8] = QString::fromUtf8("C:\\Папка\\");
-    first[9] = "r\rs";
+    first[9] = QString::fromUtf8("r\rs №5");  // "№": three UTF-8 bytes from one windows-1251 byte
     first[16] = QString::fromUtf8("😀\ta\\b");  // a surrogate pair takes another way
     CliKit kit({first, BookRow(2, "")});
     const CliRun r = RunCli({"read", kit.Book});
@@ -279,7 +279,7 @@ TEST(CliRead, PrintsOneEscapedLinePerBookLine) {
     expected1[2] = "a\\tb";
     expected1[6] = "x\\ny";
     expected1[8] = QString::fromUtf8("C:\\\\Папка\\\\");
-    expected1[9] = "r\\rs";
+    expected1[9] = QString::fromUtf8("r\\rs №5");
     expected1[16] = QString::fromUtf8("😀\\ta\\\\b");
     expected1[13] = "1200,00";
     expected1[14] = "200,00";

@@ -61,8 +61,14 @@ int CliRead(const QStringList& args) {
         for (int i = 0; i < lines; ++i) {
             for (size_t k = 0; k < table.size(); ++k) {
                 if (k > 0) out.Append('\t');
-                table[k].StrValues.copyTo(i, text);
-                out.AppendEscaped(text);
+                // A text kept in windows-1251 goes out without a string in between.
+                const TextList::TStored t = table[k].StrValues.stored(i);
+                if (t.Wide) {
+                    table[k].StrValues.copyTo(i, text);
+                    out.AppendEscaped(text);
+                } else {
+                    out.AppendEscapedCp1251(t.Data, size_t(t.Length));
+                }
             }
             out.EndLine();
         }

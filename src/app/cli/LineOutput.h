@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/CodePage.h"
 #include "common/Utf8.h"
 
 namespace orv::cli {
@@ -39,6 +40,21 @@ public:
             } else {
                 return AppendEscapedViaQt(aText);
             }
+        }
+        FLength = size_t(d - FBuffer.get());
+    }
+    // As AppendEscaped, for a text kept as windows-1251 bytes (one a character).
+    void AppendEscapedCp1251(const char* aData, size_t aLength) {
+        const auto* p = reinterpret_cast<const unsigned char*>(aData);
+        char* d = Room(3 * aLength);
+        for (const unsigned char* end = p + aLength; p != end; ++p) {
+            const unsigned char b = *p;
+            if (b >= 0x20 && b < 0x80 && b != '\\')
+                *d++ = char(b);
+            else if (b < 0x80)
+                d = PutAscii(d, char(b));
+            else
+                d = PutUtf8(d, Cp1251Char(b));
         }
         FLength = size_t(d - FBuffer.get());
     }
