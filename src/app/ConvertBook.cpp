@@ -138,7 +138,8 @@ ConvertResult ConvertCommand::Convert(bool aForced) {
                          ? QString::fromUtf8("дополнительный лист книги покупок")
                          : QString::fromUtf8("книга покупок")));
 
-    WriteBookLines(*writer, FContext.Table, s, lineDivider, FContext.Log, FContext.Bar);
+    WriteBookLines(*writer, FContext.Table, s, lineDivider, FContext.Log, FContext.Bar,
+                   FContext.LinesPerShare);
 
     ConvertResult r;
     r.ErrCount = writer->ErrCount();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/RunBookLines.h"
 #include "common/BookProblems.h"
 #include "common/CheckLog.h"
 #include "common/ConversionSettings.h"
@@ -70,6 +71,9 @@ struct ConvertContext {
     // Filled by the run with every problem it logs and the sheet rows of the book lines;
     // may be left null.
     BookProblems* Problems = nullptr;
+    // Book lines per share of the work on two threads (a book of more lines than one share is
+    // written on two); the tests make it small.
+    int LinesPerShare = kLinesPerShare;
 };
 
 // A failed input check: the message box text and where the window puts the user.

@@ -10,6 +10,8 @@ class TXMLSalesBook;
 
 // The error count above which a run that is not forced stops writing lines.
 constexpr int kErrorLimit = 300;
+// Book lines per share of the work when a long book is written on two threads.
+constexpr int kLinesPerShare = 16384;
 
 // Writes every book line of the table with the writer (number/date split, the line, its
 // seller, intermediary and traceability details), stopping once more than kErrorLimit errors
@@ -18,8 +20,10 @@ constexpr int kErrorLimit = 300;
 // one run logs every problem of a line; each problem is recorded under the line's index. Progress
 // moves every 10 lines and at the last. A column-6 correction number that is not an integer raises
 // EConvertError naming the text and the book line.
+// A book of more than aLinesPerShare lines is written on two threads, in shares of that many
+// lines; the document, the log, the records and the count are those of a run on one thread.
 void WriteBookLines(TXMLSalesBook& aBook, const ColumnTable& aTable,
                     const ConversionSettings& aSettings, const QString& aDivider, CheckLog& aLog,
-                    Progress& aBar);
+                    Progress& aBar, int aLinesPerShare = kLinesPerShare);
 
 }  // namespace orv

@@ -279,12 +279,15 @@ QByteArray EndTag(const Element* aNode) { return Bytes("</" + aNode->Encoded + "
 }  // namespace
 
 // A book element: its childless node and the serialized lines written under it so far, in
-// its temporary store and in the block not yet written there.
+// its temporary stores and in the block not yet written there. Lines taken over from another
+// writer bring their stores along; the stores are in document order, and new lines go into
+// the last one while it is open.
 struct TXMLBookOutput::BookElement {
     Element* Node = nullptr;
-    std::unique_ptr<QTemporaryFile> Store;
+    std::vector<std::unique_ptr<QTemporaryFile>> Stores;
+    bool Open = false;  // the last store is this writer's own and takes further lines
     std::string Pending;
-    bool Failed = false;  // the store could not be created or written
+    bool Failed = false;  // a store could not be created or written
     QString Error;
     qint64 Lines = 0;
 
@@ -293,26 +296,41 @@ struct TXMLBookOutput::BookElement {
         Failed = true;
     }
 
-    // Opens the temporary store at the first line.
+    // Opens a temporary store for the lines to come.
     bool EnsureStore() {
-        if (Store) return !Failed;
+        if (Open) return !Failed;
         if (Failed) return false;
-        Store = std::make_unique<QTemporaryFile>(QDir::tempPath() + "/orvenda-book-XXXXXX");
-        if (!Store->open()) {
-            Fail(Store->errorString());
+        auto store = std::make_unique<QTemporaryFile>(QDir::tempPath() + "/orvenda-book-XXXXXX");
+        if (!store->open()) {
+            Fail(store->errorString());
             return false;
         }
+        Stores.push_back(std::move(store));
+        Open = true;
         Pending.reserve(kStoreBlock + 4096);
         return true;
     }
 
-    // Writes the pending block into the store.
+    // Writes the pending block into the open store.
     void WritePending() {
         if (Pending.empty()) return;
         if (!Failed &&
-            Store->write(Pending.data(), qint64(Pending.size())) != qint64(Pending.size()))
-            Fail(Store->errorString());
+            Stores.back()->write(Pending.data(), qint64(Pending.size())) != qint64(Pending.size()))
+            Fail(Stores.back()->errorString());
         Pending.clear();
+    }
+
+    // Appends the lines of another writer's element of the same name after these.
+    void TakeLinesOf(BookElement& aOther) {
+        WritePending();
+        aOther.WritePending();
+        if (aOther.Failed) Fail(aOther.Error);
+        Open = false;  // the next line of this writer goes after the lines taken over
+        for (auto& store : aOther.Stores) Stores.push_back(std::move(store));
+        aOther.Stores.clear();
+        aOther.Open = false;
+        Lines += aOther.Lines;
+        aOther.Lines = 0;
     }
 };
 
@@ -364,6 +382,17 @@ TXMLBookOutput::Node TXMLBookOutput::NewLine(const char* aBook, const char* aLin
         if (b->Node == book) FCurrentBook = b.get();
     FCurrentLine = NewElement(aLine, true);
     return FCurrentLine;
+}
+
+void TXMLBookOutput::TakeLinesOf(TXMLBookOutput& aOther) {
+    FinishLine();
+    aOther.FinishLine();
+    for (const auto& other : aOther.FBooks) {
+        if (other->Lines == 0 && !other->Failed) continue;
+        const Element* node = Book(other->Node->Name.c_str());
+        for (const auto& b : FBooks)
+            if (b->Node == node) b->TakeLinesOf(*other);
+    }
 }
 
 void TXMLBookOutput::FinishLine() {
@@ -443,24 +472,24 @@ bool TXMLBookOutput::Save(const QString& aFileName, QString* aError, TSaveGuard*
                 continue;
             }
             put(kIndent2 + StartTag(book->Node) + "\n");
-            if (book->Lines > 0) {
-                if (!book->Store->flush()) book->Fail(book->Store->errorString());
+            for (const auto& store : book->Stores) {
+                if (!store->flush()) book->Fail(store->errorString());
                 if (book->Failed) {
                     file.cancelWriting();
                     *aError = book->Error;
                     return false;
                 }
-                const qint64 end = book->Store->pos();
-                book->Store->seek(0);
-                while (ok && book->Store->pos() < end) {
-                    const QByteArray chunk = book->Store->read(1 << 20);
+                const qint64 end = store->pos();
+                store->seek(0);
+                while (ok && store->pos() < end) {
+                    const QByteArray chunk = store->read(1 << 20);
                     if (chunk.isEmpty()) {
-                        *aError = book->Store->errorString();
+                        *aError = store->errorString();
                         ok = false;
                     }
                     put(chunk);
                 }
-                book->Store->seek(end);
+                store->seek(end);
             }
             // The line still being written is part of the document as well.
             if (holdsCurrent) put(kIndent3 + Dump(FCurrentLine, 3) + "\n");

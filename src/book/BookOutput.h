@@ -47,6 +47,10 @@ public:
     // written before is serialized and released. The new line becomes the current one.
     Node NewLine(const char* aBook, const char* aLine);
     Node CurrentLine() const { return FCurrentLine; }
+    // Moves the lines another writer wrote into its book elements after the lines of this
+    // one's elements of the same names. The current lines of both are finished first; the
+    // other writer is left without lines.
+    void TakeLinesOf(TXMLBookOutput& aOther);
 
     // Sets an attribute; a new one goes after the others, an existing one keeps its place.
     static void SetAttr(Node aNode, const char* aName, QStringView aValue);

@@ -100,6 +100,8 @@ public:
     void Extend(const QString& aText, int aCount = 0);
     // Counts a problem without a line of its own (the message is already there).
     void Count() { ++FErrCount; }
+    // Counts problems another writer's checks found and logged.
+    void AddErrors(int aCount) { FErrCount += aCount; }
     // The message prefix of the current line: "№" and its number.
     QString Prefix() const;
 

@@ -37,6 +37,7 @@ TXMLSalesBook::TXMLSalesBook(const QString& aFileName, int aCorrNum, bool aLastA
       FChecks(aContext.Log),
       FLastActual(aLastActual),
       FCorrNo(aCorrNum),
+      FDataType(aDataType),
       FFileName(aFileName),
       FOutput(std::make_unique<TXMLBookOutput>()) {
     FChecks.SetProblems(aContext.Problems);
@@ -57,6 +58,19 @@ TXMLSalesBook::TXMLSalesBook(const QString& aFileName, int aCorrNum, bool aLastA
 }
 
 TXMLSalesBook::~TXMLSalesBook() = default;
+
+std::unique_ptr<TXMLSalesBook> TXMLSalesBook::Sibling(const BookContext& aContext) const {
+    auto sibling =
+        std::make_unique<TXMLSalesBook>(FFileName, FCorrNo, FLastActual, FDataType, aContext);
+    sibling->SetFormWithErrors(FormWithErrors());
+    return sibling;
+}
+
+void TXMLSalesBook::TakeLinesOf(TXMLSalesBook& aOther) {
+    if (FOutput && aOther.FOutput) FOutput->TakeLinesOf(*aOther.FOutput);
+    FChecks.AddErrors(aOther.ErrCount());
+    FChecks.SetCurNo(aOther.CurNo());
+}
 
 bool TXMLSalesBook::Inactive() const { return (FLastActual && FCorrNo > 0) || !FOutput; }
 

@@ -103,6 +103,18 @@ public:
     // With a guard: false, and no file, when the guard refuses the document.
     bool Save(TSaveGuard* aGuard = nullptr);
 
+    // A writer of the same document (name, kind, correction, forced output) with its own
+    // context: it writes lines for this one to take over. Its current line number is "0".
+    std::unique_ptr<TXMLSalesBook> Sibling(const BookContext& aContext) const;
+    // Takes over the lines another writer of the same document wrote (after this one's lines),
+    // with its error count and its current line number; the problems it logged are the
+    // caller's to carry over.
+    void TakeLinesOf(TXMLSalesBook& aOther);
+    // Whether book lines go into the document at all (not for last-actual data with a
+    // correction).
+    bool WritesLines() const { return !Inactive(); }
+    const BookContext& Context() const { return FContext; }
+
     const QString& FileName() const { return FFileName; }
     int ErrCount() const { return FChecks.ErrCount(); }
     bool FormWithErrors() const { return FChecks.FormWithErrors(); }
@@ -148,6 +160,7 @@ private:
     TFieldChecks FChecks;
     bool FLastActual = false;
     int FCorrNo = 0;
+    int FDataType = 0;
     QString FFileName;
     bool FLineStarted = false;      // the last WriteInvoice made a line element
     bool FLineRejected = false;     // the current line failed a step: nothing more is written

@@ -18,6 +18,9 @@ void PrepareHeapForLargeBooks() {
     // Blocks up to 32 MiB come from the heap rather than from mappings of their own, and freed
     // memory stays with the heap instead of going back to the system to be faulted in again.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    // Every thread allocates from this one heap: memory one thread gives back serves the next
+    // blocks of another, instead of a second heap growing beside it.
+    mallopt(M_ARENA_MAX, 1);
     mallopt(M_TRIM_THRESHOLD, int(2 * kReserve));
     // One growth of the heap by the reserve; its untouched pages are then marked for huge
     // pages, which the kernel hands out as they are first touched. Later growth is as usual.
