@@ -4,6 +4,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/ConvertCommand.h"
@@ -24,13 +25,17 @@ namespace {
 // The last check before a file is put in place: the bytes being saved stream through the
 // schema of the book kind and the tax service's rules, so a file saved without forced output
 // is one the check command accepts.
+QString SchemaText(BookKind aKind) {
+    const QByteArray bytes = SchemaBytes(aKind);
+    QString text(bytes.size(), Qt::Uninitialized);
+    DecodeCp1251(bytes.constData(), bytes.size(), reinterpret_cast<char16_t*>(text.data()));
+    return text;
+}
+
 class TSchemaGuard : public TSaveGuard {
 public:
     TSchemaGuard(BookKind aKind, const QString& aPath) {
-        const QByteArray bytes = SchemaBytes(aKind);
-        QString text(bytes.size(), Qt::Uninitialized);
-        DecodeCp1251(bytes.constData(), bytes.size(), reinterpret_cast<char16_t*>(text.data()));
-        if (!FValidator.AddXsd(text))
+        if (!FValidator.AddXsd(SchemaText(aKind)))
             throw EXMLWriteError(QStringLiteral("Схема XML не может быть загружена: ") +
                                  FValidator.Error());
         FCheck = std::make_unique<TStreamCheck>(FValidator.Schema(), aPath);
@@ -78,7 +83,7 @@ std::vector<int> ColumnsNamedIn(const QString& aText) {
 // What the guard found, one counted line each, named by the book line it lies in (outside the
 // lines: the last line written, as the totals' messages are). The line's НомерПор is its
 // column-1 text as written (NormalizeAmount), which leads back to the book line.
-void ReportGuard(const TStreamCheck& aCheck, TXMLSalesBook& aBook, const ColumnTable& aTable) {
+void ReportGuard(const TCheckResult& aCheck, TXMLSalesBook& aBook, const ColumnTable& aTable) {
     TFieldChecks& checks = aBook.Checks();
     QHash<QString, int> lineOf;
     const TextList& numbers = aTable[0].StrValues;
@@ -96,14 +101,26 @@ void ReportGuard(const TStreamCheck& aCheck, TXMLSalesBook& aBook, const ColumnT
         checks.Report(QStringLiteral("№") + (aLineNo.isEmpty() ? aBook.CurNo() : aLineNo) + aWhat +
                       aText);
     };
-    if (!aCheck.ParseError().isEmpty())
-        report(QString(), QStringLiteral(": Файл XML не прошел проверку: "), aCheck.ParseError());
-    for (const TCheckProblem& p : aCheck.SchemaErrors())
+    if (!aCheck.ParseError.isEmpty())
+        report(QString(), QStringLiteral(": Файл XML не прошел проверку: "), aCheck.ParseError);
+    for (const TCheckProblem& p : aCheck.SchemaErrors)
         report(p.LineNo, QStringLiteral(": Файл XML не прошел проверку по схеме: "),
                SchemaMessageText(p.Text, QString()));
-    for (const TCheckProblem& p : aCheck.RuleProblems())
+    for (const TCheckProblem& p : aCheck.RuleProblems)
         report(p.LineNo, QStringLiteral(": Файл XML не прошел проверку по правилам формата: "),
                p.Text);
+}
+
+// The check of a document whose lines take at least aMinBytes, in two halves at once; nothing
+// for a shorter one or one the halves cannot tell.
+std::optional<TCheckResult> CheckLinesInHalves(TXMLSalesBook& aWriter, BookKind aKind,
+                                               const QString& aPath, qint64 aMinBytes) {
+    TBookText text;
+    if (!aWriter.LineParts(&text.Head, &text.LineFiles, &text.Tail)) return std::nullopt;
+    qint64 bytes = 0;
+    for (const auto& file : text.LineFiles) bytes += file.second;
+    if (bytes < aMinBytes) return std::nullopt;
+    return CheckInHalves(SchemaText(aKind), aPath, text);
 }
 
 }  // namespace
@@ -148,10 +165,20 @@ ConvertResult ConvertCommand::Convert(bool aForced) {
     if (aForced) {
         saved = writer->Save();
     } else if (writer->ErrCount() == 0) {
-        // Forced output writes the file as it stands; otherwise the file must pass the check.
-        TSchemaGuard guard(s.Kind, path);
-        saved = writer->Save(&guard);
-        if (!saved) ReportGuard(guard.Check(), *writer, FContext.Table);
+        // Forced output writes the file as it stands; otherwise the file must pass the check:
+        // a long document in two halves at once before it is written, any other (or one the
+        // halves cannot tell) as its bytes are written.
+        if (const std::optional<TCheckResult> halves =
+                CheckLinesInHalves(*writer, s.Kind, path, FContext.CheckHalvesFrom)) {
+            if (halves->Valid())
+                saved = writer->Save();
+            else
+                ReportGuard(*halves, *writer, FContext.Table);
+        } else {
+            TSchemaGuard guard(s.Kind, path);
+            saved = writer->Save(&guard);
+            if (!saved) ReportGuard(ResultOf(guard.Check()), *writer, FContext.Table);
+        }
     }
     r.ErrCount = writer->ErrCount();
     if (saved) {

@@ -74,6 +74,9 @@ struct ConvertContext {
     // Book lines per share of the work on two threads (a book of more lines than one share is
     // written on two); the tests make it small.
     int LinesPerShare = kLinesPerShare;
+    // A document whose lines take at least this many bytes has its last check run in two
+    // halves at once; the tests make it small.
+    qint64 CheckHalvesFrom = qint64(4) << 20;
 };
 
 // A failed input check: the message box text and where the window puts the user.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 #include "common/CodePage.h"
 #include "common/Utf8.h"
@@ -437,6 +438,57 @@ TXMLBookOutput::Node TXMLBookOutput::Child(Node aParent, const char* aName) {
     return AppendChild(aParent, aName);
 }
 
+void TXMLBookOutput::Assemble(const std::function<void(const QByteArray&)>& aPut,
+                              const std::function<void(BookElement&)>& aLines) {
+    aPut(QByteArray("<?xml version=\"1.0\" encoding=\"") + kEncoding + "\"?>\n");
+    aPut(StartTag(FRoot) + "\n");
+    if (FBooks.empty()) {
+        aPut("  " + Dump(FDocument, 1) + "\n");
+    } else {
+        aPut("  " + StartTag(FDocument) + "\n");
+        for (const auto& book : FBooks) {
+            const bool holdsCurrent = FCurrentLine != nullptr && FCurrentBook == book.get();
+            if (book->Lines == 0 && !holdsCurrent) {
+                aPut(kIndent2 + Dump(book->Node, 2) + "\n");
+                continue;
+            }
+            aPut(kIndent2 + StartTag(book->Node) + "\n");
+            if (book->Lines > 0) aLines(*book);
+            // The line still being written is part of the document as well.
+            if (holdsCurrent) aPut(kIndent3 + Dump(FCurrentLine, 3) + "\n");
+            aPut(kIndent2 + EndTag(book->Node) + "\n");
+        }
+        aPut("  " + EndTag(FDocument) + "\n");
+    }
+    aPut(EndTag(FRoot) + "\n");
+}
+
+bool TXMLBookOutput::LineParts(QByteArray* aHead, std::vector<std::pair<QString, qint64>>* aFiles,
+                               QByteArray* aTail) {
+    FinishLine();
+    int withLines = 0;
+    for (const auto& book : FBooks) {
+        book->WritePending();
+        if (book->Failed) return false;
+        if (book->Lines > 0) ++withLines;
+    }
+    if (withLines != 1) return false;
+    aHead->clear();
+    aFiles->clear();
+    aTail->clear();
+    bool ok = true;
+    bool past = false;
+    Assemble([&](const QByteArray& aBytes) { (past ? aTail : aHead)->append(aBytes); },
+             [&](BookElement& book) {
+                 past = true;
+                 for (const auto& store : book.Stores) {
+                     if (!store->flush()) ok = false;
+                     aFiles->push_back({store->fileName(), store->size()});
+                 }
+             });
+    return ok;
+}
+
 bool TXMLBookOutput::Save(const QString& aFileName, QString* aError, TSaveGuard* aGuard,
                           bool* aRefused) {
     aError->clear();
@@ -459,45 +511,27 @@ bool TXMLBookOutput::Save(const QString& aFileName, QString* aError, TSaveGuard*
         if (ok && aGuard != nullptr) aGuard->Feed(bytes.constData(), size_t(bytes.size()));
     };
 
-    put(QByteArray("<?xml version=\"1.0\" encoding=\"") + kEncoding + "\"?>\n");
-    put(StartTag(FRoot) + "\n");
-    if (FBooks.empty()) {
-        put("  " + Dump(FDocument, 1) + "\n");
-    } else {
-        put("  " + StartTag(FDocument) + "\n");
-        for (const auto& book : FBooks) {
-            const bool holdsCurrent = FCurrentLine != nullptr && FCurrentBook == book.get();
-            if (book->Lines == 0 && !holdsCurrent) {
-                put(kIndent2 + Dump(book->Node, 2) + "\n");
-                continue;
+    Assemble(put, [&](BookElement& book) {
+        for (const auto& store : book.Stores) {
+            if (!store->flush()) book.Fail(store->errorString());
+            if (book.Failed) {
+                *aError = book.Error;
+                ok = false;
+                return;
             }
-            put(kIndent2 + StartTag(book->Node) + "\n");
-            for (const auto& store : book->Stores) {
-                if (!store->flush()) book->Fail(store->errorString());
-                if (book->Failed) {
-                    file.cancelWriting();
-                    *aError = book->Error;
-                    return false;
+            const qint64 end = store->pos();
+            store->seek(0);
+            while (ok && store->pos() < end) {
+                const QByteArray chunk = store->read(1 << 20);
+                if (chunk.isEmpty()) {
+                    *aError = store->errorString();
+                    ok = false;
                 }
-                const qint64 end = store->pos();
-                store->seek(0);
-                while (ok && store->pos() < end) {
-                    const QByteArray chunk = store->read(1 << 20);
-                    if (chunk.isEmpty()) {
-                        *aError = store->errorString();
-                        ok = false;
-                    }
-                    put(chunk);
-                }
-                store->seek(end);
+                put(chunk);
             }
-            // The line still being written is part of the document as well.
-            if (holdsCurrent) put(kIndent3 + Dump(FCurrentLine, 3) + "\n");
-            put(kIndent2 + EndTag(book->Node) + "\n");
+            store->seek(end);
         }
-        put("  " + EndTag(FDocument) + "\n");
-    }
-    put(EndTag(FRoot) + "\n");
+    });
 
     if (!ok) {
         if (aError->isEmpty()) *aError = file.errorString();

@@ -1,8 +1,10 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orv {
@@ -67,9 +69,21 @@ public:
     bool Save(const QString& aFileName, QString* aError, TSaveGuard* aGuard = nullptr,
               bool* aRefused = nullptr);
 
+    // The document as Save writes it, in three parts, for a check that reads its lines in
+    // pieces: the bytes before the lines of its one book element with lines, the files that
+    // hold those lines (path and size, in order), and the bytes after them. The current line
+    // is finished first. False when the document has no lines or lines under two book
+    // elements, or a store failed.
+    bool LineParts(QByteArray* aHead, std::vector<std::pair<QString, qint64>>* aFiles,
+                   QByteArray* aTail);
+
 private:
     struct BookElement;
     void FinishLine();
+    // Puts the document's bytes in order through aPut, and hands aLines each book element
+    // whose stored lines go next.
+    void Assemble(const std::function<void(const QByteArray&)>& aPut,
+                  const std::function<void(BookElement&)>& aLines);
     // A new element, of the current line (taken from the line pool) or of the document.
     Element* NewElement(const char* aName, bool aOfLine);
 

@@ -115,6 +115,13 @@ public:
     bool WritesLines() const { return !Inactive(); }
     const BookContext& Context() const { return FContext; }
 
+    // The document in three parts for a check of its lines in pieces (TXMLBookOutput::
+    // LineParts).
+    bool LineParts(QByteArray* aHead, std::vector<std::pair<QString, qint64>>* aFiles,
+                   QByteArray* aTail) {
+        return FOutput && FOutput->LineParts(aHead, aFiles, aTail);
+    }
+
     const QString& FileName() const { return FFileName; }
     int ErrCount() const { return FChecks.ErrCount(); }
     bool FormWithErrors() const { return FChecks.FormWithErrors(); }

@@ -4,10 +4,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #include "validate/SchemaMessages.h"
+#include "validate/XSDValidator.h"
 
 namespace orv {
 
@@ -86,8 +91,10 @@ struct TStreamCheck::TState {
     QString Code;
 
     void Rule(const QString& aText) {
-        if (Owner->FRuleProblems.size() < kMaxKept)
-            Owner->FRuleProblems.push_back({0, LineEnded ? QString() : LineNo, aText});
+        if (Owner->FRuleProblems.size() >= kMaxKept) return;
+        Owner->FRuleProblems.push_back({0, LineEnded ? QString() : LineNo, aText});
+        Owner->FRuleLines.push_back(
+            Owner->FParser != nullptr ? long(xmlSAX2GetLineNumber(Owner->FParser)) : 0);
     }
     void LeaveEndedLine() {
         if (!LineEnded) return;
@@ -387,6 +394,152 @@ bool TStreamCheck::FeedFile(const QString& aPath, QString* aError, bool aUpToRoo
     }
     Finish();
     return true;
+}
+
+TCheckResult ResultOf(const TStreamCheck& aCheck) {
+    return {aCheck.ParseError(), aCheck.SchemaErrors(), aCheck.RuleProblems()};
+}
+
+namespace {
+
+// Feeds bytes [aFrom, aTo) of the book lines to the check; counts their line ends into
+// *aLineEnds when asked. False when a file cannot be read.
+bool FeedLines(const TBookText& aText, qint64 aFrom, qint64 aTo, TStreamCheck& aCheck,
+               long* aLineEnds = nullptr) {
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    qint64 base = 0;
+    for (const auto& [path, size] : aText.LineFiles) {
+        const qint64 from = std::max(aFrom, base), to = std::min(aTo, base + size);
+        base += size;
+        if (from >= to) continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(from - (base - size))) return false;
+        for (qint64 left = to - from; left > 0;) {
+            const qint64 n = file.read(chunk.data(), std::min<qint64>(left, chunk.size()));
+            if (n <= 0) return false;
+            aCheck.Feed(chunk.constData(), size_t(n));
+            if (aLineEnds != nullptr)
+                *aLineEnds += long(std::count(chunk.constData(), chunk.constData() + n, '\n'));
+            left -= n;
+        }
+    }
+    return true;
+}
+
+// The first place at or after aFrom where a book line begins: just past a line end that is
+// followed by the indentation of a book line and a start tag ("\n      <" and no "/"). -1:
+// none, or a file that cannot be read.
+qint64 LineStartFrom(const TBookText& aText, qint64 aFrom) {
+    static const QByteArray kMark("\n      <");
+    qint64 base = 0;
+    for (const auto& [path, size] : aText.LineFiles) {
+        base += size;
+        if (base <= aFrom) continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return -1;
+        qint64 at = std::max<qint64>(aFrom - (base - size), 0);
+        while (at < size) {
+            if (!file.seek(at)) return -1;
+            const QByteArray piece = file.read(1 << 16);
+            if (piece.isEmpty()) return -1;
+            for (qsizetype i = piece.indexOf(kMark); i >= 0; i = piece.indexOf(kMark, i + 1)) {
+                const qsizetype next = i + kMark.size();
+                if (next >= piece.size()) break;  // read again from the line end
+                if (piece[next] != '/' && piece[next] != ' ') return base - size + at + i + 1;
+            }
+            // A mark cut by the end of the piece is found again from its line end.
+            at += std::max<qsizetype>(piece.size() - kMark.size(), 1);
+        }
+    }
+    return -1;
+}
+
+// One half: the head, its lines, the tail, through a schema of its own.
+struct THalf {
+    TXSDValidator Validator;
+    std::unique_ptr<TStreamCheck> Check;
+    bool Done = false;  // fed to its end
+
+    void Run(const QString& aXsd, const QString& aFilePath, const TBookText& aText, qint64 aFrom,
+             qint64 aTo, long* aLineEnds) {
+        if (!Validator.AddXsd(aXsd)) return;
+        Check = std::make_unique<TStreamCheck>(Validator.Schema(), aFilePath);
+        Check->Feed(aText.Head.constData(), size_t(aText.Head.size()));
+        if (!FeedLines(aText, aFrom, aTo, *Check, aLineEnds)) return;
+        Check->Feed(aText.Tail.constData(), size_t(aText.Tail.size()));
+        Check->Finish();
+        Done = true;
+    }
+};
+
+}  // namespace
+
+std::optional<TCheckResult> CheckInHalves(const QString& aXsd, const QString& aFilePath,
+                                          const TBookText& aText) {
+    qint64 total = 0;
+    for (const auto& file : aText.LineFiles) total += file.second;
+    const qint64 split = LineStartFrom(aText, total / 2);
+    if (split <= 0 || split >= total) return std::nullopt;
+
+    // The second half on a thread of its own, the first on this one; libxml2's global state is
+    // set up here, before either starts.
+    xmlInitParser();
+    THalf first, second;
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            try {
+                second.Run(aXsd, aFilePath, aText, split, total, nullptr);
+            } catch (...) {
+                second.Done = false;
+            }
+        });
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+    long firstLineEnds = 0;
+    try {
+        first.Run(aXsd, aFilePath, aText, 0, split, &firstLineEnds);
+    } catch (...) {
+        helper.join();
+        throw;
+    }
+    helper.join();
+    if (!first.Done || !second.Done) return std::nullopt;
+    const TStreamCheck& a = *first.Check;
+    const TStreamCheck& b = *second.Check;
+    if (!a.ParseError().isEmpty() || !b.ParseError().isEmpty()) return std::nullopt;
+
+    // Text lines 1..headEnd are the head in both halves; the first half's own lines end at
+    // splitEnd of the whole text, where the second half's begin.
+    const long headEnd = long(aText.Head.count('\n'));
+    const long splitEnd = headEnd + firstLineEnds;
+    TCheckResult r;
+    auto merge = [&](const std::vector<TCheckProblem>& aFirst, const std::vector<long>& aFirstLines,
+                     const std::vector<TCheckProblem>& aSecond,
+                     const std::vector<long>& aSecondLines, std::vector<TCheckProblem>& aOut) {
+        for (size_t i = 0; i < aFirst.size(); ++i)
+            if (aFirstLines[i] <= splitEnd) aOut.push_back(aFirst[i]);
+        for (size_t i = 0; i < aSecond.size(); ++i)
+            if (aSecondLines[i] > headEnd) {
+                aOut.push_back(aSecond[i]);
+                if (aOut.back().Line > 0) aOut.back().Line = aSecondLines[i] - headEnd + splitEnd;
+            }
+        if (aOut.size() > TStreamCheck::kMaxKept) aOut.resize(TStreamCheck::kMaxKept);
+    };
+    auto linesOf = [](const std::vector<TCheckProblem>& aList) {
+        std::vector<long> lines;
+        for (const TCheckProblem& p : aList) lines.push_back(p.Line);
+        return lines;
+    };
+    // A schema error without a line cannot be placed in the whole text.
+    for (const TStreamCheck* c : {&a, &b})
+        for (const TCheckProblem& p : c->SchemaErrors())
+            if (p.Line <= 0) return std::nullopt;
+    merge(a.SchemaErrors(), linesOf(a.SchemaErrors()), b.SchemaErrors(), linesOf(b.SchemaErrors()),
+          r.SchemaErrors);
+    merge(a.RuleProblems(), a.RuleLines(), b.RuleProblems(), b.RuleLines(), r.RuleProblems);
+    return r;
 }
 
 }  // namespace orv

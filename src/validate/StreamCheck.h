@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace orv {
@@ -53,6 +55,8 @@ public:
     const std::vector<TCheckProblem>& SchemaErrors() const { return FSchemaErrors; }
     // The broken book rules in document order.
     const std::vector<TCheckProblem>& RuleProblems() const { return FRuleProblems; }
+    // The line of the text at which each broken rule was found, as RuleProblems.
+    const std::vector<long>& RuleLines() const { return FRuleLines; }
     // The namespace of the root element; empty without one (or before the root was read).
     const QString& RootNamespace() const { return FRootNamespace; }
     bool Valid() const {
@@ -82,6 +86,36 @@ private:
     bool FRootSeen = false;
     std::vector<TCheckProblem> FSchemaErrors;
     std::vector<TCheckProblem> FRuleProblems;
+    std::vector<long> FRuleLines;
 };
+
+// What a check found, as TStreamCheck gives it.
+struct TCheckResult {
+    QString ParseError;
+    std::vector<TCheckProblem> SchemaErrors;
+    std::vector<TCheckProblem> RuleProblems;
+    bool Valid() const {
+        return ParseError.isEmpty() && SchemaErrors.empty() && RuleProblems.empty();
+    }
+};
+TCheckResult ResultOf(const TStreamCheck& aCheck);
+
+// A purchase-book document in three parts: the text before its book lines (up to the end of
+// the book element's start tag line), the lines themselves, stored in files, and the text
+// after them. Each book line (an element of the fourth level) begins a text line of its own.
+struct TBookText {
+    QByteArray Head;
+    std::vector<std::pair<QString, qint64>> LineFiles;  // path and size, in document order
+    QByteArray Tail;
+};
+
+// Checks the document in two halves at once, each of them its head, half its lines and its
+// tail, on two threads with a schema each (compiled from aXsd); the results are those one
+// check of the whole document gives: the problems of each part at the lines of the whole
+// text, in document order, those of the head and tail once. Nothing when it cannot be done
+// that way (too few lines to halve, a file that cannot be read, a part that is not well-formed
+// XML): the caller checks the document whole then.
+std::optional<TCheckResult> CheckInHalves(const QString& aXsd, const QString& aFilePath,
+                                          const TBookText& aText);
 
 }  // namespace orv

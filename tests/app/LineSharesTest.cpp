@@ -34,9 +34,11 @@ QString WithoutGuids(QString text) {
 }
 
 RunOutcome RunBook(const std::vector<BookLine>& aLines, bool aForced, int aLinesPerShare,
-                   const std::function<void(ConversionSettings&)>& aSettings = {}) {
+                   const std::function<void(ConversionSettings&)>& aSettings = {},
+                   qint64 aCheckHalvesFrom = qint64(1) << 40) {
     RunKit kit;
     if (aSettings) aSettings(kit.Settings);
+    kit.Context.CheckHalvesFrom = aCheckHalvesFrom;
     BookProblems problems;
     kit.Context.Problems = &problems;
     kit.Context.LinesPerShare = aLinesPerShare;
@@ -195,6 +197,25 @@ TEST(LineShares, ConversionErrorEndsTheRunAtItsLine) {
             ExpectSameRun(RunBook(book, false, size), one);
         }
     }
+}
+
+// A long document's last check runs in two halves at once and saves the same file. (The
+// halves' verdicts on refused documents are compared with the whole check's in the check's
+// own tests: the writer's checks leave it nothing to refuse in book lines.)
+TEST(LineShares, CheckInHalvesSavesAsTheWholeCheck) {
+    std::vector<BookLine> clean;
+    for (int no = 1; no <= 40; ++no) clean.push_back(CleanLine(no));
+    const RunOutcome whole = RunBook(clean, false, INT_MAX);
+    ASSERT_EQ(whole.Outcome, ConvertOutcome::coSaved);
+    ExpectSameRun(RunBook(clean, false, INT_MAX, {}, 1), whole);
+    ExpectSameRun(RunBook(clean, false, 7, {}, 1), whole);
+
+    // A correction: the head carries its number and flag.
+    auto corrected = [](ConversionSettings& s) { s.CorrectionNumber = "1"; };
+    const RunOutcome correction = RunBook(clean, false, INT_MAX, corrected);
+    ASSERT_EQ(correction.Outcome, ConvertOutcome::coSaved);
+    EXPECT_TRUE(correction.Xml.contains(QString::fromUtf8("НомКорр=\"1\"")));
+    ExpectSameRun(RunBook(clean, false, INT_MAX, corrected, 1), correction);
 }
 
 }  // namespace

@@ -2,6 +2,12 @@
 // size of the pieces the bytes arrive in.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <functional>
+#include <optional>
+
 #include "common/CodePage.h"
 #include "support/TestBooks.h"
 #include "validate/EmbeddedSchemas.h"
@@ -107,6 +113,151 @@ TEST(StreamCheck, BrokenAndEmptyDocuments) {
             << c.Xml << ": " << check.ParseError().toStdString();
         EXPECT_FALSE(check.Valid());
     }
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+// A book of `lines` lines made of the clean book's two lines; edit(i, line) may break line i.
+// Returned in the three parts the writer gives: head, lines, tail (windows-1251).
+struct Parts {
+    QByteArray Head, Lines, Tail;
+    QByteArray Whole() const { return Head + Lines + Tail; }
+};
+Parts MakeBook(int lines, const std::function<void(int, QString&)>& edit,
+               const std::function<void(QString&)>& editHeadAndTail = {}) {
+    const QString xml = CleanBook(BookKind::PurchaseBook);
+    const qsizetype linesAt = xml.indexOf(QStringLiteral("      <КнПокСтр"));
+    const qsizetype secondAt = xml.indexOf(QStringLiteral("      <КнПокСтр"), linesAt + 1);
+    const qsizetype tailAt = xml.indexOf(QStringLiteral("    </КнигаПокуп>"));
+    QString head = xml.left(linesAt), tail = xml.mid(tailAt);
+    if (editHeadAndTail) {
+        editHeadAndTail(head);
+        editHeadAndTail(tail);
+    }
+    const QString templates[2] = {xml.mid(linesAt, secondAt - linesAt),
+                                  xml.mid(secondAt, tailAt - secondAt)};
+    QString body;
+    for (int i = 1; i <= lines; ++i) {
+        QString line = templates[i % 2];
+        line.replace(QRegularExpression(QStringLiteral("НомерПор=\"\\d+\"")),
+                     QStringLiteral("НомерПор=\"%1\"").arg(i));
+        if (edit) edit(i, line);
+        body += line;
+    }
+    return {EncodeCp1251(head), EncodeCp1251(body), EncodeCp1251(tail)};
+}
+
+TCheckResult WholeCheck(const QByteArray& bytes, const QString& path) {
+    TXSDValidator v;
+    EXPECT_TRUE(v.AddXsd(DecodeCodePage(SchemaBytes(BookKind::PurchaseBook), 1251)));
+    TStreamCheck check(v.Schema(), path);
+    check.Feed(bytes.constData(), size_t(bytes.size()));
+    check.Finish();
+    return ResultOf(check);
+}
+
+// The lines in two files, cut at `cut` bytes (anywhere, even inside a line).
+std::optional<TCheckResult> HalvesCheck(const Parts& parts, const QString& path, QTemporaryDir& dir,
+                                        qsizetype cut) {
+    TBookText text{parts.Head, {}, parts.Tail};
+    const QByteArray pieces[2] = {parts.Lines.left(cut), parts.Lines.mid(cut)};
+    for (int k = 0; k < 2; ++k) {
+        QFile f(dir.filePath(QString("lines%1").arg(k)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pieces[k]);
+        text.LineFiles.push_back({f.fileName(), pieces[k].size()});
+    }
+    return CheckInHalves(DecodeCodePage(SchemaBytes(BookKind::PurchaseBook), 1251), path, text);
+}
+
+void ExpectSameProblems(const std::vector<TCheckProblem>& a, const std::vector<TCheckProblem>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a[i].Line, b[i].Line);
+        EXPECT_EQ(a[i].LineNo, b[i].LineNo);
+        EXPECT_EQ(a[i].Text, b[i].Text);
+    }
+}
+
+// Checked in two halves at once, a document gives what one check of the whole gives: the
+// problems of its head and tail once, those of each half at their lines of the whole text, in
+// order, and no more than the check keeps.
+TEST(StreamCheckHalves, GiveWhatOneCheckOfTheWholeGives) {
+    const QString path = QStringLiteral("/out/") + testbooks::FileId(BookKind::PurchaseBook) +
+                         QStringLiteral(".xml");
+    auto broken = [](int i, QString& line) {
+        if (i % 5 == 1) line.replace(QStringLiteral("НомСчФПрод=\"123\""), "НомСчФПрод=\"\"");
+        if (i % 7 == 0) line.replace(QStringLiteral(" ДатаИспрКСчФ=\"02.03.2024\""), "");
+        if (i % 11 == 1)
+            line.replace(QRegularExpression(QStringLiteral("<СвПрод>.*</СвПрод>\n        "),
+                                            QRegularExpression::DotMatchesEverythingOption),
+                         QString());
+    };
+    // A rule broken in the head (the flag without a correction) and one at the document's end
+    // (a book under flag "1"); a schema error at the book's start tag.
+    auto flagged = [](QString& text) {
+        text.replace(QStringLiteral("НомКорр=\"0\""),
+                     QStringLiteral("НомКорр=\"0\" ПризнСвед8=\"1\""));
+        text.replace(QStringLiteral(" СумНДСВсКПк=\"300.3\""), QString());
+    };
+    const struct {
+        const char* what;
+        Parts parts;
+        QString path;
+    } cases[] = {
+        {"a clean book", MakeBook(60, {}), path},
+        {"problems in both halves", MakeBook(60, broken), path},
+        {"problems in head, halves and tail", MakeBook(61, broken, flagged),
+         QStringLiteral("/out/other.xml")},
+        {"more problems than are kept",
+         MakeBook(1500,
+                  [](int, QString& line) {
+                      line.replace(QStringLiteral("НомСчФПрод=\"12"), "НомСчФПрод=\"\" x=\"");
+                  }),
+         path},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TCheckResult whole = WholeCheck(c.parts.Whole(), c.path);
+        ASSERT_EQ(whole.ParseError, QString());
+        for (qsizetype cut :
+             {qsizetype(0), qsizetype(1), c.parts.Lines.size() / 3, c.parts.Lines.size() - 5}) {
+            SCOPED_TRACE(cut);
+            const std::optional<TCheckResult> halves = HalvesCheck(c.parts, c.path, dir, cut);
+            ASSERT_TRUE(halves.has_value());
+            EXPECT_EQ(halves->ParseError, whole.ParseError);
+            ExpectSameProblems(halves->SchemaErrors, whole.SchemaErrors);
+            ExpectSameProblems(halves->RuleProblems, whole.RuleProblems);
+        }
+    }
+    // Problems of every kind were met, and the cap.
+    const TCheckResult many = WholeCheck(MakeBook(61, broken, flagged).Whole(), "/out/other.xml");
+    EXPECT_GE(many.SchemaErrors.size(), 5u);
+    EXPECT_GE(many.RuleProblems.size(), 8u);
+    EXPECT_TRUE(many.RuleProblems.front().Text.startsWith(QString::fromUtf8("Файл:")));
+    EXPECT_TRUE(many.RuleProblems.back().Text.startsWith(QString::fromUtf8("Документ:")));
+    EXPECT_EQ(WholeCheck(cases[3].parts.Whole(), path).SchemaErrors.size(), TStreamCheck::kMaxKept);
+}
+
+// What the halves cannot tell is left to a check of the whole: a half that is not well-formed,
+// lines too few to halve, a file that cannot be read.
+TEST(StreamCheckHalves, LeaveToTheWholeWhatTheyCannotTell) {
+    QTemporaryDir dir;
+    const Parts broken = MakeBook(40, [](int i, QString& line) {
+        if (i == 30) line.replace(QStringLiteral("</КодВидОпер>"), QStringLiteral("</Код>"));
+    });
+    EXPECT_FALSE(HalvesCheck(broken, QString(), dir, 100).has_value());
+    EXPECT_FALSE(HalvesCheck(MakeBook(1, {}), QString(), dir, 10).has_value());
+    TBookText missing{MakeBook(40, {}).Head, {{dir.filePath("none"), 5000}}, {}};
+    EXPECT_FALSE(
+        CheckInHalves(DecodeCodePage(SchemaBytes(BookKind::PurchaseBook), 1251), QString(), missing)
+            .has_value());
 }
 
 }  // namespace
