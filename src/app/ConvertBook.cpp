@@ -116,10 +116,7 @@ void ReportGuard(const TCheckResult& aCheck, TXMLSalesBook& aBook, const ColumnT
 std::optional<TCheckResult> CheckLinesInHalves(TXMLSalesBook& aWriter, BookKind aKind,
                                                const QString& aPath, qint64 aMinBytes) {
     TBookText text;
-    if (!aWriter.LineParts(&text.Head, &text.LineFiles, &text.Tail)) return std::nullopt;
-    qint64 bytes = 0;
-    for (const auto& file : text.LineFiles) bytes += file.second;
-    if (bytes < aMinBytes) return std::nullopt;
+    if (!aWriter.LineParts(aMinBytes, &text.Head, &text.LineFiles, &text.Tail)) return std::nullopt;
     return CheckInHalves(SchemaText(aKind), aPath, text);
 }
 

@@ -463,8 +463,15 @@ void TXMLBookOutput::Assemble(const std::function<void(const QByteArray&)>& aPut
     aPut(EndTag(FRoot) + "\n");
 }
 
-bool TXMLBookOutput::LineParts(QByteArray* aHead, std::vector<std::pair<QString, qint64>>* aFiles,
-                               QByteArray* aTail) {
+bool TXMLBookOutput::LineParts(qint64 aMinBytes, QByteArray* aHead,
+                               std::vector<std::pair<QString, qint64>>* aFiles, QByteArray* aTail) {
+    // A short document is left as it is: its current line may not even need a store.
+    qint64 stored = 0;
+    for (const auto& book : FBooks) {
+        stored += qint64(book->Pending.size());
+        for (const auto& store : book->Stores) stored += store->pos();
+    }
+    if (stored < aMinBytes) return false;
     FinishLine();
     int withLines = 0;
     for (const auto& book : FBooks) {

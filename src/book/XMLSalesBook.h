@@ -117,9 +117,9 @@ public:
 
     // The document in three parts for a check of its lines in pieces (TXMLBookOutput::
     // LineParts).
-    bool LineParts(QByteArray* aHead, std::vector<std::pair<QString, qint64>>* aFiles,
-                   QByteArray* aTail) {
-        return FOutput && FOutput->LineParts(aHead, aFiles, aTail);
+    bool LineParts(qint64 aMinBytes, QByteArray* aHead,
+                   std::vector<std::pair<QString, qint64>>* aFiles, QByteArray* aTail) {
+        return FOutput && FOutput->LineParts(aMinBytes, aHead, aFiles, aTail);
     }
 
     const QString& FileName() const { return FFileName; }
