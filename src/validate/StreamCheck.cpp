@@ -1,6 +1,7 @@
 #include "validate/StreamCheck.h"
 
 #include <libxml/SAX2.h>
+#include <libxml/xmlschemastypes.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -460,9 +461,10 @@ struct THalf {
     std::unique_ptr<TStreamCheck> Check;
     bool Done = false;  // fed to its end
 
-    void Run(const QString& aXsd, const QString& aFilePath, const TBookText& aText, qint64 aFrom,
-             qint64 aTo, long* aLineEnds) {
-        if (!Validator.AddXsd(aXsd)) return;
+    // Compiles the half's schema; false when it cannot be.
+    bool Prepare(const QString& aXsd) { return Validator.AddXsd(aXsd); }
+    void Run(const QString& aFilePath, const TBookText& aText, qint64 aFrom, qint64 aTo,
+             long* aLineEnds) {
         Check = std::make_unique<TStreamCheck>(Validator.Schema(), aFilePath);
         Check->Feed(aText.Head.constData(), size_t(aText.Head.size()));
         if (!FeedLines(aText, aFrom, aTo, *Check, aLineEnds)) return;
@@ -481,15 +483,18 @@ std::optional<TCheckResult> CheckInHalves(const QString& aXsd, const QString& aF
     const qint64 split = LineStartFrom(aText, total / 2);
     if (split <= 0 || split >= total) return std::nullopt;
 
-    // The second half on a thread of its own, the first on this one; libxml2's global state is
-    // set up here, before either starts.
+    // The second half on a thread of its own, the first on this one. libxml2 sets up its
+    // global state (the parser's, and the schema types' at the first schema compiled) lazily and
+    // not safely for two threads at once: both are done here, before the helper starts.
     xmlInitParser();
+    xmlSchemaInitTypes();
     THalf first, second;
+    if (!first.Prepare(aXsd)) return std::nullopt;
     std::thread helper;
     try {
         helper = std::thread([&] {
             try {
-                second.Run(aXsd, aFilePath, aText, split, total, nullptr);
+                if (second.Prepare(aXsd)) second.Run(aFilePath, aText, split, total, nullptr);
             } catch (...) {
                 second.Done = false;
             }
@@ -499,7 +504,7 @@ std::optional<TCheckResult> CheckInHalves(const QString& aXsd, const QString& aF
     }
     long firstLineEnds = 0;
     try {
-        first.Run(aXsd, aFilePath, aText, 0, split, &firstLineEnds);
+        first.Run(aFilePath, aText, 0, split, &firstLineEnds);
     } catch (...) {
         helper.join();
         throw;
