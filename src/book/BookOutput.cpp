@@ -367,20 +367,20 @@ TXMLBookOutput::Element* TXMLBookOutput::NewElement(const char* aName, bool aOfL
     return e;
 }
 
-TXMLBookOutput::Node TXMLBookOutput::Book(const char* aName) {
+TXMLBookOutput::BookElement* TXMLBookOutput::BookOf(const char* aName) {
     for (const auto& book : FBooks)
-        if (book->Node->Name == aName) return book->Node;
+        if (book->Node->Name == aName) return book.get();
     auto book = std::make_unique<BookElement>();
     book->Node = NewElement(aName, false);
     FBooks.push_back(std::move(book));
-    return FBooks.back()->Node;
+    return FBooks.back().get();
 }
+
+TXMLBookOutput::Node TXMLBookOutput::Book(const char* aName) { return BookOf(aName)->Node; }
 
 TXMLBookOutput::Node TXMLBookOutput::NewLine(const char* aBook, const char* aLine) {
     FinishLine();
-    const Element* book = Book(aBook);
-    for (const auto& b : FBooks)
-        if (b->Node == book) FCurrentBook = b.get();
+    FCurrentBook = BookOf(aBook);
     FCurrentLine = NewElement(aLine, true);
     return FCurrentLine;
 }
@@ -388,12 +388,8 @@ TXMLBookOutput::Node TXMLBookOutput::NewLine(const char* aBook, const char* aLin
 void TXMLBookOutput::TakeLinesOf(TXMLBookOutput& aOther) {
     FinishLine();
     aOther.FinishLine();
-    for (const auto& other : aOther.FBooks) {
-        if (other->Lines == 0 && !other->Failed) continue;
-        const Element* node = Book(other->Node->Name.c_str());
-        for (const auto& b : FBooks)
-            if (b->Node == node) b->TakeLinesOf(*other);
-    }
+    for (const auto& other : aOther.FBooks)
+        if (other->Lines > 0 || other->Failed) BookOf(other->Node->Name.c_str())->TakeLinesOf(*other);
 }
 
 void TXMLBookOutput::FinishLine() {

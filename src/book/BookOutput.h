@@ -81,6 +81,8 @@ public:
 private:
     struct BookElement;
     void FinishLine();
+    // The book element of that name; created (as the last one) when missing.
+    BookElement* BookOf(const char* aName);
     // Puts the document's bytes in order through aPut, and hands aLines each book element
     // whose stored lines go next.
     void Assemble(const std::function<void(const QByteArray&)>& aPut,
