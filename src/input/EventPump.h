@@ -13,8 +13,11 @@ public:
     explicit EventPump(Progress& progress, qint64 intervalMs = 15)
         : FProgress(progress), FIntervalMs(intervalMs) {}
 
+    // Whether Run would let events through now.
+    bool Due() const { return !FTimer.isValid() || FTimer.elapsed() >= FIntervalMs; }
+
     void Run() {
-        if (FTimer.isValid() && FTimer.elapsed() < FIntervalMs) return;
+        if (!Due()) return;
         FProgress.ProcessEvents();
         FTimer.start();
     }

@@ -79,6 +79,7 @@ private:
         if (FLimits.Automation) {
             FCtx.Log.Append(QString::fromUtf8("Заполнение данными..."));
             FCtx.Log.Append(LineMessage(0));
+            FShownLine = 0;
             FEvents.Run();
         }
         // Sized once from the sheet's rows, so the lists do not grow by copying themselves.
@@ -89,28 +90,38 @@ private:
         QString previousNumber;
         // The text that ends the book or numbers the next line, read once for both uses.
         QString next = FirstColumnText(h + 1, numberCol);
-        while (!EndOfBook(next)) {
-            ++h;
-            if (FLimits.Automation) FCtx.Log.ReplaceLast(LineMessage(h));
-            // The native read is silent, but a long book must not freeze the window; the pump
-            // lets events through every few milliseconds at most.
-            FEvents.Run();
-            const QString number = std::move(next);
-            if (h > headerRow + 1 && number == previousNumber) {
-                LogProblem(QString::fromUtf8(
-                               "В исходном файле имеются строчки с одинаковым номером. Исправьте, "
-                               "пожалуйста, и запустите формирование заново."),
-                           h, number);
-                return false;
+        try {
+            while (!EndOfBook(next)) {
+                ++h;
+                // The native read is silent, but a long book must not freeze the window; the
+                // pump lets events through every few milliseconds at most, and the line counter
+                // is shown then.
+                if (FEvents.Due()) {
+                    ShowLine(h);
+                    FEvents.Run();
+                }
+                const QString number = std::move(next);
+                if (h > headerRow + 1 && number == previousNumber) {
+                    ShowLine(h);
+                    LogProblem(QString::fromUtf8("В исходном файле имеются строчки с одинаковым "
+                                                 "номером. Исправьте, пожалуйста, и запустите "
+                                                 "формирование заново."),
+                               h, number);
+                    return false;
+                }
+                previousNumber = number;
+                ReadLine(h);
+                if (FCtx.Problems != nullptr) FCtx.Problems->SheetRows.push_back(SheetRow(h));
+                // Every later read is of a row below this line: a long sheet's memory goes
+                // back as the book is read.
+                FSheet.ReleaseRowsBefore(h + 1);
+                next = FirstColumnText(h + 1, numberCol);
             }
-            previousNumber = number;
-            ReadLine(h);
-            if (FCtx.Problems != nullptr) FCtx.Problems->SheetRows.push_back(SheetRow(h));
-            // Every later read is of a row below this line: a long sheet's memory goes back
-            // as the book is read.
-            FSheet.ReleaseRowsBefore(h + 1);
-            next = FirstColumnText(h + 1, numberCol);
+        } catch (...) {
+            if (h > headerRow) ShowLine(h);
+            throw;
         }
+        if (h > headerRow) ShowLine(h);
         if (const int gapRow = GapRow(h, numberCol)) {
             LogProblem(QString::fromUtf8("В исходном файле имеется разрыв в нумерации графы \"№ "
                                          "п/п\" после строки %1. Исправьте, пожалуйста и "
@@ -196,11 +207,21 @@ private:
         FCtx.Problems->Append(FCtx.Log, std::move(p));
     }
 
+    // The line counter of the automation read: the log's last line names the line being read.
+    // Formatting it for every line cost more than reading a line's cells, so it is written
+    // when the window can show it and before the log goes on; the log reads the same.
+    void ShowLine(int h) {
+        if (!FLimits.Automation || FShownLine == h) return;
+        FCtx.Log.ReplaceLast(LineMessage(h));
+        FShownLine = h;
+    }
+
     static QString ColumnMessage(int n) { return QString::fromUtf8("Столбец %1").arg(n); }
     static QString LineMessage(int n) { return QString::fromUtf8("Строка %1").arg(n); }
 
     SheetSource& FSheet;
     QString FLineText;
+    int FShownLine = -1;  // the line the log's counter names
     const SheetLimits& FLimits;
     ReadContext& FCtx;
     EventPump FEvents;

@@ -22,6 +22,15 @@ public:
         if (FOrdered) {
             // A read workbook asks for each new cell, past the last one, before storing it.
             if (key > FLastKey) return nullptr;
+            // A reader asks for a row's cells left to right: the item after the one found
+            // last is mostly the one asked for (keys are unique while ordered).
+            if (FFound + 1 < FUsed) {
+                Item* next = At(FFound + 1);
+                if (next->Key() == key) {
+                    ++FFound;
+                    return next->Stored() ? next : nullptr;
+                }
+            }
             const uint32_t high = key >> 16;
             if (high >= FSpans.size()) return nullptr;
             const TSpan span = FSpans[high];
@@ -35,6 +44,7 @@ public:
             }
             if (lo == span.First + span.Count) return nullptr;
             Item* it = At(lo);
+            if (it->Key() == key) FFound = lo;
             // A removed item keeps its place in the span.
             return it->Key() == key && it->Stored() ? it : nullptr;
         }
@@ -183,6 +193,7 @@ private:
     std::vector<uint64_t> FSlots;  // key << 32 | item number + 1; 0 = empty
     uint32_t FBits = 0;
     uint32_t FMask = 0;
+    mutable uint32_t FFound = 0;  // item number of the item found last, while ordered
     mutable std::vector<Item*> FOrder;
     mutable bool FOrderValid = false;
 };

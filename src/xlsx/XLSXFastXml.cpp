@@ -4,16 +4,19 @@
 // character references. Anything else (a document type, another encoding, a raw carriage
 // return, a control character, a malformed or unusual construct) ends it with
 // TNeedsFullParser, and the caller parses the part again with libxml2, which then decides.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "common/Handoff.h"
@@ -175,38 +178,94 @@ const char* PutReference(const char* p, const char* end, std::string& out) {
     return semi + 1;
 }
 
+class TEventRecorder;
+
+// Copies n bytes; names and cell values are a few bytes, for which a library call costs more
+// than the copy.
+inline void CopySmall(char* to, const char* from, size_t n) {
+    // Two copies of a fixed size that may overlap cover any length in their range.
+    if (n >= 8) {
+        if (n > 16) {
+            std::memcpy(to, from, n);
+            return;
+        }
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n != 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
+// Handler is TXmlSaxHandler, or TEventRecorder, which is told the lengths of the names it
+// records.
+template <class Handler>
 class TScanner {
+    static constexpr bool kRecording = std::is_same_v<Handler, TEventRecorder>;
+
 public:
-    TScanner(TXLSXPartStream& stream, TXmlSaxHandler& handler)
-        : FStream(stream), FHandler(handler) {}
+    TScanner(TXLSXPartStream& stream, Handler& handler) : FStream(stream), FHandler(handler) {}
 
     void Run() {
         bool eof = false;
         bool first = true;
         for (;;) {
             if (!eof) {
-                const size_t had = FBuf.size();
-                FBuf.resize(had + kChunk);
-                const int n = FStream.Read(FBuf.data() + had, kChunk);
+                char* room = FBuf.Room(kChunk);
+                const int n = FStream.Read(room, kChunk);
                 if (n < 0) throw FStream.Failure();
-                FBuf.resize(had + size_t(n));
+                FBuf.Grow(size_t(n));
                 eof = n == 0;
             }
             size_t pos = 0;
             if (first) {
-                if (FBuf.size() < 3 && !eof) continue;
+                if (FBuf.Size() < 3 && !eof) continue;
                 first = false;
-                if (FBuf.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;  // a UTF-8 byte order mark
+                if (FBuf.Size() >= 3 && std::memcmp(FBuf.Data(), "\xEF\xBB\xBF", 3) == 0)
+                    pos = 3;  // a UTF-8 byte order mark
             }
-            pos += Process(FBuf.data() + pos, FBuf.data() + FBuf.size(), eof);
-            FBuf.erase(0, pos);
+            pos += Process(FBuf.Data() + pos, FBuf.Data() + FBuf.Size(), eof);
+            FBuf.Drop(pos);
             if (eof) break;
-            if (FBuf.size() > kMaxPending) Defer();
+            if (FBuf.Size() > kMaxPending) Defer();
         }
-        if (!FBuf.empty() || !FRootClosed || FDepth != 0) Defer();
+        if (FBuf.Size() != 0 || !FRootClosed || FDepth != 0) Defer();
     }
 
 private:
+    // The bytes read and not yet taken; read into without being cleared first.
+    class TBuffer {
+    public:
+        char* Data() { return FData.get(); }
+        size_t Size() const { return FSize; }
+        // Room for n more bytes after the held ones.
+        char* Room(size_t n) {
+            if (FSize + n > FCapacity) {
+                const size_t capacity = std::max(FSize + n, 2 * FCapacity);
+                std::unique_ptr<char[]> data(new char[capacity]);
+                if (FSize != 0) std::memcpy(data.get(), FData.get(), FSize);
+                FData = std::move(data);
+                FCapacity = capacity;
+            }
+            return FData.get() + FSize;
+        }
+        void Grow(size_t n) { FSize += n; }
+        // Forgets the first n bytes; the rest (an unfinished construct) moves to the front.
+        void Drop(size_t n) {
+            if (n != FSize) std::memmove(FData.get(), FData.get() + n, FSize - n);
+            FSize -= n;
+        }
+
+    private:
+        std::unique_ptr<char[]> FData;
+        size_t FSize = 0;
+        size_t FCapacity = 0;
+    };
+
     // An open element; the entries past FDepth are kept for their strings' room.
     struct TOpen {
         std::string QName;
@@ -382,8 +441,7 @@ private:
             !SameBytes(open.QName.data(), p + 2, open.QName.size()))
             Defer();
         if (--FDepth == 0) FRootClosed = true;
-        FHandler.SetElementUri(UriOf(open.Namespace));
-        FHandler.EndElement(open.LocalName());
+        ReportEnd(open);
         Forget(open.Prefixes);  // after the call: the element's namespace may be among them
         return gt + 1;
     }
@@ -434,10 +492,14 @@ private:
     }
 
     // The innermost declaration of the default namespace, or kNoNamespace.
-    int DefaultNamespace() const {
+    int DefaultNamespace() const { return FDefault; }
+    void FindDefaultNamespace() {
+        FDefault = kNoNamespace;
         for (size_t i = FNamespaces.size(); i-- > 0;)
-            if (FNamespaces[i].Prefix.empty()) return int(i);
-        return kNoNamespace;
+            if (FNamespaces[i].Prefix.empty()) {
+                FDefault = int(i);
+                return;
+            }
     }
 
     const char* UriOf(int ns) const {
@@ -456,11 +518,14 @@ private:
         if (!interned) interned = &FUris.emplace_back(name);
         FNamespaces.push_back({std::move(prefix), interned});
         for (TRecent& r : FRecent) r.Index = -1;  // an inner declaration may hide one remembered
+        FindDefaultNamespace();
     }
 
     // Drops the last `count` declarations.
     void Forget(size_t count) {
-        if (count != 0) FNamespaces.resize(FNamespaces.size() - count);
+        if (count == 0) return;
+        FNamespaces.resize(FNamespaces.size() - count);
+        FindDefaultNamespace();
     }
 
     // An attribute of the tag being read, in the buffer (see ReadAttribute).
@@ -617,10 +682,13 @@ private:
     void MakeAttributes(size_t decoded) {
         FScratch.clear();
         if (decoded != 0) FScratch.reserve(decoded);
-        if (FAttrs.size() < FRaw.size()) FAttrs.resize(FRaw.size());
+        if (FAttrs.size() < FRaw.size()) {
+            FAttrs.resize(FRaw.size());
+            if constexpr (kRecording) FAttrNameLengths.resize(FRaw.size());
+        }
         for (size_t i = 0; i < FRaw.size(); ++i) {
             const TRawPlace& a = FRaw[i];
-            FBuf[size_t(a.Name - FBuf.data()) + a.NameLen] = '\0';
+            FBuf.Data()[a.Name - FBuf.Data() + std::ptrdiff_t(a.NameLen)] = '\0';
             const char* value = a.Value;
             size_t length = a.ValueLen;
             if (a.Decode) {
@@ -630,6 +698,7 @@ private:
                 length = FScratch.size() - from;
             }
             FAttrs[i] = {a.Name + a.LocalOffset, value, int(length), UriOf(a.Namespace)};
+            if constexpr (kRecording) FAttrNameLengths[i] = a.NameLen - a.LocalOffset;
         }
     }
 
@@ -662,13 +731,26 @@ private:
         open.Prefixes = tag.Declared;
         open.Namespace = tag.Namespace;
         FSeenContent = true;
-        FHandler.SetElementUri(UriOf(tag.Namespace));
-        FHandler.StartElement(open.LocalName(), FAttrs.data(), int(FRaw.size()));
+        if constexpr (kRecording) {
+            FHandler.Start(UriOf(tag.Namespace), open.LocalName(), open.QName.size() - open.Local,
+                           FAttrs.data(), FAttrNameLengths.data(), int(FRaw.size()));
+        } else {
+            FHandler.SetElementUri(UriOf(tag.Namespace));
+            FHandler.StartElement(open.LocalName(), FAttrs.data(), int(FRaw.size()));
+        }
         if (tag.Empty) {
             if (--FDepth == 0) FRootClosed = true;
-            FHandler.SetElementUri(UriOf(tag.Namespace));
-            FHandler.EndElement(open.LocalName());
+            ReportEnd(open);
             Forget(tag.Declared);
+        }
+    }
+
+    void ReportEnd(const TOpen& open) {
+        if constexpr (kRecording) {
+            FHandler.End(UriOf(open.Namespace), open.LocalName(), open.QName.size() - open.Local);
+        } else {
+            FHandler.SetElementUri(UriOf(open.Namespace));
+            FHandler.EndElement(open.LocalName());
         }
     }
 
@@ -679,8 +761,8 @@ private:
     }
 
     TXLSXPartStream& FStream;
-    TXmlSaxHandler& FHandler;
-    std::string FBuf;
+    Handler& FHandler;
+    TBuffer FBuf;
     std::vector<TOpen> FOpen;
     size_t FDepth = 0;  // open elements
     // The namespace declarations in scope, outermost first; a default namespace has no prefix.
@@ -689,6 +771,7 @@ private:
         const std::string* Uri;  // in FUris
     };
     std::vector<TNamespace> FNamespaces;
+    int FDefault = kNoNamespace;    // the innermost default namespace's declaration
     std::deque<std::string> FUris;  // every namespace name declared, once each
     static constexpr const char* kXmlUri = "http://www.w3.org/XML/1998/namespace";
     static constexpr int kNoNamespace = -1;
@@ -703,6 +786,7 @@ private:
     std::string FText;
     std::string FScratch;
     std::vector<TXmlSaxHandler::TAttribute> FAttrs;
+    std::vector<size_t> FAttrNameLengths;  // of FAttrs' local names, for the recorder
     std::vector<TRawPlace> FRaw;
 };
 
@@ -724,38 +808,39 @@ constexpr size_t kWaitingBatches = 8;
 
 // Records the scanner's callbacks: 'S' (start), 'E' (end) or 'C' (characters), then the
 // namespace place, names (length, bytes, NUL), value lengths and bytes. A batch is kept at its
-// full size and filled up to FUsed, so recording is plain stores.
-class TEventRecorder : public TXmlSaxHandler {
+// full size and filled up to FUsed, so recording is plain stores. The scanner passes the
+// names' lengths (each name ends in a NUL), so they are not counted again here.
+class TEventRecorder {
 public:
+    using TAttribute = TXmlSaxHandler::TAttribute;
     explicit TEventRecorder(TEventPipe& pipe) : FPipe(pipe) {}
 
-    void StartElement(const char* name, const TAttribute* attrs, int count) override {
-        const size_t nameLength = NameLength(name);
+    void Start(const char* uri, const char* name, size_t nameLength, const TAttribute* attrs,
+               const size_t* attrNameLengths, int count) {
         size_t need = 1 + sizeof(const char*) + NameBytes(nameLength) + sizeof(int);
         for (int i = 0; i < count; ++i)
-            need += NameBytes(NameLength(attrs[i].Name)) + sizeof(const char*) + sizeof(int) +
+            need += NameBytes(attrNameLengths[i]) + sizeof(const char*) + sizeof(int) +
                     size_t(attrs[i].Length);
         char* p = Room(need);
         *p++ = 'S';
-        p = PutPlace(p, ElementUri());
+        p = PutPlace(p, uri);
         p = PutName(p, name, nameLength);
         p = PutInt(p, count);
         for (int i = 0; i < count; ++i) {
-            p = PutName(p, attrs[i].Name, NameLength(attrs[i].Name));
+            p = PutName(p, attrs[i].Name, attrNameLengths[i]);
             p = PutPlace(p, attrs[i].Uri);
             p = PutInt(p, attrs[i].Length);
-            std::memcpy(p, attrs[i].Value, size_t(attrs[i].Length));
+            CopySmall(p, attrs[i].Value, size_t(attrs[i].Length));
             p += attrs[i].Length;
         }
     }
-    void EndElement(const char* name) override {
-        const size_t nameLength = NameLength(name);
+    void End(const char* uri, const char* name, size_t nameLength) {
         char* p = Room(1 + sizeof(const char*) + NameBytes(nameLength));
         *p++ = 'E';
-        p = PutPlace(p, ElementUri());
+        p = PutPlace(p, uri);
         PutName(p, name, nameLength);
     }
-    void Characters(const char* data, int length) override {
+    void Characters(const char* data, int length) {
         char* p = Room(1 + sizeof(int) + size_t(length));
         *p++ = 'C';
         p = PutInt(p, length);
@@ -806,13 +891,6 @@ public:
 
 private:
     static size_t NameBytes(size_t length) { return sizeof(uint16_t) + length + 1; }
-    // Names are a few bytes (the scanner takes none longer than kMaxName): counted here
-    // rather than by a library call.
-    static size_t NameLength(const char* name) {
-        size_t n = 0;
-        while (n <= size_t(kMaxName) && name[n] != '\0') ++n;
-        return n;
-    }
     // Room for `need` bytes at the end of the batch; a full batch is handed over first.
     char* Room(size_t need) {
         if (FBatch.size() - FUsed < need) {
@@ -839,7 +917,7 @@ private:
     static char* PutName(char* p, const char* name, size_t length) {
         const auto n = uint16_t(length);
         std::memcpy(p, &n, sizeof n);
-        std::memcpy(p + sizeof n, name, length + 1);
+        CopySmall(p + sizeof n, name, length + 1);
         return p + sizeof n + length + 1;
     }
     static int GetInt(const char*& p) {
@@ -872,7 +950,7 @@ private:
 void ParseOnTwoThreads(TXLSXPartStream& stream, TXmlSaxHandler& handler) {
     TEventPipe pipe(kWaitingBatches);
     TEventRecorder recorder(pipe);
-    TScanner scanner(stream, recorder);
+    TScanner<TEventRecorder> scanner(stream, recorder);
     std::exception_ptr failure;  // the scanner's; read after the pipe is closed
     std::thread worker;
     try {
@@ -895,7 +973,7 @@ void ParseOnTwoThreads(TXLSXPartStream& stream, TXmlSaxHandler& handler) {
             pipe.Close();
         });
     } catch (const std::system_error&) {
-        TScanner(stream, handler).Run();  // no thread to be had: scan on this one
+        TScanner<TXmlSaxHandler>(stream, handler).Run();  // no thread to be had: scan here
         return;
     }
     struct TJoin {
@@ -921,7 +999,7 @@ void ParseSaxFast(TXLSXPartStream& stream, TXmlSaxHandler& handler) {
     if (stream.ReadsAhead())
         ParseOnTwoThreads(stream, handler);
     else
-        TScanner(stream, handler).Run();
+        TScanner<TXmlSaxHandler>(stream, handler).Run();
 }
 
 }  // namespace orv::xlsx

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "common/RegionalSettings.h"
 #include "input/EventPump.h"
 #include "input/ReadExcelFile.h"
@@ -214,6 +216,48 @@ TEST(ReadSheet, RepeatedNumberStopsTheRead) {
         EXPECT_FALSE(r.Read(sheet));
         EXPECT_EQ(r.Log.Lines().last(), kRepeated);
         EXPECT_EQ(r.Lines(), 2);
+    }
+}
+
+// The automation read's counter names the line it ended at, however fast the lines go by: the
+// last line, the repeated line before its message, the line whose cells failed to read.
+TEST(ReadSheet, AutomationLogNamesTheLineTheReadEndedAt) {
+    // A sheet whose cells in one row fail to read.
+    struct FailingSheet : GridSheet {
+        FailingSheet() : GridSheet(SheetLimits::AutomationLimits(16384)) {}
+        int FailingRow = -1;
+        QString ValueText(int row, int col) override {
+            if (row == FailingRow) throw std::runtime_error("unreadable");
+            return GridSheet::ValueText(row, col);
+        }
+    };
+    const QString head = QString::fromUtf8("Заполнение данными...");
+    // The counter names sheet rows; the header is in row 1, line k in row 1 + k.
+    auto row = [](int n) { return QString::fromUtf8("Строка %1").arg(n); };
+    struct Case {
+        QStringList numbers;
+        int failingRow;  // 0: none
+        QStringList logEnd;
+    } cases[] = {
+        {{"1", "2", "3", "4", "5"}, 0, {head, row(6)}},
+        {{"1", "2", "3", "3", "5"}, 0, {head, row(5), kRepeated}},
+        // Row 4's number is read right after line 2 (row 3).
+        {{"1", "2", "3", "4", "5"}, 4, {head, row(3)}},
+        {{}, 0, {head, row(0)}},
+    };
+    for (const Case& c : cases) {
+        FailingSheet sheet;
+        Book(sheet, 1, 1, c.numbers);
+        sheet.FailingRow = c.failingRow;
+        Reader r;
+        if (c.failingRow > 0)
+            EXPECT_THROW(r.Read(sheet), std::runtime_error);
+        else
+            r.Read(sheet);
+        const QStringList log = r.Log.Lines();
+        ASSERT_GE(log.size(), c.logEnd.size());
+        EXPECT_EQ(log.mid(log.size() - c.logEnd.size()), c.logEnd)
+            << c.numbers.join(",").toStdString();
     }
 }
 

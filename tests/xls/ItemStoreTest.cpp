@@ -53,7 +53,7 @@ void CheckAgainstMap(size_t orderedUpTo, uint32_t seed) {
         }
     }
     for (uint32_t row = 0; row < 420; ++row)
-        for (uint32_t col = 0; col < 256; col += 5) {
+        for (uint32_t col = 0; col < 256; ++col) {  // column after column, as a reader asks
             const uint32_t key = row << 16 | col;
             const auto it = model.find(key);
             ASSERT_EQ(store.Find(key), it == model.end() ? nullptr : it->second) << key;
