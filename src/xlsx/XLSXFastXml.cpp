@@ -32,6 +32,7 @@ constexpr int kChunk = 1 << 16;
 constexpr size_t kMaxPending = size_t(1) << 22;  // one tag or text run
 constexpr size_t kMaxDepth = 200;
 constexpr std::ptrdiff_t kMaxName = 1000;
+constexpr size_t kPlainAttributes = 8;  // a plain start tag's attributes at most
 
 [[noreturn]] void Defer() { throw TNeedsFullParser{}; }
 
@@ -366,6 +367,7 @@ private:
             }
             Defer();  // a document type declaration or something stranger
         }
+        if (const char* next = PlainStartTag(p, end)) return next;
         return StartTag(p, end);
     }
 
@@ -549,6 +551,80 @@ private:
         int Namespace = kNoNamespace;
     };
 
+    // A whole start tag of the plainest kind at p, as nearly every tag of a sheet is: names
+    // without a prefix, a few attributes, each right after its name's "=", with a plain value,
+    // none declaring a namespace or repeated. Reported in one pass; anything else, or a tag not
+    // yet whole, is left to StartTag (null, with nothing changed).
+    const char* PlainStartTag(const char* p, const char* end) {
+        if (FRootClosed || FDepth >= kMaxDepth) return nullptr;
+        const char* name = p + 1;
+        const char* q = name;
+        if (q == end || !IsNameStart(static_cast<unsigned char>(*q))) return nullptr;
+        q = SkipKind(q + 1, end, kNameChar);
+        if (q == end || q - name > kMaxName) return nullptr;
+        const size_t nameLen = size_t(q - name);
+        struct TPlain {
+            const char* Name;
+            size_t NameLen;
+            const char* Value;
+            size_t ValueLen;
+        } attrs[kPlainAttributes];
+        size_t count = 0;
+        bool empty = false;
+        for (;;) {
+            const char* ws = q;
+            while (q < end && IsSpace(*q)) ++q;
+            if (q == end) return nullptr;
+            if (*q == '>') {
+                ++q;
+                break;
+            }
+            if (*q == '/') {
+                if (q + 1 == end || q[1] != '>') return nullptr;
+                q += 2;
+                empty = true;
+                break;
+            }
+            if (q == ws || count == kPlainAttributes) return nullptr;
+            const char* attr = q;
+            if (!IsNameStart(static_cast<unsigned char>(*q))) return nullptr;
+            q = SkipKind(q + 1, end, kNameChar);
+            const size_t attrLen = size_t(q - attr);
+            if (end - q < 2 || attrLen > size_t(kMaxName) || *q != '=' ||
+                (q[1] != '"' && q[1] != '\''))
+                return nullptr;
+            if (attrLen == 5 && std::memcmp(attr, "xmlns", 5) == 0) return nullptr;
+            const char quote = q[1];
+            const char* value = q + 2;
+            q = SkipKind(value, end, kPlainValue);
+            if (q == end || *q != quote) return nullptr;
+            for (size_t k = 0; k < count; ++k)
+                if (attrs[k].NameLen == attrLen && SameBytes(attrs[k].Name, attr, attrLen))
+                    return nullptr;
+            attrs[count++] = {attr, attrLen, value, size_t(q - value)};
+            ++q;
+        }
+        if (FAttrs.size() < count) {
+            FAttrs.resize(count);
+            if constexpr (kRecording) FAttrNameLengths.resize(count);
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const TPlain& a = attrs[i];
+            // The recorder copies the names by their lengths; a handler gets them ended in
+            // place (the byte after each is its "=", already read).
+            if constexpr (kRecording)
+                FAttrNameLengths[i] = a.NameLen;
+            else
+                FBuf.Data()[a.Name - FBuf.Data() + std::ptrdiff_t(a.NameLen)] = '\0';
+            FAttrs[i] = {a.Name, a.Value, int(a.ValueLen), ""};
+        }
+        TTag tag{name, nameLen, 0};
+        tag.Empty = empty;
+        tag.Namespace = DefaultNamespace();
+        Open(tag, count);
+        return q;
+    }
+
     // "<name attributes>" or "<name attributes/>" at p: reports the element's start (and its
     // end for an empty one); null when the tag does not end before `end`.
     const char* StartTag(const char* p, const char* end) {
@@ -562,7 +638,7 @@ private:
         const size_t decoded = ResolveNames(tag);
         if (FDepth >= kMaxDepth) Defer();
         MakeAttributes(decoded);
-        Open(tag);
+        Open(tag, FRaw.size());
         return q;
     }
 
@@ -720,7 +796,7 @@ private:
     }
 
     // Opens the element of a whole tag and reports it; an empty one is closed at once.
-    void Open(const TTag& tag) {
+    void Open(const TTag& tag, size_t count) {
         if (FDepth == FOpen.size()) FOpen.emplace_back();
         TOpen& open = FOpen[FDepth++];
         // The element at this depth mostly has the name of the one before it (cell after cell).
@@ -733,10 +809,10 @@ private:
         FSeenContent = true;
         if constexpr (kRecording) {
             FHandler.Start(UriOf(tag.Namespace), open.LocalName(), open.QName.size() - open.Local,
-                           FAttrs.data(), FAttrNameLengths.data(), int(FRaw.size()));
+                           FAttrs.data(), FAttrNameLengths.data(), int(count));
         } else {
             FHandler.SetElementUri(UriOf(tag.Namespace));
-            FHandler.StartElement(open.LocalName(), FAttrs.data(), int(FRaw.size()));
+            FHandler.StartElement(open.LocalName(), FAttrs.data(), int(count));
         }
         if (tag.Empty) {
             if (--FDepth == 0) FRootClosed = true;
@@ -809,7 +885,7 @@ constexpr size_t kWaitingBatches = 8;
 // Records the scanner's callbacks: 'S' (start), 'E' (end) or 'C' (characters), then the
 // namespace place, names (length, bytes, NUL), value lengths and bytes. A batch is kept at its
 // full size and filled up to FUsed, so recording is plain stores. The scanner passes the
-// names' lengths (each name ends in a NUL), so they are not counted again here.
+// names' lengths, so they are not counted again here.
 class TEventRecorder {
 public:
     using TAttribute = TXmlSaxHandler::TAttribute;
@@ -917,7 +993,8 @@ private:
     static char* PutName(char* p, const char* name, size_t length) {
         const auto n = uint16_t(length);
         std::memcpy(p, &n, sizeof n);
-        CopySmall(p + sizeof n, name, length + 1);
+        CopySmall(p + sizeof n, name, length);
+        p[sizeof n + length] = '\0';  // the scanner's names need not end in one
         return p + sizeof n + length + 1;
     }
     static int GetInt(const char*& p) {

@@ -81,6 +81,12 @@ TEST(XLSXFastXml, TakesPlainDocumentsWithLibxml2sCallbacks) {
         "<o:c xmlns:o=\"uo\" xmlns:c=\"uc\" o:t=\"float\" c:t=\"error\" t=\"1\">"
         "<o:p xmlns:o=\"inner\" o:t=\"2\"/><o:p/></o:c>",
         "<a xmlns=\"d\"><b xmlns=\"\"><c/></b><c xml:lang=\"ru\"/></a>",
+        // Tags as a sheet has them, in a default namespace: empty values, either quote, the
+        // other quote inside a value, names with digits, "." and "-", more attributes than
+        // the plainest tags have, an empty element with attributes.
+        "<w xmlns=\"s\"><row r=\"1\" x.y-2=\"\" q='a\"b' z=\"it's\"><c r=\"A1\" s=\"0\" t=\"n\">"
+        "<v>1</v></c><c r=\"B1\" s=\"1\"/></row><r a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\" "
+        "f=\"6\" g=\"7\" h=\"8\" i=\"9\"/></w>",
     };
     for (const std::string& doc : taken) EXPECT_EQ(Compare(doc), Outcome::Same) << doc;
     std::string log;
@@ -117,6 +123,9 @@ TEST(XLSXFastXml, LeavesEverythingElseToLibxml2) {
         " <?xml version=\"1.0\"?><a/>",           // not even after white space
         "<a>&#0;</a>",                            // a reference to no XML character
         "<a x=\"1\"y=\"2\"/>",                    // attributes not apart
+        "<a x=\"1\" y='2' x='3'/>",                // repeated, in the other quotes
+        "<a x=1/>",                               // a value without quotes
+        "<a x=\"1\"/ >",                          // a broken empty tag
         std::string("\xFF\xFE<\0a\0/\0>\0", 10),  // UTF-16
         // the same attribute by two prefixes, and an undeclared prefix of an attribute
         "<a xmlns:p=\"u\" xmlns:q=\"u\" p:x=\"1\" q:x=\"2\"/>",
