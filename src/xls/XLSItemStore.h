@@ -22,14 +22,17 @@ public:
         if (FOrdered) {
             // A read workbook asks for each new cell, past the last one, before storing it.
             if (key > FLastKey) return nullptr;
-            // A reader asks for a row's cells left to right: the item after the one found
-            // last is mostly the one asked for (keys are unique while ordered).
+            // A reader asks for a row's cells left to right: the item after the one looked at
+            // last is mostly the one asked for, or lies past it when that cell is empty (keys
+            // are unique and ascending while ordered).
             if (FFound + 1 < FUsed) {
                 Item* next = At(FFound + 1);
-                if (next->Key() == key) {
+                const uint32_t nextKey = next->Key();
+                if (nextKey == key) {
                     ++FFound;
                     return next->Stored() ? next : nullptr;
                 }
+                if (nextKey > key && At(FFound)->Key() < key) return nullptr;
             }
             const uint32_t high = key >> 16;
             if (high >= FSpans.size()) return nullptr;
@@ -42,6 +45,8 @@ public:
                 else
                     hi = mid;
             }
+            // The item before the first one not below the key, in the order of all items.
+            if (lo > 0) FFound = lo - 1;
             if (lo == span.First + span.Count) return nullptr;
             Item* it = At(lo);
             if (it->Key() == key) FFound = lo;
@@ -193,7 +198,7 @@ private:
     std::vector<uint64_t> FSlots;  // key << 32 | item number + 1; 0 = empty
     uint32_t FBits = 0;
     uint32_t FMask = 0;
-    mutable uint32_t FFound = 0;  // item number of the item found last, while ordered
+    mutable uint32_t FFound = 0;  // item number of the item looked at last, while ordered
     mutable std::vector<Item*> FOrder;
     mutable bool FOrderValid = false;
 };
