@@ -389,7 +389,8 @@ void TXMLBookOutput::TakeLinesOf(TXMLBookOutput& aOther) {
     FinishLine();
     aOther.FinishLine();
     for (const auto& other : aOther.FBooks)
-        if (other->Lines > 0 || other->Failed) BookOf(other->Node->Name.c_str())->TakeLinesOf(*other);
+        if (other->Lines > 0 || other->Failed)
+            BookOf(other->Node->Name.c_str())->TakeLinesOf(*other);
 }
 
 void TXMLBookOutput::FinishLine() {

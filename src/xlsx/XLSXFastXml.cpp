@@ -604,19 +604,10 @@ private:
             attrs[count++] = {attr, attrLen, value, size_t(q - value)};
             ++q;
         }
-        if (FAttrs.size() < count) {
-            FAttrs.resize(count);
-            if constexpr (kRecording) FAttrNameLengths.resize(count);
-        }
+        AttributeRoom(count);
         for (size_t i = 0; i < count; ++i) {
             const TPlain& a = attrs[i];
-            // The recorder copies the names by their lengths; a handler gets them ended in
-            // place (the byte after each is its "=", already read).
-            if constexpr (kRecording)
-                FAttrNameLengths[i] = a.NameLen;
-            else
-                FBuf.Data()[a.Name - FBuf.Data() + std::ptrdiff_t(a.NameLen)] = '\0';
-            FAttrs[i] = {a.Name, a.Value, int(a.ValueLen), ""};
+            PutAttribute(i, a.Name, a.NameLen, 0, a.Value, a.ValueLen, "");
         }
         TTag tag{name, nameLen, 0};
         tag.Empty = empty;
@@ -751,20 +742,35 @@ private:
         return decoded;
     }
 
-    // The attributes as the handler gets them. The tag is whole and taken, so its names end in
-    // place in the buffer (the byte after a name is "=" or white space, already read); values
-    // are read in place unless they need replacing, which never makes them longer, so the
-    // scratch room reserved here for `decoded` bytes does not move.
+    // Room for `count` attributes as the handler gets them.
+    void AttributeRoom(size_t count) {
+        if (FAttrs.size() >= count) return;
+        FAttrs.resize(count);
+        if constexpr (kRecording) FAttrNameLengths.resize(count);
+    }
+
+    // Attribute i as the handler gets it, from its qualified name (its local name from
+    // `local` on). The recorder copies the local name by its length; a handler gets it ended in
+    // place: the tag is whole and taken, and the byte after a name ("=" or white space) is
+    // already read.
+    void PutAttribute(size_t i, const char* name, size_t nameLen, size_t local, const char* value,
+                      size_t length, const char* uri) {
+        if constexpr (kRecording)
+            FAttrNameLengths[i] = nameLen - local;
+        else
+            FBuf.Data()[name - FBuf.Data() + std::ptrdiff_t(nameLen)] = '\0';
+        FAttrs[i] = {name + local, value, int(length), uri};
+    }
+
+    // The attributes as the handler gets them. Values are read in place unless they need
+    // replacing, which never makes them longer, so the scratch room reserved here for
+    // `decoded` bytes does not move.
     void MakeAttributes(size_t decoded) {
         FScratch.clear();
         if (decoded != 0) FScratch.reserve(decoded);
-        if (FAttrs.size() < FRaw.size()) {
-            FAttrs.resize(FRaw.size());
-            if constexpr (kRecording) FAttrNameLengths.resize(FRaw.size());
-        }
+        AttributeRoom(FRaw.size());
         for (size_t i = 0; i < FRaw.size(); ++i) {
             const TRawPlace& a = FRaw[i];
-            FBuf.Data()[a.Name - FBuf.Data() + std::ptrdiff_t(a.NameLen)] = '\0';
             const char* value = a.Value;
             size_t length = a.ValueLen;
             if (a.Decode) {
@@ -773,8 +779,7 @@ private:
                 value = FScratch.data() + from;
                 length = FScratch.size() - from;
             }
-            FAttrs[i] = {a.Name + a.LocalOffset, value, int(length), UriOf(a.Namespace)};
-            if constexpr (kRecording) FAttrNameLengths[i] = a.NameLen - a.LocalOffset;
+            PutAttribute(i, a.Name, a.NameLen, a.LocalOffset, value, length, UriOf(a.Namespace));
         }
     }
 

@@ -123,7 +123,7 @@ TEST(XLSXFastXml, LeavesEverythingElseToLibxml2) {
         " <?xml version=\"1.0\"?><a/>",           // not even after white space
         "<a>&#0;</a>",                            // a reference to no XML character
         "<a x=\"1\"y=\"2\"/>",                    // attributes not apart
-        "<a x=\"1\" y='2' x='3'/>",                // repeated, in the other quotes
+        "<a x=\"1\" y='2' x='3'/>",               // repeated, in the other quotes
         "<a x=1/>",                               // a value without quotes
         "<a x=\"1\"/ >",                          // a broken empty tag
         std::string("\xFF\xFE<\0a\0/\0>\0", 10),  // UTF-16
