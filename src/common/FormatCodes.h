@@ -8,4 +8,10 @@ namespace orv {
 // characters after "_" and "*", and brackets (colours, conditions, locale tags).
 bool FormatHasDateTimeCodes(QStringView format);
 
+// The built-in formats of East-Asian versions of Excel (ids 27 to 36 and 50 to 58): dates, and
+// times for 32 and 33, which a workbook may use without defining them.
+inline bool IsEastAsianDateFormatId(int id) {
+    return (id >= 27 && id <= 36) || (id >= 50 && id <= 58);
+}
+
 }  // namespace orv

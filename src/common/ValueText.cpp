@@ -92,6 +92,23 @@ double EncodeDate(int year, int month, int day) {
 }
 
 namespace {
+constexpr double kDays1904 = 1462;       // 1899-12-30 to 1904-01-01
+constexpr double kLastSerial = 2958466;  // the day after 31.12.9999 in the 1900 system
+}  // namespace
+
+bool IsDateSerial(double serial, bool date1904) {
+    if (!std::isfinite(serial) || serial < 0) return false;
+    if (date1904) return serial + kDays1904 < kLastSerial;
+    return serial < kLastSerial && !(serial >= 60 && serial < 61);
+}
+
+double DateSerialDays(double serial, bool date1904) {
+    if (date1904) return serial + kDays1904;
+    if (serial < 1 || serial >= 61) return serial;
+    return serial + 1;  // Excel counts a 29 February 1900
+}
+
+namespace {
 
 // Room for a general number's text; the longest, "-1,23456789012345E-308", takes 22 units.
 // Integers are written backwards from the end, other forms forwards from the start.
@@ -365,6 +382,11 @@ void AppendValueText(const CellValue& v, const RegionalSettings& rs, int codePag
         case vkDate: {
             const double d = v.AsDouble();
             const DateTimeParts p = DecodeDateTime(d);
+            // A time of day without a date (day 0): the time alone, as a date it is not.
+            if (d >= 0 && d < 1) {
+                out += FormatWindowsPattern(rs.LongTimeFormat, d, rs);
+                return;
+            }
             char16_t dotted[10];
             if (DottedDate(rs.ShortDateFormat, p, dotted))
                 out.append(reinterpret_cast<const QChar*>(dotted), 10);

@@ -18,6 +18,16 @@ DateTimeParts DecodeDateTime(double days);
 // Days since 1899-12-30 of a calendar date (no range check).
 double EncodeDate(int year, int month, int day);
 
+// A number under a date format is a date when it names one (README, "Values and their texts"):
+// a serial of the workbook's date system from 0 up to 31.12.9999, other than 60 in the 1900
+// system (the 29 February 1900 that never was). Any other stays a number, so that a mistake
+// shows as a number rather than as a plausible date.
+bool IsDateSerial(double serial, bool date1904);
+// The date-time (days since 1899-12-30) of a serial: in the 1900 system 1 is 1900-01-01 and the
+// days before 1 March 1900 are Excel's; below 1 it is a time of day, on 1899-12-30 (the day
+// that a value text leaves out). In the 1904 system 0 is 1904-01-01.
+double DateSerialDays(double serial, bool date1904);
+
 // The general number text: at most 15 significant digits (halves away from zero on the
 // 18-digit decimal expansion), no trailing zeros, no grouping, the regional decimal separator;
 // plain notation from 0.0001 up to 10^15, else "1E20" / "1,5E-7".

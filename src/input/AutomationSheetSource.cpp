@@ -74,6 +74,7 @@ public:
         return FSheet->IsMergedCell(row - 1, col - 1) || (cell && cell->Merged());
     }
     int RowCountHint() const override { return FSheet->Cells().LastStoredRow() + 1; }
+    QStringList Warnings() const override { return FFile->Warnings(); }
 
 private:
     const xls::TCell* CellAt(int row, int col) {

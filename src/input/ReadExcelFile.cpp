@@ -229,7 +229,13 @@ private:
 
 }  // namespace
 
-bool ReadSheet(SheetSource& sheet, ReadContext& ctx) { return TableReader(sheet, ctx).Read(); }
+// A workbook the reader could not take in whole is said in the log after the read, so the
+// book is never short without a word.
+bool ReadSheet(SheetSource& sheet, ReadContext& ctx) {
+    const bool found = TableReader(sheet, ctx).Read();
+    for (const QString& cause : sheet.Warnings()) ctx.Log.Append(ShortReadMessage(cause));
+    return found;
+}
 
 std::unique_ptr<SheetSource> OpenSheet(const QString& path, bool automation,
                                        const RegionalSettings& rs) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 #include "common/TextList.h"
 
@@ -58,6 +59,14 @@ public:
     // The reader will not ask for the rows before `row` again: a source may give their memory
     // back, and they may read as empty afterwards.
     virtual void ReleaseRowsBefore(int /*row*/) {}
+    // What the workbook reader could not take in although it went on (a record stream that
+    // ends inside a sheet), one cause each; empty after a whole read.
+    virtual QStringList Warnings() const { return {}; }
 };
+
+// The line that tells of a workbook read short, with the reader's cause.
+inline QString ShortReadMessage(const QString& cause) {
+    return QString::fromUtf8("Книга прочитана не полностью: %1.").arg(cause);
+}
 
 }  // namespace orv

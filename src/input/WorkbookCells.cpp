@@ -2,10 +2,12 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 #include "common/ValueText.h"
 #include "input/OpenFailure.h"
+#include "input/SheetSource.h"
 #include "ods/ODSReader.h"
 #include "xls/XLSFile.h"
 #include "xlsx/XLSXPackage.h"
@@ -29,6 +31,7 @@ public:
     int SheetCount() const override { return FFile->Workbook().Sheets().Count(); }
     QString SheetName(int sheet) const override { return Sheet(sheet).Name(); }
     int CodePage() const override { return FFile->CodePage(); }
+    QStringList Warnings() const override { return FFile->Warnings(); }
 
     std::vector<ListedCell> Cells(int sheet) const override {
         std::vector<const xls::TCell*> stored;
@@ -113,8 +116,14 @@ TContainer SniffContainer(const QString& path) {
     return TContainer::Unknown;
 }
 
-std::unique_ptr<WorkbookCells> OpenWorkbookCells(const QString& path, const RegionalSettings& rs) {
-    EnsureWorkbookFile(path);
+void PrintShortRead(const QString& line) {
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+namespace {
+
+std::unique_ptr<WorkbookCells> OpenListing(const QString& path, const RegionalSettings& rs) {
     switch (SniffContainer(path)) {
         case TContainer::Zip: {
             // .xlsx and .ods are both zip packages; the package says which it is.
@@ -134,6 +143,17 @@ std::unique_ptr<WorkbookCells> OpenWorkbookCells(const QString& path, const Regi
     }
     throw std::runtime_error(path.toStdString() +
                              " is neither an .xlsx or .ods package nor an .xls file");
+}
+
+}  // namespace
+
+std::unique_ptr<WorkbookCells> OpenWorkbookCells(const QString& path, const RegionalSettings& rs,
+                                                 const ShortReadSink& sink) {
+    EnsureWorkbookFile(path);
+    std::unique_ptr<WorkbookCells> book = OpenListing(path, rs);
+    if (sink)
+        for (const QString& cause : book->Warnings()) sink(ShortReadMessage(cause));
+    return book;
 }
 
 }  // namespace orv

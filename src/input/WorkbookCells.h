@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,14 +35,23 @@ public:
     virtual std::vector<ListedRange> MergedRanges(int sheet) const = 0;
     // The code page of the 8-bit texts (kind 256) among the values.
     virtual int CodePage() const { return 1251; }
+    // What the reader could not take in although it went on, one cause each.
+    virtual QStringList Warnings() const { return {}; }
 };
+
+// Where OpenWorkbookCells tells of a workbook read short: one line each.
+using ShortReadSink = std::function<void(const QString& line)>;
+// The default sink: the line on standard error.
+void PrintShortRead(const QString& line);
 
 // What a workbook file is, by its first bytes. Throws when the file cannot be read.
 enum class TContainer { Zip, CompoundFile, Unknown };
 TContainer SniffContainer(const QString& path);
 
 // Opens a workbook (.xlsx package or .xls compound file, chosen by the file's content) for
-// listing. Throws (std::exception) when the file cannot be opened.
-std::unique_ptr<WorkbookCells> OpenWorkbookCells(const QString& path, const RegionalSettings& rs);
+// listing. Throws (std::exception) when the file cannot be opened. A workbook read short is
+// told to `sink` (ShortReadMessage of each warning) before the listing begins.
+std::unique_ptr<WorkbookCells> OpenWorkbookCells(const QString& path, const RegionalSettings& rs,
+                                                 const ShortReadSink& sink = PrintShortRead);
 
 }  // namespace orv

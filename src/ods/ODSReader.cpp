@@ -1,5 +1,6 @@
 #include "ods/ODSReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -26,6 +27,8 @@ namespace {
 const char* const kOfficeNs = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
 const char* const kTableNs = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
 const char* const kTextNs = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
+const char* const kStyleNs = "urn:oasis:names:tc:opendocument:xmlns:style:1.0";
+const char* const kNumberNs = "urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0";
 // LibreOffice's extension namespace: its value type tells an error from the number beside it.
 const char* const kCalcExtNs =
     "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0";
@@ -33,10 +36,13 @@ const char* const kCalcExtNs =
 const char* const kMimeTypePart = "mimetype";
 const char* const kManifestPart = "META-INF/manifest.xml";
 const char* const kContentPart = "content.xml";
+const char* const kStylesPart = "styles.xml";
 const char* const kOpenDocumentType = "application/vnd.oasis.opendocument.";
 
 // Beyond any count a sheet can use; repeat counts are cut to it so sums cannot overflow.
 constexpr int64_t kMaxRepeat = int64_t(1) << 40;
+// 1 January 10000 in days since 1899-12-30: no date shown from there on.
+constexpr double kPastLastDay = 2958466;
 // The longest text of one cell, in UTF-8 bytes (a cell of Excel holds 32,767 characters).
 constexpr size_t kMaxCellText = size_t(16) << 20;
 
@@ -44,7 +50,7 @@ constexpr size_t kMaxCellText = size_t(16) << 20;
 // one place for the whole parse, so the answer for a place is remembered (a few places only).
 class TNamespaces {
 public:
-    enum TId : uint8_t { nsOther, nsOffice, nsTable, nsText, nsCalcExt };
+    enum TId : uint8_t { nsOther, nsOffice, nsTable, nsText, nsCalcExt, nsStyle, nsNumber };
     TId Of(const char* uri) {
         for (int i = 0; i < FCount; ++i)
             if (FSeen[i].Uri == uri) return FSeen[i].Id;
@@ -52,6 +58,8 @@ public:
                        : std::strcmp(uri, kOfficeNs) == 0  ? nsOffice
                        : std::strcmp(uri, kTextNs) == 0    ? nsText
                        : std::strcmp(uri, kCalcExtNs) == 0 ? nsCalcExt
+                       : std::strcmp(uri, kStyleNs) == 0   ? nsStyle
+                       : std::strcmp(uri, kNumberNs) == 0  ? nsNumber
                                                            : nsOther;
         if (FCount < kPlaces) FSeen[FCount++] = {uri, id};
         return id;
@@ -197,12 +205,100 @@ bool ParseTimeValue(const char* b, const char* e, double& days) {
 // Thrown by the content handler when the tables asked for are read: the rest is not parsed.
 struct TTablesRead {};
 
+// What a cell style shows a number as, by its data style (its own or its parent's): LibreOffice
+// reads a number cell whose style shows a date as a date, and one shown as TRUE/FALSE as a
+// Boolean.
+class TCellStyles {
+public:
+    enum TShows : uint8_t { shNumber, shDate, shBoolean };
+
+    // A data style (number:date-style, number:time-style, number:boolean-style) or a cell style
+    // (style:style of the family table-cell), from styles.xml or content.xml.
+    void Element(TNamespaces& ns, const char* name, const char* uri,
+                 const TXmlSaxHandler::TAttribute* attrs, int count) {
+        const TNamespaces::TId id = ns.Of(uri);
+        if (id == TNamespaces::nsNumber) {
+            const TShows shows =
+                std::strcmp(name, "date-style") == 0 || std::strcmp(name, "time-style") == 0
+                    ? shDate
+                : std::strcmp(name, "boolean-style") == 0 ? shBoolean
+                                                          : shNumber;
+            if (shows == shNumber) return;
+            for (int i = 0; i < count; ++i)
+                if (attrs[i].NameIs("name") && ns.Of(attrs[i].Uri) == TNamespaces::nsStyle)
+                    FData[std::string(attrs[i].Value, size_t(attrs[i].Length))] = shows;
+        } else if (id == TNamespaces::nsStyle && std::strcmp(name, "style") == 0) {
+            std::string styleName, data, parent;
+            bool cellStyle = false;
+            for (int i = 0; i < count; ++i) {
+                const TXmlSaxHandler::TAttribute& a = attrs[i];
+                if (ns.Of(a.Uri) != TNamespaces::nsStyle) continue;
+                const std::string value(a.Value, size_t(a.Length));
+                if (a.NameIs("name"))
+                    styleName = value;
+                else if (a.NameIs("family"))
+                    cellStyle = value == "table-cell";
+                else if (a.NameIs("data-style-name"))
+                    data = value;
+                else if (a.NameIs("parent-style-name"))
+                    parent = value;
+            }
+            if (cellStyle && !styleName.empty()) FCells[styleName] = {data, parent};
+        }
+    }
+
+    // What the cell style of that name shows numbers as.
+    TShows Of(const char* name, size_t length) {
+        if (length == 0 || FCells.empty()) return shNumber;
+        if (length == FLastName.size() && std::memcmp(name, FLastName.data(), length) == 0)
+            return FLast;
+        FLastName.assign(name, length);
+        FLast = shNumber;
+        std::string at = FLastName;
+        for (int step = 0; step < 16; ++step) {  // a parent chain, not a loop
+            const auto it = FCells.find(at);
+            if (it == FCells.end()) break;
+            if (!it->second.DataStyle.empty()) {
+                const auto d = FData.find(it->second.DataStyle);
+                if (d != FData.end()) FLast = d->second;
+                break;
+            }
+            at = it->second.Parent;
+        }
+        return FLast;
+    }
+
+private:
+    struct TCellStyle {
+        std::string DataStyle, Parent;
+    };
+    std::unordered_map<std::string, TShows> FData;
+    std::unordered_map<std::string, TCellStyle> FCells;
+    std::string FLastName;
+    TShows FLast = shNumber;
+};
+
+// The styles of styles.xml (the named styles cell styles inherit from).
+class TStylesHandler : public TXmlSaxHandler {
+public:
+    explicit TStylesHandler(TCellStyles& styles) : FStyles(styles) {}
+    void StartElement(const char* name, const TAttribute* attrs, int count) override {
+        FStyles.Element(FNs, name, ElementUri(), attrs, count);
+    }
+    void EndElement(const char*) override {}
+    void Characters(const char*, int) override {}
+
+private:
+    TCellStyles& FStyles;
+    TNamespaces FNs;
+};
+
 // The cells and merged areas of the tables of content.xml (or of the first one), as the parser
 // reports them. The caps hold for all tables together.
 class TContentHandler : public TXmlSaxHandler {
 public:
-    TContentHandler(const TODSLimits& limits, bool firstOnly)
-        : FLimits(limits), FFirstOnly(firstOnly) {}
+    TContentHandler(const TODSLimits& limits, bool firstOnly, TCellStyles& styles)
+        : FLimits(limits), FFirstOnly(firstOnly), FStyles(styles) {}
 
     // The tables read, with their names, in the document's order.
     std::vector<std::pair<QString, TXLSXSheet>> Tables;
@@ -220,11 +316,17 @@ public:
         } else if (FTableDepth >= 0) {
             if (std::strcmp(name, "table-row") == 0 && FNs.Of(uri) == TNamespaces::nsTable)
                 BeginRow(attrs, count);
+            else if (std::strcmp(name, "table-column") == 0 && FNs.Of(uri) == TNamespaces::nsTable)
+                AddColumns(attrs, count);
         } else if (FSpreadsheetDepth >= 0) {
             if (std::strcmp(name, "table") == 0 && FNs.Of(uri) == TNamespaces::nsTable)
                 BeginTable(attrs, count);
+            else if (std::strcmp(name, "null-date") == 0 && FNs.Of(uri) == TNamespaces::nsTable)
+                SetNullDate(attrs, count);
         } else if (std::strcmp(name, "spreadsheet") == 0 && FNs.Of(uri) == TNamespaces::nsOffice) {
             FSpreadsheetDepth = FDepth;
+        } else {
+            FStyles.Element(FNs, name, uri, attrs, count);  // the automatic styles
         }
     }
 
@@ -235,7 +337,6 @@ public:
                 FSkipDepth = -1;
             } else if (depth == FParaDepth) {
                 FParaDepth = -1;
-                if (FWantText) FlushSpace();
             } else if (depth == FCellDepth) {
                 FCellDepth = -1;
                 EndCell();
@@ -284,6 +385,45 @@ private:
         FOut = FBuilder.get();
         FSharedTexts.clear();
         FRow = 0;
+        FColumnStyles.clear();
+        FColumns = 0;
+    }
+
+    // Columns and the cell style their cells without a style of their own take.
+    void AddColumns(const TAttribute* attrs, int count) {
+        int64_t repeat = 1;
+        const TAttribute* style = nullptr;
+        for (int i = 0; i < count; ++i) {
+            if (FNs.Of(attrs[i].Uri) != TNamespaces::nsTable) continue;
+            if (attrs[i].NameIs("number-columns-repeated"))
+                repeat = Count(attrs[i]);
+            else if (attrs[i].NameIs("default-cell-style-name"))
+                style = &attrs[i];
+        }
+        if (style && style->Length > 0 && FColumns < TXLSXSheet::kMaxCols)
+            FColumnStyles.push_back({FColumns, std::string(style->Value, size_t(style->Length))});
+        else if (!FColumnStyles.empty() && !FColumnStyles.back().Name.empty())
+            FColumnStyles.push_back({FColumns, std::string()});
+        FColumns = std::min<int64_t>(FColumns + repeat, kMaxRepeat);
+    }
+
+    // The cell style of the column, from 0; empty when it has none.
+    const std::string& ColumnStyle(int64_t col) const {
+        static const std::string kNone;
+        const auto it =
+            std::upper_bound(FColumnStyles.begin(), FColumnStyles.end(), col,
+                             [](int64_t c, const TColumnStyle& s) { return c < s.FirstCol; });
+        return it == FColumnStyles.begin() ? kNone : std::prev(it)->Name;
+    }
+
+    // The day a number of days counts from (LibreOffice's default: 1899-12-30).
+    void SetNullDate(const TAttribute* attrs, int count) {
+        for (int i = 0; i < count; ++i)
+            if (attrs[i].NameIs("date-value") && FNs.Of(attrs[i].Uri) == TNamespaces::nsTable) {
+                double days = 0;
+                if (ParseDateValue(attrs[i].Value, attrs[i].Value + attrs[i].Length, days))
+                    FNullDate = days;
+            }
     }
 
     void EndTable() {
@@ -299,10 +439,14 @@ private:
     void BeginRow(const TAttribute* attrs, int count) {
         FRowDepth = FDepth;
         FRowRepeat = 1;
-        for (int i = 0; i < count; ++i)
-            if (attrs[i].NameIs("number-rows-repeated") &&
-                FNs.Of(attrs[i].Uri) == TNamespaces::nsTable)
+        FRowStyle.clear();
+        for (int i = 0; i < count; ++i) {
+            if (FNs.Of(attrs[i].Uri) != TNamespaces::nsTable) continue;
+            if (attrs[i].NameIs("number-rows-repeated"))
                 FRowRepeat = Count(attrs[i]);
+            else if (attrs[i].NameIs("default-cell-style-name"))
+                FRowStyle.assign(attrs[i].Value, size_t(attrs[i].Length));
+        }
         FCol = 0;
         FRowCells.clear();
         FRowMerges.clear();
@@ -317,6 +461,7 @@ private:
         int64_t colsSpanned = 1, rowsSpanned = 1;
         const TAttribute* type = nullptr;
         const TAttribute* stringValue = nullptr;
+        const TAttribute* style = nullptr;
         bool error = false;
         for (int i = 0; i < count; ++i) {
             const TAttribute& a = attrs[i];
@@ -328,6 +473,8 @@ private:
                     colsSpanned = Count(a);
                 else if (a.NameIs("number-rows-spanned") && !covered)
                     rowsSpanned = Count(a);
+                else if (a.NameIs("style-name"))
+                    style = &a;
             } else if (ns == TNamespaces::nsOffice) {
                 if (a.NameIs("value-type"))
                     type = &a;
@@ -349,10 +496,27 @@ private:
         } else if (type->ValueIs("float") || type->ValueIs("percentage") ||
                    type->ValueIs("currency")) {
             Pick(attrs, count, "value");
-            if (FPicked && ParseDouble(FPicked->Value, FPicked->Value + FPicked->Length, FNum))
+            if (FPicked && ParseDouble(FPicked->Value, FPicked->Value + FPicked->Length, FNum)) {
                 FKind = kNumber;
-            else
+                // A number its style shows as a date or as TRUE/FALSE is one, as LibreOffice
+                // reads it: the cell's style, else the row's, else the column's.
+                const std::string& fallback = FRowStyle.empty() ? ColumnStyle(FCol) : FRowStyle;
+                const TCellStyles::TShows shows =
+                    style ? FStyles.Of(style->Value, size_t(style->Length))
+                          : FStyles.Of(fallback.data(), fallback.size());
+                // The date rule of the other readers: a day before the calendar's first or
+                // after 31.12.9999 stays a number.
+                const double days = FNum + FNullDate;
+                if (shows == TCellStyles::shDate && days >= 0 && days < kPastLastDay) {
+                    FKind = kDate;
+                    FNum = days;
+                } else if (shows == TCellStyles::shBoolean) {
+                    FKind = kBoolean;
+                    FNum = FNum != 0 ? 1 : 0;
+                }
+            } else {
                 FWantText = true;
+            }
         } else if (type->ValueIs("date")) {
             Pick(attrs, count, "date-value");
             if (FPicked && ParseDateValue(FPicked->Value, FPicked->Value + FPicked->Length, FNum))
@@ -401,8 +565,6 @@ private:
                 FNs.Of(uri) == TNamespaces::nsText) {
                 FParaDepth = FDepth;
                 if (FWantText && FParagraphs++ > 0) FText += '\n';
-                FParaStart = true;
-                FPendingSpace = false;
             } else {
                 FSkipDepth = FDepth;
             }
@@ -418,49 +580,26 @@ private:
             for (int i = 0; i < count; ++i)
                 if (attrs[i].NameIs("c") && FNs.Of(attrs[i].Uri) == TNamespaces::nsText)
                     spaces = Count(attrs[i]);
-            FlushSpace();
             if (FText.size() + uint64_t(spaces) > kMaxCellText)
                 Fail(EODS_TOO_MANY_CELLS, QStringLiteral("a text longer than the reader keeps"));
             FText.append(size_t(spaces), ' ');
-            FParaStart = false;
         } else if (std::strcmp(name, "tab") == 0) {
-            FlushSpace();
             FText += '\t';
-            FParaStart = false;
         } else if (std::strcmp(name, "line-break") == 0) {
-            FlushSpace();
             FText += '\n';
-            FParaStart = false;
         }
         // Spans, links and fields: their text is the paragraph's.
         if (FText.size() > kMaxCellText)
             Fail(EODS_TOO_MANY_CELLS, QStringLiteral("a text longer than the reader keeps"));
     }
 
-    // White space in a paragraph: every run of it is one space, none at the paragraph's start;
-    // spaces, tabs and line breaks given as elements are kept as they are.
+    // The text of a paragraph as LibreOffice reads it: its white space kept as it stands
+    // (runs of spaces, tabs and line breaks alike), and spaces, tabs and line breaks given as
+    // elements.
     void PutText(const char* p, const char* end) {
-        while (p < end) {
-            const char* run = p;
-            while (run < end && !IsSpace(*run)) ++run;
-            if (run > p) {
-                FlushSpace();
-                FText.append(p, size_t(run - p));
-                FParaStart = false;
-            }
-            p = run;
-            if (p < end) {
-                FPendingSpace = true;
-                while (p < end && IsSpace(*p)) ++p;
-            }
-        }
+        FText.append(p, size_t(end - p));
         if (FText.size() > kMaxCellText)
             Fail(EODS_TOO_MANY_CELLS, QStringLiteral("a text longer than the reader keeps"));
-    }
-
-    void FlushSpace() {
-        if (FPendingSpace && !FParaStart) FText += ' ';
-        FPendingSpace = false;
     }
 
     void EndCell() {
@@ -581,9 +720,19 @@ private:
         int64_t Cols, Rows;
     };
 
+    struct TColumnStyle {
+        int64_t FirstCol;  // from 0; the style holds up to the next entry's first column
+        std::string Name;
+    };
+
     const TODSLimits& FLimits;
     const bool FFirstOnly;
+    TCellStyles& FStyles;
     TNamespaces FNs;
+    std::vector<TColumnStyle> FColumnStyles;  // of the table being read
+    int64_t FColumns = 0;                     // columns declared so far
+    std::string FRowStyle;                    // the row's default cell style
+    double FNullDate = 0;
     std::unique_ptr<TXLSXSheetBuilder> FBuilder;  // of the table being read
     TXLSXSheetBuilder* FOut = nullptr;
     QString FTableName;
@@ -607,7 +756,6 @@ private:
     const TAttribute* FPicked = nullptr;
     bool FWantText = false;
     int FParagraphs = 0;
-    bool FParaStart = true, FPendingSpace = false;
     std::string FText;
 };
 
@@ -662,11 +810,19 @@ std::vector<std::pair<QString, TXLSXSheet>> ReadTables(const TXLSXPackage& packa
         throw EODSError(EODS_ENCRYPTED, QString::fromLatin1(kManifestPart),
                         QStringLiteral("the spreadsheet is encrypted (saved with a password)"));
 
+    // The named styles first: the automatic styles of content.xml inherit from them.
+    TCellStyles styles;
+    const QString stylesPart = QString::fromLatin1(kStylesPart);
+    if (package.HasPart(stylesPart)) {
+        std::optional<TStylesHandler> stylesHandler;
+        xlsx::ParseLargePart(package, stylesPart, limits.MaxLargePart,
+                             [&]() -> TXmlSaxHandler& { return stylesHandler.emplace(styles); });
+    }
     const QString content = QString::fromLatin1(kContentPart);
     std::optional<TContentHandler> handler;
     try {
         xlsx::ParseLargePart(package, content, limits.MaxLargePart, [&]() -> TXmlSaxHandler& {
-            return handler.emplace(limits, firstOnly);
+            return handler.emplace(limits, firstOnly, styles);
         });
     } catch (const TTablesRead&) {
     }

@@ -138,12 +138,10 @@ bool TBIFFStream::ReadBIFFRecord() {
     if (!FBlockInProcess || FOffsetInBlock >= FBlockLength) FBlockInProcess = ReadBlock();
     if (!FBlockInProcess) return false;
 
-    uint8_t header[2];
-    if (!CopyOut(header, 2, false)) return false;
+    uint8_t header[4];
+    if (!CopyOut(header, 4, false)) return false;
     const int32_t recNum = header[0] | (header[1] << 8);
-    if (recNum == 0) return false;
-    if (!CopyOut(header, 2, false)) return false;
-    const int32_t size = header[0] | (header[1] << 8);
+    const int32_t size = header[2] | (header[3] << 8);
 
     FBIFFRecord.RecNum = recNum;
     FBIFFRecord.Size = size;

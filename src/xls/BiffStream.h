@@ -74,8 +74,9 @@ public:
 
     // Rewinds the container stream (ECFILE_STREAM_SETPOSITION when it cannot).
     void Reset();
-    // Reads the next record into BIFFRecord(); false at the end of the records: a zero
-    // identifier, or a stream that ends inside a header or inside the data.
+    // Reads the next record into BIFFRecord(); false at the end of the stream, also when it
+    // ends inside a header or inside the data. A record of identifier 0 is a record like any
+    // other: some writers put such records between the records of a sheet.
     bool ReadBIFFRecord();
     // Switches decryption on with the password digest; the rest of the current block is
     // decrypted at once.

@@ -23,6 +23,7 @@ void TXLSFile::SetCodePage(int ACodePage) {
 void TXLSFile::Clear() {
     FWorkbook->Clear();
     FDataFromFile = false;
+    FWarnings.clear();
 }
 
 // One read: a reader bound to this facade, freed whether or not the read raised; the data

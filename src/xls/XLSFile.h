@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -55,6 +56,10 @@ public:
     const TWorkbook& Workbook() const { return *FWorkbook; }
     TXLSLinkTable& LinkTable();
     bool DataFromFile() const { return FDataFromFile; }
+    // What the last read could not take in although it went on (a record stream that ends
+    // inside a sheet), one sentence each; empty after a whole read.
+    const QStringList& Warnings() const { return FWarnings; }
+    void AddWarning(const QString& AText) { FWarnings.append(AText); }
 
     // Code page of 8-bit texts (names, format texts, 8-bit cell texts when shown).
     int CodePage() const { return FCodePage; }
@@ -73,6 +78,7 @@ private:
     std::unique_ptr<TWorkbook> FWorkbook;
     TReaderOptions FReaderOptions;
     bool FDataFromFile = false;
+    QStringList FWarnings;
     int FCodePage = 1251;       // the ANSI code page of the systems the program is made for
     char FListSeparator = ';';  // their list separator
 };

@@ -110,7 +110,8 @@ void TVirtualFontTable::Clear() {
     ClearBuffer();
 }
 
-void DecodeFontRecord(const uint8_t* d, std::size_t n, int codePage, TFontData& font) {
+void DecodeFontRecord(const uint8_t* d, std::size_t n, int codePage, TFontData& font,
+                      bool byteName) {
     font = TFontData();
     font.Name.fill(0);
     // Twentieths of a point to whole points, halves to even.
@@ -129,8 +130,9 @@ void DecodeFontRecord(const uint8_t* d, std::size_t n, int codePage, TFontData& 
     font.UnderlineStyle = TXLFontUnderlineStyle(underline);
     font.Underline = underline != 0;
     const unsigned count = U8(d, n, 14);
-    const bool wide = (U8(d, n, 15) & 0x01) != 0;
-    const std::size_t start = 16;
+    // Excel 5.0/95 writes the name's characters right after the count, without an option byte.
+    const bool wide = !byteName && (U8(d, n, 15) & 0x01) != 0;
+    const std::size_t start = byteName ? 15 : 16;
     QString name;
     if (wide) {
         for (unsigned i = 0; i < count && start + 2 * i + 1 < n; ++i)

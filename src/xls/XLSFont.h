@@ -69,6 +69,8 @@ private:
 
 // Decodes the data of a BIFF8 FONT record into font, starting from the default font with an
 // empty name. 8-bit names are decoded with codePage. Missing bytes of a short record read as 0.
-void DecodeFontRecord(const uint8_t* data, std::size_t size, int codePage, TFontData& font);
+// byteName: the record of Excel 5.0/95, whose name has no option byte.
+void DecodeFontRecord(const uint8_t* data, std::size_t size, int codePage, TFontData& font,
+                      bool byteName = false);
 
 }  // namespace orv::xls

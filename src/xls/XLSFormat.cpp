@@ -113,6 +113,7 @@ TBaseValueType BaseValueTypeByIfmt(int ifmt) {
         return TBaseValueType::Double;
     if ((ifmt >= 14 && ifmt <= 22) || (ifmt >= 45 && ifmt <= 47)) return TBaseValueType::Date;
     if (ifmt == 49) return TBaseValueType::Text;
+    if (IsEastAsianDateFormatId(ifmt)) return TBaseValueType::Date;
     return TBaseValueType::None;
 }
 
@@ -137,6 +138,11 @@ QString RegionalBuiltInFormat(int ifmt, const RegionalSettings& rs) {
         return f;
     }
     if (ifmt == 14) return rs.ShortDateFormat;
+    // The East-Asian built-ins have no text of their own here: dates show as short dates,
+    // the two times (32 and 33) as hours and minutes, and seconds.
+    if (ifmt == 32) return QStringLiteral("h:mm");
+    if (ifmt == 33) return QStringLiteral("h:mm:ss");
+    if (IsEastAsianDateFormatId(ifmt)) return rs.ShortDateFormat;
     if (ifmt == 22) return rs.ShortDateFormat + QChar(' ') + rs.ShortTimeFormat;
     const int neg = rs.NegCurrFormat;
     const bool parens = neg == 0 || neg == 4 || neg == 14 || neg == 15;
@@ -652,14 +658,15 @@ QString ValueToDisplayText(const CellValue& value, int ifmt, const QString& form
         t = TBaseValueType::Date;
     }
     const double x = value.AsDouble();
+    // A number the reader did not take for a date (below 0, past 31.12.9999, the 29 February
+    // 1900 that never was) shows as the number it is, never as a made-up date.
+    if (!isDate && t == TBaseValueType::Date && !(x >= 0 && x < 2958466 && !(x >= 60 && x < 61)))
+        return NumberText(QString(), x, rs);
     return t == TBaseValueType::Date ? DateText(f, x, rs) : NumberText(f, x, rs);
 }
 
 double DateSerialToDateTime(double serial, bool date1904) {
-    if (date1904) return serial + 1462;
-    double d = serial + 1;
-    if (d > 61) d -= 1;
-    return d;
+    return DateSerialDays(serial, date1904);
 }
 
 }  // namespace orv::xls

@@ -208,8 +208,8 @@ TXFData TVirtualXFTable::XF(int aIndex) const {
 int TVirtualXFTable::FormatIndexOf(int aIndex) const {
     if (aIndex < 0 || aIndex >= Count()) ListIndexError(aIndex);
     const QByteArray& b = FDataTable.GetItem(aIndex);
-    return int(U16(reinterpret_cast<const uint8_t*>(b.constData()), std::size_t(b.size()),
-                   oFormatIndex));
+    return int(
+        U16(reinterpret_cast<const uint8_t*>(b.constData()), std::size_t(b.size()), oFormatIndex));
 }
 
 TXFData& TVirtualXFTable::ClearBuffer() {
@@ -265,6 +265,44 @@ void DecodeXFRecord(const uint8_t* d, std::size_t n, TXFData& xf) {
     const unsigned colors = U16(d, n, 18);
     const TXLColorIndex first = ColorIndexFromFile(colors & 0x7F);
     const TXLColorIndex second = ColorIndexFromFile(colors >> 7 & 0x7F);
+    if (xf.FillPattern == xlPatternSolid) {
+        xf.BgColor = first;
+        xf.FgColor = second;
+    } else {
+        xf.FgColor = first;
+        xf.BgColor = second;
+    }
+}
+
+// The 16-byte XF of Excel 5.0/95: the same font, format and protection fields, the alignment
+// in one word, and fill and borders packed in two double words.
+void DecodeXFRecordBiff5(const uint8_t* d, std::size_t n, TXFData& xf) {
+    xf.FontIndex = uint16_t(U16(d, n, 0));
+    xf.FormatIndex = uint16_t(U16(d, n, 2));
+    const unsigned prot = U16(d, n, 4);
+    xf.Locked = (prot & 0x0001) != 0;
+    xf.StyleXF = (prot & 0x0004) != 0;
+    const unsigned align = U16(d, n, 6);
+    xf.HAlign = TCellHAlignment(align & 0x07);
+    xf.Wrap = (align & 0x08) != 0;
+    xf.VAlign = TCellVAlignment(align >> 4 & 0x07);
+    static const uint8_t kRotation[4] = {0, 255, 90, 180};  // none, stacked, up, down
+    xf.Rotation = kRotation[align >> 8 & 0x03];
+    xf.Indent = 0;
+    xf.Merge = false;
+    const uint32_t fill = U32(d, n, 8);
+    const TXLColorIndex first = ColorIndexFromFile(fill & 0x7F);
+    const TXLColorIndex second = ColorIndexFromFile(fill >> 7 & 0x7F);
+    xf.FillPattern = TXLPattern(fill >> 16 & 0x3F);
+    xf.BottomBorderStyle = TXLBorderStyle(fill >> 22 & 0x07);
+    xf.BottomBorderColor = ColorIndexFromFile(fill >> 25 & 0x7F);
+    const uint32_t lines = U32(d, n, 12);
+    xf.TopBorderStyle = TXLBorderStyle(lines & 0x07);
+    xf.LeftBorderStyle = TXLBorderStyle(lines >> 3 & 0x07);
+    xf.RightBorderStyle = TXLBorderStyle(lines >> 6 & 0x07);
+    xf.TopBorderColor = ColorIndexFromFile(lines >> 9 & 0x7F);
+    xf.LeftBorderColor = ColorIndexFromFile(lines >> 16 & 0x7F);
+    xf.RightBorderColor = ColorIndexFromFile(lines >> 23 & 0x7F);
     if (xf.FillPattern == xlPatternSolid) {
         xf.BgColor = first;
         xf.FgColor = second;

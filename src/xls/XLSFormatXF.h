@@ -167,6 +167,8 @@ private:
 // Decodes the 20 data bytes of a BIFF8 XF record into xf (fields it does not set keep their
 // values; the file's merge bit is not read). Missing bytes of a short record read as 0.
 void DecodeXFRecord(const uint8_t* data, std::size_t size, TXFData& xf);
+// The same for the 16 data bytes of an Excel 5.0/95 XF record.
+void DecodeXFRecordBiff5(const uint8_t* data, std::size_t size, TXFData& xf);
 
 // True when the record carries no formatting a blank cell would need to be kept for.
 bool IsPlainXF(const TXFData& xf);

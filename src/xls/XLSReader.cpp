@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "common/CodePage.h"
+#include "common/FormatCodes.h"
+#include "common/ValueText.h"
 #include "xls/XLSError.h"
 #include "xls/XLSHyperlink.h"
 #include "xls/XLSText.h"
@@ -16,15 +18,21 @@ namespace orv::xls {
 namespace {
 
 const char* const kWorkbookStream = "Workbook";
-// The stream name of Excel 5.0/95, under which some writers store BIFF8 records.
+// The stream name of Excel 5.0/95 (BIFF5 and BIFF7), under which some writers also store BIFF8
+// records.
 const char* const kBookStream = "Book";
+
+// BOF versions: Excel 97 and later (BIFF8), Excel 5.0/95 (BIFF5 and BIFF7).
+constexpr uint16_t kBiff8Version = 0x0600;
+constexpr uint16_t kBiff5Version = 0x0500;
 
 // BOF substream types.
 constexpr uint16_t kBofGlobals = 0x0005;
 constexpr uint16_t kBofWorksheet = 0x0010;
 
-// The workbook's record stream: "Workbook", else a "Book" stream that begins with a BIFF8 BOF
-// (an Excel 95 one is refused as before). Names compare without case.
+// The workbook's record stream: "Workbook", else a "Book" stream that begins with the BOF of
+// BIFF8 or of Excel 5.0/95 (one of an older Excel is refused as before). Names compare without
+// case.
 TCFileStream* FindWorkbookStream(TCFile& cfile) {
     if (auto* stream = dynamic_cast<TCFileStream*>(cfile.Root()->FindItem(kWorkbookStream)))
         return stream;
@@ -32,10 +40,10 @@ TCFileStream* FindWorkbookStream(TCFile& cfile) {
     if (!book) return nullptr;
     uint16_t id = 0, size = 0, version = 0;
     book->Seek(0, 0);
-    const bool biff8 = book->ReadWord(id) && book->ReadWord(size) && book->ReadWord(version) &&
-                       id == 0x0809 && version == 0x0600;
+    const bool known = book->ReadWord(id) && book->ReadWord(size) && book->ReadWord(version) &&
+                       id == 0x0809 && (version == kBiff8Version || version == kBiff5Version);
     book->Seek(0, 0);
-    return biff8 ? book : nullptr;
+    return known ? book : nullptr;
 }
 
 struct TDispatchEntry {
@@ -144,6 +152,7 @@ const std::array<TXLSReader::THandler, 0x1000>& TReaderDispatch::Index() {
         ORV_HANDLER(kBlank, HandleBlank),
         ORV_HANDLER(kNumber, HandleNumber),
         ORV_HANDLER(kLabel, HandleLabel),
+        ORV_HANDLER(kRString, HandleLabel),
         ORV_HANDLER(kBoolErr, HandleBoolErr),
         ORV_HANDLER(kString, HandleString),
         ORV_HANDLER(kRow, HandleRow),
@@ -240,7 +249,27 @@ void TXLSReader::RecordLoop(TCFile& cfile) {
         }
     } release{*this};
     while (Fetch()) Dispatch();
+    WarnIfShort();
     FWorkbook.SetProcessingState(psDataFromFile);
+}
+
+// A stream that ends before every sheet it lists is closed: what was read is kept, and the
+// read says where it stopped.
+void TXLSReader::WarnIfShort() {
+    const int sheets = FWorkbook.Sheets().Count();
+    if (FBOFEOFCounter <= 0 && FGlobalSubstreamRead && FCurrentSheetIndex >= sheets) return;
+    QString where;
+    if (!FGlobalSubstreamRead)
+        where = QStringLiteral("before the end of the workbook's globals");
+    else if (FCurrentSheetIndex < sheets)
+        where = QStringLiteral("in sheet %1 of %2 (\"%3\")")
+                    .arg(FCurrentSheetIndex + 1)
+                    .arg(sheets)
+                    .arg(FWorkbook.Sheets().GetSheet(FCurrentSheetIndex)->Name());
+    else
+        where = QStringLiteral("inside a substream after the last sheet");
+    FXLSFile.AddWarning(QStringLiteral("the record stream ends ") + where +
+                        QStringLiteral("; the cells after that point are not read"));
 }
 
 // The fetch step: a record a look-ahead left to the loop is handed out once more (a second
@@ -353,6 +382,16 @@ void TXLSReader::FinalPasses() {
 void TXLSReader::HandleBOF() {
     ++FBOFEOFCounter;
     TByteCursor c = Data();
+    // The globals' BOF tells the version: Excel 5.0/95 writes its texts as 8-bit strings in
+    // the code page its CODEPAGE record names (windows-1252 without one).
+    if (FBOFEOFCounter == 1 && !FGlobalSubstreamRead && c.Remaining() >= 2) {
+        TByteCursor v = c;
+        FBiff5 = v.U16() == kBiff5Version;
+        if (FBiff5) {
+            FCodePage = 1252;
+            FXLSFile.SetCodePage(FCodePage);
+        }
+    }
     if (FForeignSubstreamDepth == 0 && c.Remaining() >= 4) {
         c.Skip(2);  // version
         const uint16_t type = c.U16();
@@ -376,7 +415,7 @@ void TXLSReader::HandleBoundSheet() {
     c.Skip(4);  // stream offset: sheets are taken in the order of their substreams
     const uint8_t visibility = c.U8();
     c.Skip(1);  // sheet type: every kind of sheet gets its place
-    const QString name = ReadShortXLString(c, FCodePage);
+    const QString name = FBiff5 ? ReadByteString(c, 1, FCodePage) : ReadShortXLString(c, FCodePage);
     TSheet* sheet = FWorkbook.Sheets().Add(name);
     FLinkTable.AddLocalSheetName(name);
     if (visibility & 0x01) sheet->SetVisible(false);
@@ -432,7 +471,7 @@ void TXLSReader::HandleFont() {
     const QByteArray& d = FBIFFRecord->Data().Bytes();
     fonts.ClearBuffer();
     DecodeFontRecord(reinterpret_cast<const uint8_t*>(d.constData()), size_t(d.size()), FCodePage,
-                     fonts.Buffer());
+                     fonts.Buffer(), FBiff5);
     fonts.SaveChangedBufferWithDuplicates();
 }
 
@@ -444,9 +483,18 @@ void TXLSReader::HandleXF() {
     }
     const QByteArray& d = FBIFFRecord->Data().Bytes();
     TXFData& xf = xfs.ClearBuffer();
-    DecodeXFRecord(reinterpret_cast<const uint8_t*>(d.constData()), size_t(d.size()), xf);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(d.constData());
+    if (FBiff5)
+        DecodeXFRecordBiff5(bytes, size_t(d.size()), xf);
+    else
+        DecodeXFRecord(bytes, size_t(d.size()), xf);
     if (xf.FontIndex > 3) --xf.FontIndex;  // the file's font numbering skips 4
-    const int position = FWorkbook.FormatStrings().GetIndexByIfmt(xf.FormatIndex);
+    TFormatStrings& formats = FWorkbook.FormatStrings();
+    int position = formats.GetIndexByIfmt(xf.FormatIndex);
+    // An East-Asian built-in date the workbook does not define gets its entry, without a text:
+    // it shows as the regional settings show dates.
+    if (position < 0 && IsEastAsianDateFormatId(xf.FormatIndex))
+        position = formats.AddFormatAndIfmt(QString(), xf.FormatIndex);
     xf.FormatIndex = uint16_t(position < 0 ? 0 : position);
     xfs.SaveChangedBufferWithDuplicates();
     FBaseValueTypes.clear();
@@ -455,7 +503,7 @@ void TXLSReader::HandleXF() {
 void TXLSReader::HandleFormat() {
     TByteCursor c = Data();
     const uint16_t ifmt = c.U16();
-    const QString text = ReadXLString(c, FCodePage);
+    const QString text = FBiff5 ? ReadByteString(c, 1, FCodePage) : ReadXLString(c, FCodePage);
     FWorkbook.FormatStrings().AddFormatAndIfmt(text, ifmt);
     FBaseValueTypes.clear();
 }
@@ -490,20 +538,33 @@ void TXLSReader::HandleDateMode() {
 // code page here.
 void TXLSReader::HandleCodePage() {
     TByteCursor c = Data();
-    const uint16_t codePage = c.U16();
+    uint16_t codePage = c.U16();
+    // Excel 5.0/95 names the Macintosh and Windows Latin code pages by numbers of its own.
+    if (FBiff5 && codePage == 32768) codePage = 10000;
+    if (FBiff5 && codePage == 32769) codePage = 1252;
     if (codePage != 1200 && codePage != 65001 && CanDecodeCodePage(codePage)) {
         FCodePage = codePage;
         FXLSFile.SetCodePage(FCodePage);
     }
 }
 
-void TXLSReader::HandleExternSheet() { FLinkTable.AddExternSheet(Data()); }
+// The link table reads the BIFF8 forms of these records; an Excel 5.0/95 workbook's names and
+// external references are not read (the cells do not depend on them).
+void TXLSReader::HandleExternSheet() {
+    if (!FBiff5) FLinkTable.AddExternSheet(Data());
+}
 
-void TXLSReader::HandleName() { FLinkTable.AddName(Data(), FCodePage); }
+void TXLSReader::HandleName() {
+    if (!FBiff5) FLinkTable.AddName(Data(), FCodePage);
+}
 
-void TXLSReader::HandleExternName() { FLinkTable.AddExternName(Data(), FCodePage); }
+void TXLSReader::HandleExternName() {
+    if (!FBiff5) FLinkTable.AddExternName(Data(), FCodePage);
+}
 
-void TXLSReader::HandleSupBook() { FLinkTable.AddSupBook(Data(), FCodePage); }
+void TXLSReader::HandleSupBook() {
+    if (!FBiff5) FLinkTable.AddSupBook(Data(), FCodePage);
+}
 
 void TXLSReader::HandleMsoDrawingGroup() {
     QByteArray block = FBIFFRecord->Data().Bytes();
@@ -518,6 +579,8 @@ void TXLSReader::HandleMsoDrawingGroup() {
 }
 
 void TXLSReader::HandleFilePass() {
+    // Excel 5.0/95 protects with XOR obfuscation only.
+    if (FBiff5) throw EXLSReadError(EXLSREAD_ENCRYPTIONNOTSUPPORTED);
     const TFilePass fp = ParseFilePass(Data());
     switch (fp.Kind) {
         case TFilePass::fpOtherType:
@@ -550,7 +613,10 @@ TBaseValueType TXLSReader::BaseValueType(int xf) {
     if (format >= 0 && format < formats.FormatsCount()) {
         const TNumberFormat& nf = formats.FormatAt(format);
         t = BaseValueTypeByIfmt(nf.ifmt);
-        if (t == TBaseValueType::None && !nf.FormatString.isEmpty())
+        // A format the table has no type for, or an East-Asian built-in the workbook defines
+        // itself, goes by its text.
+        if ((t == TBaseValueType::None || IsEastAsianDateFormatId(nf.ifmt)) &&
+            !nf.FormatString.isEmpty())
             t = BaseValueTypeByText(nf.FormatString);
     }
     if (xf >= 0 && xf < FWorkbook.XFTable().Count()) {
@@ -570,7 +636,7 @@ void TXLSReader::SetNumber(int row, int col, int xf, double value) {
         return;
     }
     cell->SetXFTableIndex(xf);
-    if (BaseValueType(xf) == TBaseValueType::Date)
+    if (BaseValueType(xf) == TBaseValueType::Date && IsDateSerial(value, FWorkbook.Date1904()))
         cell->SetValue(CellValue::Date(DateSerialToDateTime(value, FWorkbook.Date1904())));
     else
         cell->SetValue(CellValue::Double(value));
@@ -583,7 +649,7 @@ void TXLSReader::ApplyFormat(TCell* cell, int xf) {
     const TBaseValueType t = BaseValueType(xf);
     if (t == TBaseValueType::Date) {
         const CellValue v = cell->Value();
-        if (v.IsNumeric())
+        if (v.IsNumeric() && IsDateSerial(v.AsDouble(), FWorkbook.Date1904()))
             cell->SetValue(
                 CellValue::Date(DateSerialToDateTime(v.AsDouble(), FWorkbook.Date1904())));
     }
@@ -634,7 +700,10 @@ void TXLSReader::HandleLabel() {
         ApplyFormat(cell, h.XF);
     } else {
         TCellText text;
-        ReadCellChars(c, cch, text);
+        if (FBiff5)
+            ReadCellBytes(c, cch, text);
+        else
+            ReadCellChars(c, cch, text);
         SetText(h.Row, h.Col, h.XF, text);
     }
 }
@@ -707,7 +776,8 @@ void TXLSReader::HandleFormula() {
         cell->SetValue(CellValue::Double(v));
     }
     ApplyFormat(cell, h.XF);
-    if (FOptions.ReadFormulas) {
+    // Formula text is made from BIFF8 tokens only; an Excel 5.0/95 formula keeps its result.
+    if (FOptions.ReadFormulas && !FBiff5) {
         QByteArray entry;
         entry.reserve(2 + tokens.size());
         entry.append(char(options & 0xFF));
@@ -722,6 +792,15 @@ void TXLSReader::HandleString() {
     if (FRow < 0 || FColumn < 0 || FXFIndex < 0) return;
     TByteCursor c = Data();
     const uint16_t cch = c.U16();
+    if (FBiff5) {
+        TCellText text;
+        ReadCellBytes(c, std::min<size_t>(cch, c.Remaining()), text);
+        TCell* cell = Cell(FRow, FColumn);
+        cell->SetValue(CellValue::AnsiString(text.AnsiText));
+        ApplyFormat(cell, FXFIndex);
+        FRow = FColumn = FXFIndex = -1;
+        return;
+    }
     TContinuedReader reader(c, *this);
     const bool wide = !c.AtEnd() && (c.U8() & 0x01);
     reader.Current() = c;
@@ -737,7 +816,7 @@ void TXLSReader::HandleString() {
 }
 
 void TXLSReader::HandleShrFmla() {
-    if (FOptions.ReadFormulas) PtgParser().AddSharedFormula(FCurrentSheetIndex, Data());
+    if (FOptions.ReadFormulas && !FBiff5) PtgParser().AddSharedFormula(FCurrentSheetIndex, Data());
 }
 
 TPtgParser& TXLSReader::PtgParser() {
@@ -836,7 +915,7 @@ void SplitHeaderFooter(const QString& text, QString& left, QString& centre, QStr
 void TXLSReader::HandleHeaderFooter() {
     TByteCursor c = Data();
     if (!c.AtEnd()) {
-        const QString text = ReadXLString(c, FCodePage);
+        const QString text = FBiff5 ? ReadByteString(c, 1, FCodePage) : ReadXLString(c, FCodePage);
         TPageSetup& ps = CurrentSheet().PageSetup();
         if (FBIFFRecord->RecNum == rec::kHeader)
             SplitHeaderFooter(text, ps.HeaderTextLeft, ps.HeaderText, ps.HeaderTextRight);
@@ -944,6 +1023,7 @@ void TXLSReader::HandleWindow2() {
 }
 
 void TXLSReader::HandleFeatHeadr() {
+    if (FBiff5) return;
     TByteCursor c = Data();
     if (c.Remaining() > 20) {
         c.Skip(19);
@@ -955,6 +1035,7 @@ void TXLSReader::HandleFeatHeadr() {
 // (the model would show the target as its text). The cells are found by the cheaper of the
 // two walks: the range's addresses or the sheet's cells.
 void TXLSReader::HandleHLink() {
+    if (FBiff5) return;
     const THyperlinkData h = DecodeHyperlink(Data(), FCodePage);
     if (h.Target.isEmpty() || h.RowLast < h.RowFirst || h.ColLast < h.ColFirst) return;
     TCells& cells = CurrentSheet().Cells();
@@ -983,6 +1064,7 @@ void TXLSReader::HandleHLink() {
 }
 
 void TXLSReader::HandleDV() {
+    if (FBiff5) return;
     TDVData dv;
     try {
         dv = DecodeDataValidation(Data(), FCodePage);
@@ -1025,12 +1107,13 @@ void TXLSReader::HandleDV() {
 // ---------------------------------------------------------------------------------------------
 // Drawings
 
+// Drawings, notes and text objects are read in their BIFF8 forms only.
 void TXLSReader::HandleMsoDrawing() {
-    if (FOptions.ReadDrawings) FMSOData.AddDrawing(FCurrentSheetIndex, Data());
+    if (FOptions.ReadDrawings && !FBiff5) FMSOData.AddDrawing(FCurrentSheetIndex, Data());
 }
 
 void TXLSReader::HandleObj() {
-    if (!FOptions.ReadDrawings) return;
+    if (!FOptions.ReadDrawings || FBiff5) return;
     FMSOData.AddObject(FCurrentSheetIndex, Data());
     // Drawing data that goes on in a CONTINUE is handed out again as MSODRAWING.
     if (ContinuationFetch()) FBIFFRecord->RecNum = rec::kMsoDrawing;
@@ -1040,7 +1123,7 @@ void TXLSReader::HandleObj() {
 // The text object's record and up to two CONTINUE records (its text and its formatting runs);
 // a further CONTINUE holds drawing data and is handed out again as MSODRAWING.
 void TXLSReader::HandleTxo() {
-    if (!FOptions.ReadDrawings) return;
+    if (!FOptions.ReadDrawings || FBiff5) return;
     FMSOData.AddTextObject(FCurrentSheetIndex, 0, Data(), FCodePage);
     bool more = ContinuationFetch();
     for (int part = 1; part <= 2 && more; ++part) {
@@ -1052,7 +1135,7 @@ void TXLSReader::HandleTxo() {
 }
 
 void TXLSReader::HandleNote() {
-    if (FOptions.ReadDrawings) FMSOData.AddNote(FCurrentSheetIndex, Data(), FCodePage);
+    if (FOptions.ReadDrawings && !FBiff5) FMSOData.AddNote(FCurrentSheetIndex, Data(), FCodePage);
 }
 
 // ---------------------------------------------------------------------------------------------

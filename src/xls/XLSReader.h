@@ -53,6 +53,7 @@ constexpr uint16_t kScl = 0x00A0;
 constexpr uint16_t kSetup = 0x00A1;
 constexpr uint16_t kMulRk = 0x00BD;
 constexpr uint16_t kMulBlank = 0x00BE;
+constexpr uint16_t kRString = 0x00D6;
 constexpr uint16_t kXF = 0x00E0;
 constexpr uint16_t kMergedCells = 0x00E5;
 constexpr uint16_t kMsoDrawingGroup = 0x00EB;
@@ -109,6 +110,7 @@ private:
     friend struct TReaderDispatch;
     void Read(TCFile& cfile, const QString& APassword, const TReaderOptions& AOptions);
     void RecordLoop(TCFile& cfile);
+    void WarnIfShort();
     void FinalPasses();
     bool Fetch();
     bool ContinuationFetch(bool acceptDrawingGroup = false);
@@ -206,6 +208,9 @@ private:
     int32_t FCurrentSheetIndex = 0;
     TSheet* FCurrentSheet = nullptr;
     int32_t FCurrentSheetOf = -1;  // index FCurrentSheet was looked up for
+    // An Excel 5.0/95 workbook (BIFF5 or BIFF7): byte strings, the older FONT, FORMAT and XF
+    // forms, no shared strings.
+    bool FBiff5 = false;
     bool FBIFFRecordProcessed = false;
     uint8_t FBIFFRecordFetchCount = 0;
     bool FRecordLeftToLoop = false;  // set by LeaveRecordToLoop during one dispatch

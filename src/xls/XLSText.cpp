@@ -34,4 +34,17 @@ void ReadCellChars(TByteCursor& c, size_t cch, TCellText& out) {
     }
 }
 
+QString ReadByteString(TByteCursor& c, int countBytes, int codePage) {
+    const size_t cch = countBytes == 1 ? c.U8() : c.U16();
+    const uint8_t* p = c.Take(cch);
+    if (cch == 0) return QString();
+    return DecodeCodePage(reinterpret_cast<const char*>(p), qsizetype(cch), codePage);
+}
+
+void ReadCellBytes(TByteCursor& c, size_t cch, TCellText& out) {
+    out.Wide = false;
+    out.AnsiText = c.Bytes(cch);
+    out.WideText.clear();
+}
+
 }  // namespace orv::xls

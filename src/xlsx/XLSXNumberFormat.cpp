@@ -1,6 +1,7 @@
 #include "xlsx/XLSXNumberFormat.h"
 
 #include "common/FormatCodes.h"
+#include "common/ValueText.h"
 
 namespace orv::xlsx {
 
@@ -44,16 +45,13 @@ TBaseValueType BaseValueTypeByText(const QString& format) {
 }
 
 bool IsDateFormat(int id, const QString& format) {
+    // An East-Asian built-in id the workbook defines goes by its definition.
+    if (IsEastAsianDateFormatId(id))
+        return format.isEmpty() || BaseValueTypeByText(format) == bvtDate;
     const TBaseValueType byId = BaseValueTypeById(id);
     return (byId != bvtNone ? byId : BaseValueTypeByText(format)) == bvtDate;
 }
 
-double DateFromSerial(double serial, bool date1904) {
-    constexpr double kDays1904 = 1462;  // 1899-12-30 to 1904-01-01
-    if (date1904) return serial + kDays1904;
-    double d = serial + 1;
-    if (d > 61) d -= 1;
-    return d;
-}
+double DateFromSerial(double serial, bool date1904) { return DateSerialDays(serial, date1904); }
 
 }  // namespace orv::xlsx

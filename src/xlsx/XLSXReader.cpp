@@ -61,12 +61,13 @@ std::vector<TRelationship> ReadRelationships(const TXLSXPackage& package, const 
     return rels;
 }
 
-// "B12" -> row 12, column 2; false for anything else or a cell outside the sheet.
+// "B12" -> row 12, column 2; false for anything else or a cell outside the sheet. Column
+// letters may be lower-case ("b12"), as some writers put them and spreadsheet programs read them.
 bool ParseCellRef(const char* p, const char* end, int& row, int& col) {
     col = 0;
     const char* q = p;
-    for (; q < end && *q >= 'A' && *q <= 'Z'; ++q) {
-        col = col * 26 + (*q - 'A' + 1);
+    for (; q < end && ((*q >= 'A' && *q <= 'Z') || (*q >= 'a' && *q <= 'z')); ++q) {
+        col = col * 26 + ((*q & ~0x20) - 'A' + 1);
         if (col > TXLSXSheet::kMaxCols) return false;
     }
     if (q == p || q == end) return false;
@@ -424,7 +425,7 @@ private:
                 double x = 0;
                 if (!ParseDouble(b, e, x))
                     AddText(row, col, TextOf(FValue));  // not a number after all: keep the text
-                else if (FXf < FXfDates.size() && FXfDates[FXf])
+                else if (FXf < FXfDates.size() && FXfDates[FXf] && IsDateSerial(x, FDate1904))
                     FOut.AddDate(row, col, DateFromSerial(x, FDate1904));
                 else
                     FOut.AddNumber(row, col, x);
@@ -551,7 +552,9 @@ TXLSXWorkbookInfo ReadWorkbookInfo(const TXLSXPackage& package, const TXLSXLimit
         TXmlReader xml(*stream);
         while (xml.Read()) {
             if (xml.Kind() != TXmlReader::nkElement) continue;
-            if (xml.NameIs("workbookPr")) {
+            // The workbook's own properties; an extension's element of the same name (Excel's
+            // <x15:workbookPr>, deeper down) does not carry the date system.
+            if (xml.NameIs("workbookPr") && xml.Depth() == 1) {
                 const QByteArray v = xml.Attribute("date1904").trimmed();
                 info.Date1904 = v == "1" || v == "true";
             } else if (xml.NameIs("sheet")) {
@@ -585,7 +588,7 @@ TXLSXWorkbookInfo ReadWorkbookInfo(const TXLSXPackage& package, const TXLSXLimit
 }
 
 TextList ReadSharedStrings(const TXLSXPackage& package, const QString& part,
-                          const TXLSXLimits& limits) {
+                           const TXLSXLimits& limits) {
     std::optional<TSharedStringsHandler> handler;
     ParseLargePart(package, part, limits.MaxLargePart,
                    [&]() -> TXmlSaxHandler& { return handler.emplace(limits, part); });
@@ -693,8 +696,7 @@ std::vector<std::pair<QString, TXLSXSheet>> ReadAllSheets(const TXLSXPackage& pa
     const TSharedParts shared = ReadSharedParts(package, info, limits);
     std::vector<std::pair<QString, TXLSXSheet>> sheets;
     for (const auto& [name, part] : info.Worksheets)
-        sheets.emplace_back(name,
-                            ReadSheetPart(package, info, part, shared, limits));
+        sheets.emplace_back(name, ReadSheetPart(package, info, part, shared, limits));
     return sheets;
 }
 

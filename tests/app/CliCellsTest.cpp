@@ -60,21 +60,25 @@ TEST(CliCells, XlsxWorkbook) {
 }
 
 // An .ods workbook lists like the .xlsx LibreOffice saved from the same source. Dates before
-// 1900-03-01 differ on purpose: a serial day number there counts Excel's phantom 29 February 1900,
-// an .ods date is the calendar date itself.
+// 1900-03-01 differ on purpose: a serial day number there counts Excel's phantom 29 February 1900
+// (and serial 60, that day, stays a number), an .ods date is the calendar date itself.
 TEST(CliCells, OdsWorkbookListsLikeItsXlsxTwin) {
     const CliRun ods = RunCli({"cells", Fixture("ods/lo-values.ods")});
     const CliRun xlsx = RunCli({"cells", Fixture("ods/lo-values.xlsx")});
     ASSERT_EQ(ods.Exit, 0) << ods.Err.toStdString();
     ASSERT_EQ(xlsx.Exit, 0) << xlsx.Err.toStdString();
-    auto comparable = [](const QStringList& lines) {
+    QStringList early;  // the cells of the .ods holding such a date
+    for (const QString& l : ods.OutLines())
+        if (l.section('\t', 4, 4).startsWith(QLatin1String("1899-")) ||
+            l.section('\t', 4, 4).startsWith(QLatin1String("1900-0")))
+            early << l.section('\t', 0, 2);
+    auto comparable = [&](const QStringList& lines) {
         QStringList kept;
         for (const QString& l : lines)
-            if (!l.section('\t', 4, 4).startsWith(QLatin1String("1899-")) &&
-                !l.section('\t', 4, 4).startsWith(QLatin1String("1900-0")))
-                kept << l;
+            if (!early.contains(l.section('\t', 0, 2))) kept << l;
         return kept;
     };
+    EXPECT_FALSE(early.isEmpty());
     const QStringList odsLines = comparable(ods.OutLines());
     EXPECT_GT(odsLines.size(), 50);
     EXPECT_EQ(odsLines, comparable(xlsx.OutLines()));

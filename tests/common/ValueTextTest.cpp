@@ -76,8 +76,8 @@ TEST(ValueText, GeneralRuleForEveryKind) {
 // agree with the pattern walk on every kind of date, years below 1000 and far ones included.
 TEST(ValueText, DottedShortDateAgreesWithThePattern) {
     const RegionalSettings rs = RegionalSettings::Russian();
-    std::vector<double> serials = {0, 1, 59, 60, 61, -1, -693593, -657434, 2958465, 2958466,
-                                   -700000, 36526, 44255, 44256, 51134, 73050};
+    std::vector<double> serials = {1,       59,      60,    61,    -1,    -693593, -657434, 2958465,
+                                   2958466, -700000, 36526, 44255, 44256, 51134,   73050};
     for (double d = -693593; d <= 2958465; d += 997) serials.push_back(d);
     for (double d : serials) {
         const QString expected = FormatWindowsPattern(rs.ShortDateFormat, d, rs);
@@ -92,16 +92,29 @@ TEST(ValueText, DottedShortDateAgreesWithThePattern) {
 TEST(ValueText, AppendingAgreesWithTheGeneralRule) {
     const RegionalSettings rs = RegionalSettings::Russian();
     const double inf = std::numeric_limits<double>::infinity();
-    const CellValue values[] = {
-        CellValue(), CellValue::Null(), CellValue::WideString("Ромашка; 7701"),
-        CellValue::WideString(QString()), CellValue::AnsiString(QByteArray("\xC0\xE1\x98z", 4)),
-        CellValue::AnsiString(QByteArray()), CellValue::Boolean(true), CellValue::Boolean(false),
-        CellValue::Date(44269), CellValue::Date(44269.5), CellValue::Date(-700000),
-        CellValue::Date(2958466), CellValue::Double(0), CellValue::Double(-48960.15),
-        CellValue::Double(1e20), CellValue::Double(1.5e-7), CellValue::Double(0.1 + 0.2),
-        CellValue::Double(std::nan("")), CellValue::Double(inf), CellValue::Double(-inf),
-        CellValue::Integer(vkInteger, 42), CellValue::Integer(vkCurrency, 123456),
-        CellValue::Single(2.5f)};
+    const CellValue values[] = {CellValue(),
+                                CellValue::Null(),
+                                CellValue::WideString("Ромашка; 7701"),
+                                CellValue::WideString(QString()),
+                                CellValue::AnsiString(QByteArray("\xC0\xE1\x98z", 4)),
+                                CellValue::AnsiString(QByteArray()),
+                                CellValue::Boolean(true),
+                                CellValue::Boolean(false),
+                                CellValue::Date(44269),
+                                CellValue::Date(44269.5),
+                                CellValue::Date(-700000),
+                                CellValue::Date(2958466),
+                                CellValue::Double(0),
+                                CellValue::Double(-48960.15),
+                                CellValue::Double(1e20),
+                                CellValue::Double(1.5e-7),
+                                CellValue::Double(0.1 + 0.2),
+                                CellValue::Double(std::nan("")),
+                                CellValue::Double(inf),
+                                CellValue::Double(-inf),
+                                CellValue::Integer(vkInteger, 42),
+                                CellValue::Integer(vkCurrency, 123456),
+                                CellValue::Single(2.5f)};
     for (int codePage : {1251, 0, 1252, 866})
         for (const CellValue& v : values) {
             QString out = QStringLiteral("x");
@@ -109,6 +122,46 @@ TEST(ValueText, AppendingAgreesWithTheGeneralRule) {
             EXPECT_EQ(out, QStringLiteral("x") + ValueText(v, rs, codePage))
                 << int(v.Kind()) << " " << codePage;
         }
+}
+
+// The rule for numbers under a date format: a serial is a date from 0 to 31.12.9999, not the
+// 29 February 1900 that never was; below 1 it is a time of day, whose text is the time alone.
+TEST(ValueText, DateSerialsAndTimesOfDay) {
+    const struct {
+        double Serial;
+        bool Date1904;
+        bool IsDate;
+        double Days;
+    } cases[] = {
+        {0.5, false, true, 0.5},
+        {0, false, true, 0},
+        {1, false, true, 2},
+        {59, false, true, 60},
+        {60, false, false, 0},
+        {60.5, false, false, 0},
+        {61, false, true, 61},
+        {45000, false, true, 45000},
+        {2958465, false, true, 2958465},
+        {2958466, false, false, 0},
+        {1e12, false, false, 0},
+        {-1, false, false, 0},
+        {-0.25, false, false, 0},
+        {0, true, true, 1462},
+        {60, true, true, 1522},
+        {2957003, true, true, 2958465},
+        {2957004, true, false, 0},
+        {-5, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Serial);
+        EXPECT_EQ(IsDateSerial(c.Serial, c.Date1904), c.IsDate) << c.Date1904;
+        if (c.IsDate) EXPECT_EQ(DateSerialDays(c.Serial, c.Date1904), c.Days) << c.Date1904;
+    }
+    EXPECT_FALSE(IsDateSerial(std::nan(""), false));
+    const RegionalSettings rs = RegionalSettings::Russian();
+    EXPECT_EQ(ValueText(CellValue::Date(0.5), rs), "12:00:00");
+    EXPECT_EQ(ValueText(CellValue::Date(0), rs), "0:00:00");
+    EXPECT_EQ(ValueText(CellValue::Date(1.75), rs), "31.12.1899 18:00:00");
 }
 
 TEST(DateTime, DecodesAndEncodesTheDaySerial) {

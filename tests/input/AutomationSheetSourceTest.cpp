@@ -183,7 +183,7 @@ TEST(AutomationSheet, ThreeFormatsReadAlike) {
             }
         }
     EXPECT_GE(filled, 60);
-    EXPECT_EQ(sheets[0]->ValueText(4, 7), "30.12.1899 8:05:00");  // a time
+    EXPECT_EQ(sheets[0]->ValueText(4, 7), "8:05:00");  // a time of day, without a date
     EXPECT_EQ(sheets[0]->ValueText(5, 14), "1,23456789012346E17");
 
     std::vector<std::vector<QStringList>> lines;
@@ -196,7 +196,7 @@ TEST(AutomationSheet, ThreeFormatsReadAlike) {
         lines.push_back(table);
     }
     EXPECT_EQ(lines[0][2], (QStringList{U("два   пробела"), U("первый\nвторой абзац")}));
-    EXPECT_EQ(lines[0][6], (QStringList{"30.12.1899 8:05:00", "30.12.1899 23:59:59"}));
+    EXPECT_EQ(lines[0][6], (QStringList{"8:05:00", "23:59:59"}));
     EXPECT_EQ(lines[0][7], (QStringList{"28.02.1900", "29.02.2024"}));
     EXPECT_EQ(lines[0][9], (QStringList{"7707083893;773601001", "500100732259"}));
     EXPECT_EQ(lines[2], lines[1]);

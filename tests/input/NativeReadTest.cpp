@@ -2,6 +2,7 @@
 // native sheet source.
 #include <gtest/gtest.h>
 
+#include "common/CodePage.h"
 #include "common/RegionalSettings.h"
 #include "input/ReadExcelFile.h"
 #include "input/SheetOpen.h"
@@ -38,9 +39,11 @@ TEST(NativeRead, PurchaseBooksOfBothWritersGiveTheSameTable) {
     struct Case {
         const char* File;
         int Lines;
-    } cases[] = {{"lo-purchase-book.xls", 40}, {"gnumeric-purchase-book.xls", 40},
-                 {"lo-formula-column.xls", 5}, {"gnumeric-formula-column.xls", 5},
-                 {"lo-several-sheets.xls", 3}, {"lo-1904-dates.xls", 3}};
+        bool Excel95 = false;  // texts in windows-1251, which lacks some letters of the names
+    } cases[] = {{"lo-purchase-book.xls", 40},      {"gnumeric-purchase-book.xls", 40},
+                 {"lo-formula-column.xls", 5},      {"gnumeric-formula-column.xls", 5},
+                 {"lo-several-sheets.xls", 3},      {"lo-1904-dates.xls", 3},
+                 {"gnumeric-excel95.xls", 3, true}, {"gnumeric-excel95-sheets.xls", 3, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.File);
         NativeRead r;
@@ -58,7 +61,8 @@ TEST(NativeRead, PurchaseBooksOfBothWritersGiveTheSameTable) {
             EXPECT_EQ(r.At(4, line), QString());
             EXPECT_EQ(r.At(8, line),
                       QStringLiteral("%1.03.2023").arg(k % 28 + 1, 2, 10, QLatin1Char('0')));
-            EXPECT_EQ(r.At(9, line), SellerName(k));
+            EXPECT_EQ(r.At(9, line), c.Excel95 ? DecodeCodePage(EncodeCp1251(SellerName(k)), 1251)
+                                               : SellerName(k));
             // Column 10 spans two sheet columns under a merged header: INN and KPP joined.
             EXPECT_EQ(r.At(10, line),
                       QStringLiteral("77070838%1;7736010%1").arg(k % 100, 2, 10, QLatin1Char('0')));
@@ -78,7 +82,6 @@ TEST(NativeRead, WorkbooksItCannotOpenGiveTheMessageBox) {
         const char* File;
         const char* Cause;
     } cases[] = {
-        {"gnumeric-excel95.xls", "Формат Excel 95 и более ранних не поддерживается."},
         {"book_sources.py", "Файл не является книгой Excel."},
         {"../cfb/lo-encrypted-password.xls", "Файл защищен паролем."},
         {"no-such-book.xls", "Файл не найден."},
@@ -97,6 +100,18 @@ TEST(NativeRead, WorkbooksItCannotOpenGiveTheMessageBox) {
                       QString::fromUtf8(c.Cause));
         EXPECT_EQ(r.Log.Count(), 0);
     }
+}
+
+// The example purchase book saved as Excel 5.0/95 gives the same table as the book itself.
+TEST(NativeRead, AnExcel95SaveOfTheExampleBookGivesTheSameTable) {
+    NativeRead book, excel95;
+    ASSERT_TRUE(book.Read(QStringLiteral("../../../examples/purchase-book.xls")));
+    ASSERT_TRUE(excel95.Read(QStringLiteral("gnumeric-excel95-purchase-book.xls")));
+    EXPECT_EQ(excel95.Log.Count(), 0);
+    ASSERT_EQ(excel95.Lines(), book.Lines());
+    for (int column = 1; column <= 19; ++column)
+        for (int line = 0; line < book.Lines(); ++line)
+            EXPECT_EQ(excel95.At(column, line), book.At(column, line)) << column << " " << line;
 }
 
 TEST(NativeRead, SheetSourceOutsideTheSheet) {

@@ -208,6 +208,28 @@ TEST(ReadSheet, EndOfBookPerBackEnd) {
     }
 }
 
+// A sheet its reader could not take in whole says so in the log after the read, whether or not
+// a book was found in what was read.
+TEST(ReadSheet, ASheetReadShortIsSaidInTheLog) {
+    const QString cause = QStringLiteral("the record stream ends in sheet 1 of 1 (\"A\")");
+    const QString line =
+        QString::fromUtf8("Книга прочитана не полностью: ") + cause + QLatin1Char('.');
+    for (bool automation : {false, true}) {
+        for (bool withBook : {true, false}) {
+            SCOPED_TRACE(automation * 2 + withBook);
+            GridSheet sheet = automation ? GridSheet::Automation() : GridSheet::Native();
+            if (withBook) Book(sheet, sheet.Base(), sheet.Base(), {"1", "2"});
+            sheet.ShortReadCauses = {cause};
+            Reader r;
+            EXPECT_EQ(r.Read(sheet), withBook);
+            EXPECT_EQ(r.Lines(), withBook ? 2 : 0);
+            ASSERT_FALSE(r.Log.Lines().isEmpty());
+            EXPECT_EQ(r.Log.Lines().last(), line);
+            EXPECT_EQ(r.Log.Lines().count(line), 1);
+        }
+    }
+}
+
 TEST(ReadSheet, RepeatedNumberStopsTheRead) {
     for (bool automation : {false, true}) {
         GridSheet sheet = automation ? GridSheet::Automation() : GridSheet::Native();

@@ -127,9 +127,9 @@ TEST(ODSReader, ParagraphsSpacesTabsAndBreaks) {
         {"<text:p>ООО <text:span text:style-name=\"T1\">«Ромашка»</text:span> и "
          "<text:a xlink:href=\"x\">ссылка</text:a></text:p>",
          "ООО «Ромашка» и ссылка"},
-        // Runs of white space in the text are one space; none at a paragraph's start.
-        {"<text:p>  a \n\t b  </text:p>", "a b "},
-        {"<text:p>a <text:span> b</text:span></text:p>", "a b"},
+        // White space in the text is kept as it stands, as LibreOffice reads it.
+        {"<text:p>  a \n\t b  </text:p>", "  a \n\t b  "},
+        {"<text:p>a <text:span> b</text:span></text:p>", "a  b"},
         {"<text:p/><text:p>b</text:p>", "\nb"},
         // A note and a shape in the cell are not its text.
         {"<office:annotation><text:p>заметка</text:p></office:annotation><text:p>текст</text:p>",
@@ -271,8 +271,77 @@ TEST(ODSReader, DeferredContentReadsTheSame) {
         EXPECT_EQ(Text(*s, 2, 2), "2");
         EXPECT_EQ(Text(*s, 2, 3), "x  y");
     }
-    EXPECT_EQ(fast.Value(1, 1).AsWide(), "a b");  // white space, however written
-    EXPECT_EQ(full.Value(1, 1).AsWide(), "a b");
+    // A carriage return written as a reference stays one; a line end in the XML is a line feed.
+    EXPECT_EQ(fast.Value(1, 1).AsWide(), "a\rb");
+    EXPECT_EQ(full.Value(1, 1).AsWide(), "a\nb");
+}
+
+// A number whose cell style shows it as a date (or a time) is a date, one shown as TRUE/FALSE a
+// Boolean, as LibreOffice reads them: by the cell's own style, its row's or its column's default
+// style, and through parent styles in styles.xml; numbers count days from the null date.
+TEST(ODSReader, NumbersShownAsDatesOrBooleans) {
+    const std::string ns =
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+        "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"";
+    const std::string styles =
+        "<?xml version=\"1.0\"?><office:document-styles " + ns +
+        "><office:styles><number:date-style style:name=\"Nd\"><number:day/></number:date-style>"
+        "<style:style style:name=\"Dated\" style:family=\"table-cell\" "
+        "style:data-style-name=\"Nd\"/></office:styles></office:document-styles>";
+    const std::string automatic =
+        "<office:automatic-styles>"
+        "<number:time-style style:name=\"Nt\"><number:hours/></number:time-style>"
+        "<number:boolean-style style:name=\"Nb\"><number:boolean/></number:boolean-style>"
+        "<number:number-style style:name=\"Nn\"><number:number/></number:number-style>"
+        "<style:style style:name=\"ceChild\" style:family=\"table-cell\" "
+        "style:parent-style-name=\"Dated\"/>"
+        "<style:style style:name=\"ceT\" style:family=\"table-cell\" "
+        "style:data-style-name=\"Nt\"/>"
+        "<style:style style:name=\"ceB\" style:family=\"table-cell\" "
+        "style:data-style-name=\"Nb\"/>"
+        "<style:style style:name=\"ceN\" style:family=\"table-cell\" "
+        "style:data-style-name=\"Nn\" style:parent-style-name=\"Dated\"/>"
+        "</office:automatic-styles>";
+    auto cell = [](const char* value, const char* style = nullptr) {
+        return std::string("<table:table-cell ") +
+               (style ? std::string("table:style-name=\"") + style + "\" " : std::string()) +
+               "office:value-type=\"float\" office:value=\"" + value + "\"/>";
+    };
+    auto content = [&](const std::string& settings) {
+        return "<?xml version=\"1.0\"?><office:document-content " + ns + ">" + automatic +
+               "<office:body><office:spreadsheet>" + settings +
+               "<table:table table:name=\"T\">"
+               "<table:table-column table:number-columns-repeated=\"5\"/>"
+               "<table:table-column table:default-cell-style-name=\"ceB\"/>"
+               "<table:table-column table:number-columns-repeated=\"2\"/>" +
+               Row(cell("45000", "ceChild") + cell("0.75", "ceT") + cell("1", "ceB") +
+                   cell("0", "ceB") + cell("45000", "ceN") + cell("2") + cell("45000")) +
+               Row(cell("45000"), "table:default-cell-style-name=\"Dated\"") +
+               "</table:table></office:spreadsheet></office:body></office:document-content>";
+    };
+    for (bool date1904 : {false, true}) {
+        SCOPED_TRACE(date1904);
+        TParts parts;
+        parts["mimetype"] = kSpreadsheetType;
+        parts["styles.xml"] = styles;
+        parts["content.xml"] =
+            content(date1904 ? "<table:calculation-settings><table:null-date "
+                               "table:date-value=\"1904-01-01\"/></table:calculation-settings>"
+                             : "");
+        const TXLSXSheet s = ReadFirstTableFromBuffer(ZipParts(parts));
+        const double base = date1904 ? EncodeDate(1904, 1, 1) : 0;
+        EXPECT_EQ(s.Value(1, 1), CellValue::Date(base + 45000));  // a parent's date style
+        EXPECT_EQ(s.Value(1, 2), CellValue::Date(base + 0.75));   // a time style
+        EXPECT_EQ(s.Value(1, 3), CellValue::Boolean(true));
+        EXPECT_EQ(s.Value(1, 4), CellValue::Boolean(false));
+        EXPECT_EQ(s.Value(1, 5), CellValue::Double(45000));  // its own number style decides
+        EXPECT_EQ(s.Value(1, 6), CellValue::Boolean(true));  // the column's style
+        EXPECT_EQ(s.Value(1, 7), CellValue::Double(45000));
+        EXPECT_EQ(s.Value(2, 1), CellValue::Date(base + 45000));  // the row's style
+    }
 }
 
 TEST(ODSReader, RefusedPackages) {

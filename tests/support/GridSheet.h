@@ -50,7 +50,11 @@ public:
         return FMerged.count({row, col}) > 0;
     }
 
+    QStringList Warnings() const override { return ShortReadCauses; }
+
     int MaxColumnSeen() const { return FMaxColumn; }
+    // What the sheet says its reader could not take in.
+    QStringList ShortReadCauses;
 
 private:
     void Check(int row, int col) {

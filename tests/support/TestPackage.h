@@ -53,6 +53,7 @@ struct TBook {
     std::string NumFmts;      // <numFmt .../>...
     std::string CellXfs;      // <xf .../>...; no styles part when empty
     std::string WorkbookPr;   // e.g. date1904="1"
+    std::string WorkbookExt;  // the workbook's <extLst> contents, after the sheets
 };
 
 inline TParts BookParts(const TBook& b) {
@@ -61,10 +62,12 @@ inline TParts BookParts(const TBook& b) {
         "<?xml version=\"1.0\"?><Types "
         "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>";
     p["_rels/.rels"] = Rels(Rel("rId1", "officeDocument", "xl/workbook.xml"));
-    p["xl/workbook.xml"] = std::string("<?xml version=\"1.0\"?><workbook ") + kNs +
-                           "><workbookPr " + b.WorkbookPr +
-                           "/><sheets><sheet name=\"Лист1\" sheetId=\"1\" "
-                           "r:id=\"rId1\"/></sheets></workbook>";
+    p["xl/workbook.xml"] =
+        std::string("<?xml version=\"1.0\"?><workbook ") + kNs + "><workbookPr " + b.WorkbookPr +
+        "/><sheets><sheet name=\"Лист1\" sheetId=\"1\" "
+        "r:id=\"rId1\"/></sheets>" +
+        (b.WorkbookExt.empty() ? std::string() : "<extLst>" + b.WorkbookExt + "</extLst>") +
+        "</workbook>";
     std::string rels = Rel("rId1", "worksheet", "worksheets/sheet1.xml");
     if (!b.SharedItems.empty()) {
         rels += Rel("rId2", "sharedStrings", "sharedStrings.xml");

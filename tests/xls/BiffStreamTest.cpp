@@ -88,17 +88,21 @@ TEST_F(BiffFixture, RecordsAcrossBlocksReadAsAFlatStream) {
     EXPECT_FALSE(biff->ReadBIFFRecord());
 }
 
-// The stream's length is not a multiple of 1024; reading stops cleanly both at the zero
-// identifier of padding inside the stream and at the stream's end.
+// The stream's length is not a multiple of 1024 and the read ends cleanly at its end. Records of
+// identifier 0 (zero-length ones written among a sheet's records, or zero padding) are records
+// like any other, and the records after them are read.
 TEST_F(BiffFixture, ShortLastBlockAndZeroIdentifier) {
     const QByteArray records = Rec(0x0809, Fill(1500, 'x')) + Rec(0x000A, {});
     Open(records);
     EXPECT_EQ(ReadToEnd().size(), 2u);
 
-    Open(records + Fill(300, '\0') + Rec(0x0203, "after padding"));
+    Open(records + Rec(0x0000, {}) + Rec(0x0000, "zz") + Rec(0x0203, "after"));
     const auto read = ReadToEnd();
-    ASSERT_EQ(read.size(), 2u);
-    EXPECT_EQ(read[1].id, 0x000A);
+    ASSERT_EQ(read.size(), 5u);
+    EXPECT_EQ(read[2].id, 0x0000);
+    EXPECT_EQ(read[3].data, QByteArray("zz"));
+    EXPECT_EQ(read[4].id, 0x0203);
+    EXPECT_EQ(read[4].data, QByteArray("after"));
 }
 
 // A record whose length runs past the end of the stream ends the records; those before stand.

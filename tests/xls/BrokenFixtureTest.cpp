@@ -31,7 +31,10 @@ TEST(BrokenFixtures, HugeDateSerialShowsDayZero) {
     const TCell* huge = cells.FindCell(0, 0);
     ASSERT_NE(huge, nullptr);
     EXPECT_LT(huge->Value().AsDouble(), -1e250);
-    EXPECT_EQ(huge->ValueAsString(rs), QString::fromUtf8("30-дек-1899"));
+    // Not a date serial: the number, not a made-up date.
+    EXPECT_EQ(huge->Value().Kind(), vkDouble);
+    EXPECT_TRUE(huge->ValueAsString(rs).endsWith(QLatin1String("E250")) ||
+                huge->ValueAsString(rs).contains(QLatin1Char('E')));
 }
 
 // Elapsed-time formats of serials past the date range, infinite and not-a-number ones: no whole

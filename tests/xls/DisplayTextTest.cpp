@@ -124,7 +124,9 @@ TEST(DisplayText, BaseValueTypes) {
     for (int id : {1, 13, 37, 44, 48}) EXPECT_EQ(BaseValueTypeByIfmt(id), TBaseValueType::Double);
     for (int id : {14, 22, 45, 47}) EXPECT_EQ(BaseValueTypeByIfmt(id), TBaseValueType::Date);
     EXPECT_EQ(BaseValueTypeByIfmt(49), TBaseValueType::Text);
-    for (int id : {23, 36, 50, 164}) EXPECT_EQ(BaseValueTypeByIfmt(id), TBaseValueType::None);
+    for (int id : {23, 26, 59, 164}) EXPECT_EQ(BaseValueTypeByIfmt(id), TBaseValueType::None);
+    // The East-Asian built-ins.
+    for (int id : {27, 32, 36, 50, 58}) EXPECT_EQ(BaseValueTypeByIfmt(id), TBaseValueType::Date);
     EXPECT_EQ(BaseValueTypeName(TBaseValueType::Date), "date");
 }
 
@@ -134,7 +136,9 @@ TEST(DisplayText, RegionalBuiltInFormats) {
     EXPECT_EQ(RegionalBuiltInFormat(22, rs), "dd.MM.yyyy H:mm");
     EXPECT_EQ(RegionalBuiltInFormat(15, rs), "dd.mmm.yy");
     EXPECT_EQ(RegionalBuiltInFormat(4, rs), "#,##0.00");
-    EXPECT_EQ(RegionalBuiltInFormat(30, rs), "");
+    EXPECT_EQ(RegionalBuiltInFormat(26, rs), "");
+    EXPECT_EQ(RegionalBuiltInFormat(30, rs), "dd.MM.yyyy");
+    EXPECT_EQ(RegionalBuiltInFormat(33, rs), "h:mm:ss");
     // Negative placement 8: "-1 ₽"; positive placement 3: "1 ₽".
     EXPECT_EQ(RegionalBuiltInFormat(37, rs), "#,##0_;#,##0");
     EXPECT_EQ(RegionalBuiltInFormat(40, rs), "#,##0.00_;#,##0.00");
@@ -175,8 +179,9 @@ TEST(DisplayText, DateSerialRule) {
     // The 1904 system: serial 0 is 1904-01-01; the same day is 1462 serials earlier.
     EXPECT_EQ(DateSerialToDateTime(0, true), EncodeDate(1904, 1, 1));
     EXPECT_EQ(DateSerialToDateTime(44269 - 1462, true), EncodeDate(2021, 3, 14));
-    // The time of day is kept.
+    // The time of day is kept; below 1 it is a time on 1899-12-30.
     EXPECT_DOUBLE_EQ(DateSerialToDateTime(44269.25, false), 44269.25);
+    EXPECT_DOUBLE_EQ(DateSerialToDateTime(0.25, false), 0.25);
 }
 
 TEST(DisplayText, CellChoosesStoredOrRegionalFormatText) {

@@ -107,7 +107,7 @@ std::map<QString, QStringList> XlrdSections() {
 
 TEST(ReaderFixture, EveryCellAgreesWithXlrd) {
     const auto sections = XlrdSections();
-    ASSERT_EQ(sections.size(), 6u);
+    ASSERT_EQ(sections.size(), 9u);
     for (const auto& [name, expected] : sections) {
         SCOPED_TRACE(name.toStdString());
         TXLSFile f;
@@ -159,8 +159,6 @@ TEST(ReaderFixture, RefusedFilesGiveTheirMessagesAndNoData) {
         const char* File;
         const char* Message;
     } cases[] = {
-        {"gnumeric-excel95.xls",
-         "Stream not found: Workbook. File format is not Excel 97 or higher."},
         {"book_sources.py",
          "Can not open a file (probably it is already opened or does not exist)"},
         {"no-such-file.xls",
@@ -179,6 +177,24 @@ TEST(ReaderFixture, RefusedFilesGiveTheirMessagesAndNoData) {
         }
         EXPECT_FALSE(f.DataFromFile());
     }
+}
+
+// An Excel 5.0/95 workbook: sheet names and texts in windows-1251 by its CODEPAGE record, the
+// second sheet in its place, numbers and dates by the older XF and FORMAT records.
+TEST(ReaderFixture, AnExcel95WorkbookIsRead) {
+    TXLSFile f;
+    f.OpenFile(kDir + QStringLiteral("gnumeric-excel95-sheets.xls"));
+    EXPECT_EQ(f.CodePage(), 1251);
+    TSheets& sheets = f.Workbook().Sheets();
+    ASSERT_EQ(sheets.Count(), 2);
+    EXPECT_EQ(sheets.GetSheet(1)->Name(), QStringLiteral("Справка"));
+    const RegionalSettings rs = RegionalSettings::Russian();
+    TCells& cells = sheets.GetSheet(1)->Cells();
+    EXPECT_EQ(cells.GetCell(0, 0)->ValueAsString(rs), QStringLiteral("Итого"));
+    EXPECT_EQ(cells.GetCell(0, 1)->Value(), CellValue::Double(3));
+    EXPECT_EQ(cells.GetCell(1, 0)->Value(), CellValue::Date(EncodeDate(2024, 2, 29)));
+    EXPECT_EQ(cells.GetCell(1, 1)->ValueAsString(rs), QStringLiteral("-12,50"));
+    EXPECT_TRUE(f.Warnings().isEmpty());
 }
 
 TEST(ReaderFixture, VersionAndProtectionOfRealFiles) {

@@ -103,20 +103,11 @@ TEST(ReaderPeers, Formula0406AndHyperlinksOnBlankCells) {
     EXPECT_EQ(cells.FindCell(1, 1), nullptr);
 }
 
-// A BIFF8 workbook in a stream named "Book" (any case) is read; an Excel 95 one is refused.
+// A BIFF8 workbook in a stream named "Book" (any case) is read.
 TEST(ReaderPeers, Biff8InABookStream) {
     for (const char* name : {"Book", "BOOK", "book"}) {
         auto f = Open(OneSheetBook({}, Number(0, 0, 0, 7)), name);
         EXPECT_EQ(Text(*f, 0, 0, 0), "7") << name;
-    }
-    const QByteArray biff5 = Rec(0x0809, Bytes().u16(0x0500).u16(0x0005).zeros(4)) + Eof();
-    TXLSFile f;
-    try {
-        f.OpenBytes(CompoundFile(biff5, "Book"));
-        ADD_FAILURE();
-    } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(),
-                     "Stream not found: Workbook. File format is not Excel 97 or higher.");
     }
 }
 

@@ -58,6 +58,164 @@ TEST(ReaderRecords, StreamNameInCapitalsIsFound) {
               CellValue::Double(7));
 }
 
+// Zero-length records of identifier 0 among a sheet's records (as some report writers put them
+// after the page margins) are passed over like any unknown record: the cells after them, and the
+// later sheets, are read, and the read is whole.
+TEST(ReaderRecords, ZeroRecordsArePassedOver) {
+    const QByteArray zero = Rec(0x0000, QByteArray());
+    const QByteArray stream = Bof() + BoundSheet("A") + BoundSheet("B") + Eof() + Bof() +
+                              Rec(rec::kLeftMargin, Bytes().f64(0.25)) + zero +
+                              Rec(rec::kRightMargin, Bytes().f64(0.25)) + zero + zero +
+                              Number(0, 0, 0, 1) + Eof() + Bof() + zero + Number(2, 1, 0, 2) +
+                              Eof();
+    auto f = Open(stream);
+    TSheets& s = f->Workbook().Sheets();
+    EXPECT_EQ(s.GetSheet(0)->Cells().GetCell(0, 0)->Value(), CellValue::Double(1));
+    EXPECT_EQ(s.GetSheet(1)->Cells().GetCell(2, 1)->Value(), CellValue::Double(2));
+    EXPECT_TRUE(f->Warnings().isEmpty());
+}
+
+// A record stream that ends before every listed sheet is closed keeps what it read and says
+// where it stopped; one that ends after the last sheet (padding) says nothing.
+TEST(ReaderRecords, AStreamEndingInsideASheetIsSaidSo) {
+    const QByteArray globals = Bof() + BoundSheet("A") + BoundSheet("B") + Eof();
+    const QByteArray sheetA = Bof() + Number(0, 0, 0, 1) + Eof();
+    const QByteArray cut = Number(1, 0, 0, 2).left(9);
+    struct Case {
+        const char* Name;
+        QByteArray Stream;
+        const char* Warning;
+    } cases[] = {
+        {"inside a record of the second sheet", globals + sheetA + Bof() + Number(0, 0, 0, 5) + cut,
+         "the record stream ends in sheet 2 of 2 (\"B\"); the cells after that point are not "
+         "read"},
+        {"at a record boundary inside the first sheet", globals + Bof() + Number(0, 0, 0, 1),
+         "the record stream ends in sheet 1 of 2 (\"A\"); the cells after that point are not "
+         "read"},
+        {"before the second sheet begins", globals + sheetA,
+         "the record stream ends in sheet 2 of 2 (\"B\"); the cells after that point are not "
+         "read"},
+        {"whole, with zero padding", globals + sheetA + Bof() + Eof() + QByteArray(100, '\0'),
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto f = Open(c.Stream);
+        EXPECT_TRUE(f->DataFromFile());
+        EXPECT_EQ(f->Workbook().Sheets().GetSheet(0)->Cells().GetCell(0, 0)->Value(),
+                  CellValue::Double(1));
+        if (c.Warning)
+            EXPECT_EQ(f->Warnings(), QStringList{QString::fromUtf8(c.Warning)});
+        else
+            EXPECT_TRUE(f->Warnings().isEmpty());
+    }
+}
+
+// The records of an Excel 5.0/95 workbook (BIFF5 and BIFF7), which differ from BIFF8 in their
+// texts (8-bit, in the CODEPAGE's code page, without an option byte) and in FONT, FORMAT and XF.
+namespace biff5 {
+QByteArray Bof(unsigned type = 0x0005) {
+    return Rec(0x0809, Bytes().u16(0x0500).u16(type).zeros(4));
+}
+QByteArray Str8(const QByteArray& cp1251) {
+    return Bytes().u8(unsigned(cp1251.size())).chars8(cp1251);
+}
+QByteArray Font() {
+    return Rec(rec::kFont,
+               Bytes().u16(200).u16(0).u16(0x7FFF).u16(400).u16(0).u8(0).u8(0).u8(0).u8(0).raw(
+                   Str8("Arial")));
+}
+QByteArray XF(unsigned ifmt) {
+    return Rec(rec::kXF, Bytes().u16(0).u16(ifmt).u16(1).u16(0).u32(0).u32(0));
+}
+QByteArray BoundSheet(const QByteArray& name) {
+    return Rec(rec::kBoundSheet, Bytes().u32(0).u8(0).u8(0).raw(Str8(name)));
+}
+// LABEL, or RSTRING with its formatting runs (a count byte, then character and font bytes).
+QByteArray Label(int row, int col, int xf, const QByteArray& text, const QByteArray& runs = {}) {
+    return Rec(runs.isEmpty() ? rec::kLabel : rec::kRString,
+               Bytes().u16(row).u16(col).u16(xf).u16(unsigned(text.size())).chars8(text).raw(runs));
+}
+// "Книга", "Лист", "Итого" and "Сумма" in windows-1251.
+const QByteArray kBook = QByteArray::fromHex("caede8e3e0");
+const QByteArray kSheet = QByteArray::fromHex("cbe8f1f2");
+const QByteArray kTotal = QByteArray::fromHex("c8f2eee3ee");
+const QByteArray kSum = QByteArray::fromHex("d1f3ecece0");
+}  // namespace biff5
+
+TEST(ReaderRecords, AnExcel95WorkbookIsRead) {
+    using namespace biff5;
+    const QByteArray stringResult = Bytes().u8(0).zeros(5).u16(0xFFFF);
+    const QByteArray globals =
+        biff5::Bof() + Rec(rec::kCodePage, Bytes().u16(1251)) + Font() + Font() + Font() + Font() +
+        Font() + Rec(rec::kFormat, Bytes().u16(164).raw(Str8("dd.mm.yyyy"))) + biff5::XF(0) +
+        biff5::XF(164) + biff5::XF(31) + Rec(rec::kName, Bytes().u16(0x20).zeros(12)) +
+        biff5::BoundSheet(kBook) + biff5::BoundSheet(kSheet) + Eof();
+    const QByteArray sheet1 = biff5::Bof(0x0010) + biff5::Label(0, 0, 0, kTotal) +
+                              biff5::Label(0, 1, 0, kSum, Bytes().u8(1).u8(0).u8(1)) +
+                              Number(1, 0, 1, 45000) + Number(1, 1, 2, 45000) +
+                              Number(1, 2, 0, 45000) +
+                              Formula(2, 0, 0, stringResult, Bytes().u8(0x17).u8(1).chars8("x")) +
+                              Rec(rec::kString, Bytes().u16(5).chars8(kSum)) + Eof();
+    const QByteArray sheet2 = biff5::Bof(0x0010) + biff5::Label(0, 0, 0, kBook) + Eof();
+    for (const QString& stream : {QStringLiteral("Book"), QStringLiteral("BOOK")}) {
+        SCOPED_TRACE(stream.toStdString());
+        auto f = Open(globals + sheet1 + sheet2, stream);
+        EXPECT_EQ(f->CodePage(), 1251);
+        TSheets& s = f->Workbook().Sheets();
+        ASSERT_EQ(s.Count(), 2);
+        EXPECT_EQ(s.GetSheet(0)->Name(), QStringLiteral("Книга"));
+        EXPECT_EQ(s.GetSheet(1)->Name(), QStringLiteral("Лист"));
+        const RegionalSettings rs = RegionalSettings::Russian();
+        TCells& cells = s.GetSheet(0)->Cells();
+        EXPECT_EQ(cells.GetCell(0, 0)->ValueAsString(rs), QStringLiteral("Итого"));
+        EXPECT_EQ(cells.GetCell(0, 1)->ValueAsString(rs), QStringLiteral("Сумма"));  // RSTRING
+        EXPECT_EQ(cells.GetCell(1, 0)->Value(), CellValue::Date(EncodeDate(2023, 3, 15)));
+        EXPECT_EQ(cells.GetCell(1, 0)->ValueAsString(rs), QStringLiteral("15.03.2023"));
+        EXPECT_EQ(cells.GetCell(1, 1)->Value(), CellValue::Date(EncodeDate(2023, 3, 15)));  // 31
+        EXPECT_EQ(cells.GetCell(1, 2)->Value(), CellValue::Double(45000));
+        EXPECT_EQ(cells.GetCell(2, 0)->ValueAsString(rs), QStringLiteral("Сумма"));  // STRING
+        EXPECT_EQ(s.GetSheet(1)->Cells().GetCell(0, 0)->ValueAsString(rs), QStringLiteral("Книга"));
+    }
+}
+
+// Excel 5.0/95 protects a workbook with XOR obfuscation only, which is refused; a stream of an
+// older Excel (BIFF2 to BIFF4) is refused as no workbook stream of a known kind.
+TEST(ReaderRecords, Excel95RefusalsAndOlderVersions) {
+    const QByteArray filePass = Rec(rec::kFilePass, Bytes().u16(1).u16(0x1234));
+    TXLSFile f;
+    try {
+        f.OpenBytes(CompoundFile(biff5::Bof() + filePass + Eof(), QStringLiteral("Book")));
+        ADD_FAILURE() << "opened";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), kMsgEncryptionNotSupported);
+    }
+    const QByteArray biff4 = Rec(0x0409, Bytes().u16(0).u16(0x0100).u16(0)) + Eof();
+    try {
+        f.OpenBytes(CompoundFile(biff4, QStringLiteral("Book")));
+        ADD_FAILURE() << "opened";
+    } catch (const EXLSError& e) {
+        EXPECT_EQ(e.ErrorCode(), EXLS_STREAMNOTFOUND);
+    }
+}
+
+// An XF of an East-Asian built-in date format (27-36, 50-58) the workbook does not define makes
+// its numbers dates, shown as short dates; one the workbook defines goes by its text.
+TEST(ReaderRecords, EastAsianBuiltInFormatsAreDates) {
+    const QByteArray globals = Rec(rec::kFormat, Bytes().u16(30).xlstr("0.00", false)) + XF(0) +
+                               XF(31) + XF(57) + XF(30) + XF(26);
+    auto f = Open(OneSheetBook(globals, Number(0, 0, 1, 45000) + Number(0, 1, 2, 45000) +
+                                            Number(0, 2, 3, 45000) + Number(0, 3, 4, 45000)));
+    TCells& cells = f->Workbook().Sheets().GetSheet(0)->Cells();
+    const RegionalSettings rs = RegionalSettings::Russian();
+    EXPECT_EQ(cells.GetCell(0, 0)->Value(), CellValue::Date(EncodeDate(2023, 3, 15)));
+    EXPECT_EQ(cells.GetCell(0, 0)->ValueAsString(rs), QStringLiteral("15.03.2023"));
+    EXPECT_EQ(cells.GetCell(0, 1)->Value(), CellValue::Date(EncodeDate(2023, 3, 15)));
+    EXPECT_EQ(cells.GetCell(0, 2)->Value(), CellValue::Double(45000));
+    EXPECT_EQ(cells.GetCell(0, 2)->ValueAsString(rs), QStringLiteral("45000,00"));
+    EXPECT_EQ(cells.GetCell(0, 3)->Value(), CellValue::Double(45000));
+}
+
 TEST(ReaderRecords, SubstreamsFollowSheetsAndNestedChartsDoNotMoveThem) {
     const QByteArray chartBof = Rec(0x0809, Bytes().u16(0x0600).u16(0x0020).zeros(12));
     const QByteArray stream = Bof() + BoundSheet("A") + BoundSheet("Chart") + BoundSheet("C") +
@@ -78,21 +236,33 @@ TEST(ReaderRecords, SubstreamsFollowSheetsAndNestedChartsDoNotMoveThem) {
     EXPECT_EQ(s.GetSheet(2)->Cells().GetCell(0, 0)->Value(), CellValue::Double(3));
 }
 
+// Under a date format a serial is a date by the workbook's date system; one that names no date
+// (29.02.1900, below 0, past 31.12.9999) stays a number, and one below 1 is a time of day.
 TEST(ReaderRecords, DateSerialsFollowTheWorkbooksDateSystem) {
+    const double kNoDate = -1;
     struct Case {
         bool Date1904;
         double Serial;
-        int Y, M, D;
-    } cases[] = {{false, 45000, 2023, 3, 15}, {false, 59, 1900, 2, 28}, {false, 60, 1900, 3, 1},
-                 {false, 61, 1900, 3, 1},     {false, 1, 1900, 1, 1},   {true, 0, 1904, 1, 1},
-                 {true, 43538, 2023, 3, 15}};
+        double Days;  // kNoDate: a number
+    } cases[] = {{false, 45000, EncodeDate(2023, 3, 15)},
+                 {false, 59, EncodeDate(1900, 2, 28)},
+                 {false, 60, kNoDate},
+                 {false, 61, EncodeDate(1900, 3, 1)},
+                 {false, 1, EncodeDate(1900, 1, 1)},
+                 {false, 0.25, 0.25},
+                 {false, -3, kNoDate},
+                 {false, 1e12, kNoDate},
+                 {true, 0, EncodeDate(1904, 1, 1)},
+                 {true, 43538, EncodeDate(2023, 3, 15)},
+                 {true, -1, kNoDate}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Serial);
         const QByteArray globals =
             (c.Date1904 ? Rec(rec::kDateMode, Bytes().u16(1)) : QByteArray()) + kXFs;
         auto f = Open(OneSheetBook(globals, Number(0, 0, 1, c.Serial) + Number(0, 1, 0, c.Serial)));
         TCells& cells = f->Workbook().Sheets().GetSheet(0)->Cells();
-        EXPECT_EQ(cells.GetCell(0, 0)->Value(), CellValue::Date(EncodeDate(c.Y, c.M, c.D)));
+        EXPECT_EQ(cells.GetCell(0, 0)->Value(),
+                  c.Days == kNoDate ? CellValue::Double(c.Serial) : CellValue::Date(c.Days));
         EXPECT_EQ(cells.GetCell(0, 1)->Value(), CellValue::Double(c.Serial));  // General: a number
     }
 }

@@ -61,6 +61,7 @@ TEST(XLSXNumberFormat, DateSerials) {
     EXPECT_EQ(DateFromSerial(60, false), EncodeDate(1900, 3, 1));  // the phantom 1900-02-29
     EXPECT_EQ(DateFromSerial(61, false), EncodeDate(1900, 3, 1));
     EXPECT_EQ(DateFromSerial(44269.5, false), EncodeDate(2021, 3, 14) + 0.5);
+    EXPECT_EQ(DateFromSerial(0.5, false), 0.5);  // a time of day
     EXPECT_EQ(DateFromSerial(0, true), EncodeDate(1904, 1, 1));
     EXPECT_EQ(DateFromSerial(42807, true), EncodeDate(2021, 3, 14));
 }

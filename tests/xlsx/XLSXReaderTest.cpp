@@ -93,8 +93,8 @@ TEST(XLSXReader, DateFormatsMakeDates) {
     EXPECT_EQ(s.Value(1, 3), CellValue::Date(day + 0.25));
     EXPECT_EQ(s.Value(1, 4), CellValue::Double(44269));
     EXPECT_EQ(s.Value(1, 5), CellValue::Double(44269));
-    EXPECT_EQ(s.Value(1, 6), CellValue::Date(EncodeDate(1900, 3, 1)));
-    EXPECT_EQ(s.Value(1, 7), CellValue::Date(1.5));
+    EXPECT_EQ(s.Value(1, 6), CellValue::Double(60));  // 29.02.1900, a day that never was
+    EXPECT_EQ(s.Value(1, 7), CellValue::Date(0.5));   // a time of day
     EXPECT_EQ(s.Value(1, 8), CellValue::Double(12));
     EXPECT_EQ(s.Value(1, 9), CellValue::Double(44269));  // a style index past the table
 }
@@ -108,6 +108,58 @@ TEST(XLSXReader, Date1904System) {
     EXPECT_TRUE(s.Date1904());
     EXPECT_EQ(s.Value(1, 1), CellValue::Date(EncodeDate(2021, 3, 14)));
     EXPECT_EQ(s.Value(1, 2), CellValue::Double(5));
+}
+
+// Excel's extension element <x15:workbookPr> (without date1904) after the workbook's own
+// properties leaves the 1904 date system in force.
+TEST(XLSXReader, Date1904SystemBesideAnExtensionsWorkbookPr) {
+    TBook b;
+    b.WorkbookPr = "date1904=\"1\"";
+    b.WorkbookExt =
+        "<ext uri=\"{140A7554-4E8B-4BDE-BA4E-5DA9E6A9E1E2}\" "
+        "xmlns:x15=\"http://schemas.microsoft.com/office/spreadsheetml/2010/11/main\">"
+        "<x15:workbookPr chartTrackingRefBase=\"1\"/></ext>";
+    b.CellXfs = "<xf numFmtId=\"0\"/><xf numFmtId=\"14\"/>";
+    b.SheetData = "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>42807</v></c></row>";
+    const TXLSXSheet s = Read(b);
+    EXPECT_TRUE(s.Date1904());
+    EXPECT_EQ(s.Value(1, 1), CellValue::Date(EncodeDate(2021, 3, 14)));
+}
+
+// The East-Asian built-in formats (27-36, 50-58) are dates without a definition in the
+// workbook; one the workbook defines goes by its definition.
+TEST(XLSXReader, EastAsianBuiltInFormatsAreDates) {
+    TBook b;
+    b.NumFmts = "<numFmt numFmtId=\"30\" formatCode=\"0.00\"/>";
+    b.CellXfs =
+        "<xf numFmtId=\"0\"/><xf numFmtId=\"27\"/><xf numFmtId=\"31\"/><xf numFmtId=\"58\"/>"
+        "<xf numFmtId=\"30\"/><xf numFmtId=\"26\"/><xf numFmtId=\"59\"/>";
+    b.SheetData =
+        "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>44269</v></c><c r=\"B1\" s=\"2\"><v>44269</v></c>"
+        "<c r=\"C1\" s=\"3\"><v>44269</v></c><c r=\"D1\" s=\"4\"><v>44269</v></c>"
+        "<c r=\"E1\" s=\"5\"><v>44269</v></c><c r=\"F1\" s=\"6\"><v>44269</v></c></row>";
+    const TXLSXSheet s = Read(b);
+    const CellValue date = CellValue::Date(EncodeDate(2021, 3, 14));
+    EXPECT_EQ(s.Value(1, 1), date);
+    EXPECT_EQ(s.Value(1, 2), date);
+    EXPECT_EQ(s.Value(1, 3), date);
+    EXPECT_EQ(s.Value(1, 4), CellValue::Double(44269));  // 30, defined as "0.00"
+    EXPECT_EQ(s.Value(1, 5), CellValue::Double(44269));  // 26 and 59 are no dates
+    EXPECT_EQ(s.Value(1, 6), CellValue::Double(44269));
+}
+
+// Cell references and merged areas in lower case ("b2"), as spreadsheet programs read them.
+TEST(XLSXReader, LowerCaseReferences) {
+    TBook b;
+    b.SheetData =
+        "<row r=\"1\"><c r=\"a1\"><v>1</v></c><c r=\"Ab1\"><v>2</v></c></row>"
+        "<row r=\"2\"><c r=\"b2\" t=\"inlineStr\"><is><t>x</t></is></c></row>";
+    b.AfterData = "<mergeCells count=\"1\"><mergeCell ref=\"c3:d3\"/></mergeCells>";
+    const TXLSXSheet s = Read(b);
+    EXPECT_EQ(s.Value(1, 1), CellValue::Double(1));
+    EXPECT_EQ(s.Value(1, 28), CellValue::Double(2));
+    EXPECT_EQ(s.Value(2, 2), CellValue::WideString(U("x")));
+    EXPECT_TRUE(s.IsMerged(3, 4));
 }
 
 TEST(XLSXReader, CellsWithoutReferencesAreNumberedInOrder) {
