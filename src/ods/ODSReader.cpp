@@ -352,7 +352,7 @@ public:
     }
 
     void Characters(const char* data, int length) override {
-        if (FParaDepth < 0 || FSkipDepth >= 0 || !FWantText) return;
+        if (FParaDepth < 0 || FSkipDepth >= 0 || !Collecting()) return;
         PutText(data, data + length);
     }
 
@@ -462,7 +462,7 @@ private:
         const TAttribute* type = nullptr;
         const TAttribute* stringValue = nullptr;
         const TAttribute* style = nullptr;
-        bool error = false;
+        bool error = false, formula = false;
         for (int i = 0; i < count; ++i) {
             const TAttribute& a = attrs[i];
             const TNamespaces::TId ns = FNs.Of(a.Uri);
@@ -475,6 +475,8 @@ private:
                     rowsSpanned = Count(a);
                 else if (a.NameIs("style-name"))
                     style = &a;
+                else if (a.NameIs("formula"))
+                    formula = true;
             } else if (ns == TNamespaces::nsOffice) {
                 if (a.NameIs("value-type"))
                     type = &a;
@@ -490,6 +492,7 @@ private:
         // The value, when the attributes hold it; otherwise the paragraphs' text is wanted.
         FKind = kNone;
         FWantText = false;
+        FErrorShown = false;
         if (error) return;  // an error value (#DIV/0!) gives the cell no value, as in .xlsx
         if (!type) {
             FWantText = true;  // no type: a text, if the cell holds one
@@ -498,6 +501,9 @@ private:
             Pick(attrs, count, "value");
             if (FPicked && ParseDouble(FPicked->Value, FPicked->Value + FPicked->Length, FNum)) {
                 FKind = kNumber;
+                // A formula's number beside an error text (a writer without LibreOffice's value
+                // type, whose formula LibreOffice cannot compute either): its text tells.
+                FErrorShown = formula;
                 // A number its style shows as a date or as TRUE/FALSE is one, as LibreOffice
                 // reads it: the cell's style, else the row's, else the column's.
                 const std::string& fallback = FRowStyle.empty() ? ColumnStyle(FCol) : FRowStyle;
@@ -564,7 +570,7 @@ private:
             if (FDepth == FCellDepth + 1 && std::strcmp(name, "p") == 0 &&
                 FNs.Of(uri) == TNamespaces::nsText) {
                 FParaDepth = FDepth;
-                if (FWantText && FParagraphs++ > 0) FText += '\n';
+                if (Collecting() && FParagraphs++ > 0) FText += '\n';
             } else {
                 FSkipDepth = FDepth;
             }
@@ -574,7 +580,7 @@ private:
             FSkipDepth = FDepth;  // a frame, an annotation, a note: not the cell's text
             return;
         }
-        if (!FWantText) return;
+        if (!Collecting()) return;
         if (std::strcmp(name, "s") == 0) {
             int64_t spaces = 1;
             for (int i = 0; i < count; ++i)
@@ -602,9 +608,23 @@ private:
             Fail(EODS_TOO_MANY_CELLS, QStringLiteral("a text longer than the reader keeps"));
     }
 
+    // Whether the paragraphs' text is kept: a text is wanted, or a formula's shown error.
+    bool Collecting() const { return FWantText || FErrorShown; }
+
+    // The text a spreadsheet shows for an error value (#NAME?, #DIV/0!, Err:502 ...).
+    static bool IsErrorText(const std::string& t) {
+        static const char* const kErrors[] = {"#NAME?", "#DIV/0!", "#VALUE!", "#REF!",
+                                              "#N/A",   "#NUM!",   "#NULL!"};
+        for (const char* e : kErrors)
+            if (t == e) return true;
+        return t.size() > 4 && t.compare(0, 4, "Err:") == 0 &&
+               t.find_first_not_of("0123456789", 4) == std::string::npos;
+    }
+
     void EndCell() {
         const int64_t col = FCol;
         FCol += FCellRepeat;
+        if (FErrorShown && FKind != kString && IsErrorText(FText)) FKind = kNone;
         if (FWantText && FKind == kNone && FParagraphs > 0) FKind = kString;
         if (FKind == kNone) return;
         if (FKind == kString && FText.empty()) return;  // an empty text is no value
@@ -755,6 +775,7 @@ private:
     double FNum = 0;
     const TAttribute* FPicked = nullptr;
     bool FWantText = false;
+    bool FErrorShown = false;  // a formula cell: its text is kept to tell an error shown
     int FParagraphs = 0;
     std::string FText;
 };

@@ -276,6 +276,25 @@ TEST(ODSReader, DeferredContentReadsTheSame) {
     EXPECT_EQ(full.Value(1, 1).AsWide(), "a\nb");
 }
 
+// A formula's number written beside an error text, without LibreOffice's value type for errors,
+// is an error (LibreOffice cannot compute the formula either): no value; a formula's number with
+// its own text is the number.
+TEST(ODSReader, AFormulaShowingAnErrorHasNoValue) {
+    const TXLSXSheet s = Read(
+        Row("<table:table-cell table:formula=\"of:=NumFmt([.B2])\" office:value-type=\"float\" "
+            "office:value=\"0\"><text:p>#NAME?</text:p></table:table-cell>"
+            "<table:table-cell table:formula=\"of:=1/0\" office:value-type=\"float\" "
+            "office:value=\"0\"><text:p>Err:502</text:p></table:table-cell>"
+            "<table:table-cell table:formula=\"of:=2+3\" office:value-type=\"float\" "
+            "office:value=\"5\"><text:p>5</text:p></table:table-cell>"
+            "<table:table-cell office:value-type=\"float\" office:value=\"7\">"
+            "<text:p>#NAME?</text:p></table:table-cell>"));
+    EXPECT_TRUE(s.Value(1, 1).IsEmpty());
+    EXPECT_TRUE(s.Value(1, 2).IsEmpty());
+    EXPECT_EQ(s.Value(1, 3), CellValue::Double(5));
+    EXPECT_EQ(s.Value(1, 4), CellValue::Double(7));  // no formula: the number stands
+}
+
 // A number whose cell style shows it as a date (or a time) is a date, one shown as TRUE/FALSE a
 // Boolean, as LibreOffice reads them: by the cell's own style, its row's or its column's default
 // style, and through parent styles in styles.xml; numbers count days from the null date.
