@@ -228,28 +228,33 @@ private:
     bool& FReleased;
 };
 
-// The desktop's launcher is asked to open the folder: one that fails at once (it found no
-// program for folders) is a failure; one that succeeds was given the folder's path.
-TEST(FolderOpener, TakesTheLaunchersAnswer) {
+// The desktop's launcher is given the folder and left to run; one that ends with a failure (it
+// found no program for folders) is reported then, one that succeeds is not.
+TEST(FolderOpener, ReportsALauncherThatFails) {
     QTemporaryDir bin;
     const QString folder = bin.filePath(QString::fromUtf8("папка с файлом"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QByteArray path = qgetenv("PATH");
-    const struct {
-        const char* script;
-        bool opened;
-    } cases[] = {
-        {"#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/asked\"\nexit 0\n", true},
-        {"#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/asked\"\nexit 3\n", false},
-    };
-    for (const auto& c : cases) {
+    for (int code : {0, 3}) {
         QFile::remove(bin.filePath("asked"));
         const QString launcher = bin.filePath("xdg-open");
-        ASSERT_TRUE(WriteFile(launcher, c.script));
+        ASSERT_TRUE(WriteFile(launcher,
+                              "#!/bin/sh\nsleep 0.2\nprintf '%s' \"$1\" > \"$(dirname "
+                              "\"$0\")/asked\"\nexit " +
+                                  QByteArray::number(code) + "\n"));
         QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", bin.path().toLocal8Bit() + ':' + path);
-        EXPECT_EQ(OpenFolderInDesktop(QUrl::fromLocalFile(folder)), c.opened) << c.script;
+        int failures = 0;
+        EXPECT_TRUE(OpenFolderInDesktop(QUrl::fromLocalFile(folder), [&] { ++failures; }));
         qputenv("PATH", path);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return QFileInfo::exists(bin.filePath("asked")); }, 10000));
+        if (code != 0) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return failures == 1; }, 10000));
+        } else {
+            QTest::qWait(500);  // time for its end to arrive: a success is not reported
+            EXPECT_EQ(failures, 0);
+        }
         QFile asked(bin.filePath("asked"));
         ASSERT_TRUE(asked.open(QIODevice::ReadOnly));
         EXPECT_EQ(QString::fromLocal8Bit(asked.readAll()), folder);
@@ -311,8 +316,7 @@ TEST_F(WindowTest, EveryRunEndsWithTheBarTellingWhatHappened) {
         if (c.noInn) Edit(*w, "eINN")->clear();
         ClickConvert(*w, Qt::LeftButton, c.forced ? Qt::ShiftModifier : Qt::NoModifier);
         const QStringList lines = w->Log().Lines();
-        EXPECT_EQ(Prompts.Shown.size(), c.noInn ? 1 : 0)
-            << Prompts.Shown.join("\n").toStdString();
+        EXPECT_EQ(Prompts.Shown.size(), c.noInn ? 1 : 0) << Prompts.Shown.join("\n").toStdString();
         // Every run that reached the conversion ends with its closing line.
         if (!c.noInn && !c.book.empty())
             EXPECT_EQ(lines.value(lines.size() - 1), QString::fromUtf8("Выполнение завершено!"));

@@ -8,37 +8,28 @@
 
 namespace orv {
 
-namespace {
-
-// How long the launcher is waited for: it hands the folder to the file manager and ends in a
-// fraction of a second, or fails as fast when there is none.
-constexpr int kLauncherWaitMs = 2000;
-
-}  // namespace
-
-bool OpenFolderInDesktop(const QUrl& url) {
+bool OpenFolderInDesktop(const QUrl& url, std::function<void()> failed) {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (!launcher.isEmpty()) {
+        // xdg-open looks for a program for a while and may wait for the one it starts: the
+        // window does not wait for it. It is not ended with the window either, which would
+        // take the file manager with it.
         auto* process = new QProcess;
         process->setProgram(launcher);
         process->setArguments({url.toLocalFile()});
         process->setStandardOutputFile(QProcess::nullDevice());
         process->setStandardErrorFile(QProcess::nullDevice());
+        QObject::connect(process, &QProcess::finished, process,
+                         [process, failed](int code, QProcess::ExitStatus status) {
+                             if ((status != QProcess::NormalExit || code != 0) && failed) failed();
+                             process->deleteLater();
+                         });
         process->start();
-        if (!process->waitForStarted(kLauncherWaitMs)) {
+        if (!process->waitForStarted()) {
             delete process;
             return false;
         }
-        if (process->waitForFinished(kLauncherWaitMs)) {
-            const bool opened =
-                process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
-            delete process;
-            return opened;
-        }
-        // Still running: it waits for the program it started. It is left to end by itself, and
-        // not ended with the window, which would take the file manager with it.
-        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
         return true;
     }
 #endif

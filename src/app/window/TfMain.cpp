@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -288,7 +289,7 @@ QWidget* TfMain::BuildMainPage() {
     groups->addWidget(gbCompany, 3);
     groups->addWidget(gbExtra, 2);
     mainBox->addLayout(groups);
-    mainBox->addStretch();
+    mainBox->addStretch(1);  // a taller window gives its height here, not to the rows above
     return page;
 }
 
@@ -447,7 +448,18 @@ void TfMain::SetDialogs(WindowDialogs* dialogs) {
 }
 
 void TfMain::SetUrlOpener(UrlOpener open) {
-    FOpenUrl = open ? std::move(open) : UrlOpener(OpenFolderInDesktop);
+    if (open) {
+        FOpenUrl = std::move(open);
+        return;
+    }
+    // The launcher may give up a while later; the window is told then, if it is still there.
+    FOpenUrl = [this](const QUrl& url) {
+        const QPointer<TfMain> window(this);
+        const QString folder = url.toLocalFile();
+        return OpenFolderInDesktop(url, [window, folder] {
+            if (window) window->TellFolderNotOpened(folder);
+        });
+    };
 }
 
 void TfMain::ShowPage(WindowPage page) { pcMain->setCurrentIndex(int(page)); }
@@ -769,12 +781,15 @@ void TfMain::HideSavedFile() {
 
 void TfMain::btnOpenFolderClick() {
     if (FSavedFolder.isEmpty()) return;
+    if (!FOpenUrl(QUrl::fromLocalFile(FSavedFolder))) TellFolderNotOpened(FSavedFolder);
+}
+
+void TfMain::TellFolderNotOpened(const QString& folder) {
     // Where no program opens folders, the user still learns where the file is; the box's text
     // can be selected and copied.
-    if (!FOpenUrl(QUrl::fromLocalFile(FSavedFolder)))
-        FPrompts->Warning(U("Не найдена программа, которая открывает каталоги.\r\nXML файл "
-                            "сохранен в каталоге:\r\n%1")
-                              .arg(QDir::toNativeSeparators(FSavedFolder)));
+    FPrompts->Warning(U("Не найдена программа, которая открывает каталоги.\r\nXML файл "
+                        "сохранен в каталоге:\r\n%1")
+                          .arg(QDir::toNativeSeparators(folder)));
 }
 
 void TfMain::aSaveLogExecute() {

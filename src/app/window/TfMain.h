@@ -120,6 +120,8 @@ private:
     bool CorrectionNumberAccepted();
     // Leaves the bar in the state of the run's outcome.
     void ShowOutcomeOnBar(const ConvertResult& result, bool forced);
+    // Says that no program opened the folder, and shows its path.
+    void TellFolderNotOpened(const QString& folder);
     void ShowPage(WindowPage page);
     void FocusControlOf(FocusControl control);
     void ShowLogMenu(const QPoint& pos);
