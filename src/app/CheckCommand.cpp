@@ -22,7 +22,9 @@ void WriteSchemaFile(BookKind aKind, const QString& aPath) {
     text.replace("\n", "\r\n");
 
     QSaveFile file(aPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    // Flushed before the commit, which takes a failed last write (a full disk) for success.
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush() ||
+        !file.commit())
         throw ECheckError(QStringLiteral("Не удалось записать файл схемы '%1': %2")
                               .arg(QDir::toNativeSeparators(aPath), file.errorString()));
 }

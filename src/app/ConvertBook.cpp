@@ -9,6 +9,7 @@
 
 #include "app/ConvertCommand.h"
 #include "app/RunBookLines.h"
+#include "app/SaveFailure.h"
 #include "book/BookOutput.h"
 #include "book/FieldChecks.h"
 #include "book/XMLSalesBook.h"
@@ -94,10 +95,9 @@ void ReportGuard(const TCheckResult& aCheck, TXMLSalesBook& aBook, const ColumnT
         checks.SetLine(line, line >= 0 ? numbers.at(line) : QString());
         // The text read: the cell of the first column the problem names.
         const std::vector<int> columns = ColumnsNamedIn(aText);
-        checks.SetField(columns,
-                        line >= 0 && !columns.empty()
-                            ? aTable[size_t(columns.front() - 1)].StrValues.at(line)
-                            : QString());
+        checks.SetField(columns, line >= 0 && !columns.empty()
+                                     ? aTable[size_t(columns.front() - 1)].StrValues.at(line)
+                                     : QString());
         checks.Report(QStringLiteral("№") + (aLineNo.isEmpty() ? aBook.CurNo() : aLineNo) + aWhat +
                       aText);
     };
@@ -159,8 +159,18 @@ ConvertResult ConvertCommand::Convert(bool aForced) {
     r.ErrCount = writer->ErrCount();
     r.OutputPath = path;
     bool saved = false;
+    // A file that cannot be written ends the run as one not made, and the log says why.
+    std::optional<EXMLWriteError> writeFailure;
+    auto save = [&](TSaveGuard* aGuard) {
+        try {
+            return writer->Save(aGuard);
+        } catch (const EXMLWriteError& e) {
+            writeFailure = e;
+            return false;
+        }
+    };
     if (aForced) {
-        saved = writer->Save();
+        saved = save(nullptr);
     } else if (writer->ErrCount() == 0) {
         // Forced output writes the file as it stands; otherwise the file must pass the check:
         // a long document in two halves at once before it is written, any other (or one the
@@ -168,19 +178,25 @@ ConvertResult ConvertCommand::Convert(bool aForced) {
         if (const std::optional<TCheckResult> halves =
                 CheckLinesInHalves(*writer, s.Kind, path, FContext.CheckHalvesFrom)) {
             if (halves->Valid())
-                saved = writer->Save();
+                saved = save(nullptr);
             else
                 ReportGuard(*halves, *writer, FContext.Table);
         } else {
             TSchemaGuard guard(s.Kind, path);
-            saved = writer->Save(&guard);
-            if (!saved) ReportGuard(ResultOf(guard.Check()), *writer, FContext.Table);
+            saved = save(&guard);
+            if (!saved && !writeFailure)
+                ReportGuard(ResultOf(guard.Check()), *writer, FContext.Table);
         }
     }
     r.ErrCount = writer->ErrCount();
     if (saved) {
         FContext.Log.Append(QString::fromUtf8("XML файл сохранен под именем \"%1\".").arg(path));
         r.Outcome = ConvertOutcome::coSaved;
+    } else if (writeFailure) {
+        r.WriteFailure =
+            SaveFailureCause(writeFailure->Errno(), writeFailure->Folder(), writeFailure->Reason());
+        FContext.Log.Append(SaveFailureLine(path, r.WriteFailure));
+        r.Outcome = ConvertOutcome::coNotSaved;
     } else {
         FContext.Log.Append(
             QString::fromUtf8("Во время выполнения обнаружены ошибки! XML файл не сформирован."));

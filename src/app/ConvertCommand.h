@@ -50,6 +50,8 @@ struct ConvertResult {
     QString OutputPath;
     // coAborted: the text for the application's error box.
     QString ErrorText;
+    // coNotSaved: why the file could not be written (empty when errors kept it from being made).
+    QString WriteFailure;
     // Errors counted in the data (coSaved, coNotSaved).
     int ErrCount = 0;
 };

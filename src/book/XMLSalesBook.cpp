@@ -80,7 +80,8 @@ bool TXMLSalesBook::Save(TSaveGuard* aGuard) {
     if (FOutput->Save(FFileName, &error, aGuard, &refused)) return true;
     if (refused) return false;
     throw EXMLWriteError(QStringLiteral("Не удалось сохранить XML файл \"") + FFileName +
-                         QStringLiteral("\": ") + error);
+                             QStringLiteral("\": ") + error,
+                         FOutput->SaveErrno(), error, FOutput->SaveFolder());
 }
 
 }  // namespace orv

@@ -25,15 +25,28 @@ private:
     QString FMessage;
 };
 
-// The document could not be written; an existing file of that name is left untouched.
+// The document could not be written; an existing file of that name is left untouched. A failed
+// write of the file keeps the system's error number (0 when unknown), its own text of it and
+// the folder it was writing in.
 class EXMLWriteError : public std::runtime_error {
 public:
-    explicit EXMLWriteError(const QString& aMessage)
-        : std::runtime_error(aMessage.toStdString()), FMessage(aMessage) {}
+    explicit EXMLWriteError(const QString& aMessage, int aErrno = 0, QString aReason = {},
+                            QString aFolder = {})
+        : std::runtime_error(aMessage.toStdString()),
+          FMessage(aMessage),
+          FErrno(aErrno),
+          FReason(std::move(aReason)),
+          FFolder(std::move(aFolder)) {}
     const QString& Message() const { return FMessage; }
+    int Errno() const { return FErrno; }
+    const QString& Reason() const { return FReason; }
+    const QString& Folder() const { return FFolder; }
 
 private:
     QString FMessage;
+    int FErrno;
+    QString FReason;
+    QString FFolder;
 };
 
 // What the writer works with; all owned by the caller and alive as long as the writer.

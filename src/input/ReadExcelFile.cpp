@@ -250,6 +250,8 @@ bool ReadExcelFile(ReadContext& ctx, const SheetOpener& open) {
         failure = std::current_exception();
     }
     if (!sheet) {
+        // The cause goes to the log as well, where it stays after the box is closed.
+        ctx.Log.Append(OpenFailureLogLine(path, failure));
         ctx.Prompts.Information(OpenFailureMessage(path, failure));
         return false;
     }

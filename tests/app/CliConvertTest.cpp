@@ -205,9 +205,16 @@ TEST(CliConvert, DataErrorsWriteNothingUnlessForced) {
     EXPECT_EQ(forced.Exit, 0);
     EXPECT_EQ(kit.Files().size(), 1);
 
-    const CliRun aborted = RunCli(kit.Convert({"--mri", "1", "--ifns", "2", "--correction", "x"}));
-    EXPECT_EQ(aborted.Exit, 1);
-    EXPECT_TRUE(aborted.Err.contains("\"x\""));
+    // A correction number that is no whole number is refused before the book is read.
+    for (const char* bad : {"x", "2.", "", "1 "}) {
+        const CliRun refused =
+            RunCli(kit.Convert({"--mri", "1", "--ifns", "2", "--correction", bad}));
+        EXPECT_EQ(refused.Exit, 2) << bad;
+        EXPECT_TRUE(refused.Err.contains(
+            QStringLiteral("--correction needs a whole number, not '%1'").arg(bad)))
+            << refused.Err.toStdString();
+        EXPECT_TRUE(refused.Out.isEmpty());
+    }
     EXPECT_EQ(kit.Files().size(), 1);
 }
 
@@ -216,18 +223,19 @@ TEST(CliConvert, UnreadableWorkbookExitsWith1) {
     const QString book = dir.filePath("book.xls");
     ASSERT_TRUE(WriteFile(book, "this is not a workbook"));
     const QString openMessage = QString::fromUtf8(
-                                    "Невозможно открыть файл \"%1\".\r\nВозможно он используется "
-                                    "или открыт в другой программе.")
+                                    "Невозможно открыть файл \"%1\".\r\nФайл не является "
+                                    "книгой (.xls, .xlsx, .ods).")
                                     .arg(book);
     const CliRun convert =
         RunCli({"convert", "--inn", "770123456703", "--mri", "1", "--ifns", "2", book, dir.path()});
     EXPECT_EQ(convert.Exit, 1);
     EXPECT_TRUE(convert.Err.contains(openMessage));
     EXPECT_EQ(convert.OutLines(),
-              QStringList{QString::fromUtf8("В файле \"%1\" не содержится Книга покупок, для нее "
-                                            "не определены заголовки столбцов или имеются "
-                                            "другие ошибки.")
-                              .arg(book)});
+              QStringList({QString(openMessage).replace("\r\n", " "),
+                           QString::fromUtf8("В файле \"%1\" не содержится Книга покупок, для "
+                                             "нее не определены заголовки столбцов или имеются "
+                                             "другие ошибки.")
+                               .arg(book)}));
 
     const CliRun read = RunCli({"read", book});
     EXPECT_EQ(read.Exit, 1);

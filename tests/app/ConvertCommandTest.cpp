@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <cerrno>
 
 #include "ConvertTestKit.h"
+#include "app/SaveFailure.h"
 #include "validate/SchemaMessages.h"
 
 namespace orv {
@@ -192,11 +194,14 @@ TEST(ConvertCommand, UnreadableWorkbookGivesOpenMessageAndNoBookLine) {
     const ConvertResult r = ConvertCommand(kit.Context).Execute(false);
     EXPECT_EQ(r.Outcome, ConvertOutcome::coNoBook);
     EXPECT_EQ(kit.Prompts.Infos,
-              QStringList{QString::fromUtf8("Невозможно открыть файл \"%1\".\r\nВозможно он "
-                                            "используется или открыт в другой программе.\r\n"
-                                            "Файл не является книгой Excel.")
+              QStringList{QString::fromUtf8("Невозможно открыть файл \"%1\".\r\n"
+                                            "Файл не является книгой (.xls, .xlsx, .ods).")
                               .arg(kit.Settings.SourcePath)});
-    EXPECT_EQ(kit.Log.Count(), 1);
+    EXPECT_EQ(kit.Log.Count(), 2);
+    EXPECT_EQ(kit.Log.Lines().first(),
+              QString::fromUtf8("Невозможно открыть файл \"%1\". Файл не является книгой (.xls, "
+                                ".xlsx, .ods).")
+                  .arg(kit.Settings.SourcePath));
 }
 
 TEST(ConvertCommand, FileNameShape) {
@@ -330,15 +335,71 @@ TEST(ConvertCommand, NonIntegerCorrectionNumbersAbortTheRun) {
     EXPECT_TRUE(line.OutputFiles().isEmpty());
 }
 
-TEST(ConvertCommand, FailedSaveAbortsWithoutClosingLine) {
-    RunKit kit;
-    kit.FillTable({CleanLine(1)});
-    kit.Settings.DestinationFolder = kit.Dir.filePath("missing");
-    const ConvertResult r = ConvertCommand(kit.Context).CreateSalesBook(false);
-    EXPECT_EQ(r.Outcome, ConvertOutcome::coAborted);
-    EXPECT_FALSE(r.ErrorText.isEmpty());
-    EXPECT_TRUE(kit.Log.Lines().isEmpty());
-    EXPECT_FALSE(QDir(kit.Settings.DestinationFolder).exists());
+// A file that cannot be written is said in the log, in Russian, and the run ends as every run
+// does; nothing is left in the folder. The folder goes away while the book is read (as a
+// removed stick would), or the name is longer than a file name can be (forced: the check
+// before saving would refuse so long a file identifier first).
+TEST(ConvertCommand, FailedSaveIsLoggedAndTheRunEnds) {
+    const struct {
+        const char* name;
+        bool removeFolder;
+        int mriLength;
+        bool forced;
+        const char* cause;
+    } cases[] = {
+        {"folder gone", true, 4, false, "каталог \"%1\" не найден"},
+        {"folder gone, forced", true, 4, true, "каталог \"%1\" не найден"},
+        {"name too long", false, 250, true, "слишком длинное имя файла или путь к нему"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunKit kit;
+        kit.SetBook({CleanLine(1)});
+        kit.Settings.MriCode = QString(c.mriLength, QLatin1Char('7'));
+        const QString folder = kit.Settings.DestinationFolder;
+        const SheetOpener open = kit.Context.OpenSheet;
+        kit.Context.OpenSheet = [&](const QString& path, bool automation,
+                                    const RegionalSettings& rs) {
+            if (c.removeFolder) QDir(folder).removeRecursively();
+            return open(path, automation, rs);
+        };
+        const ConvertResult r = ConvertCommand(kit.Context).Execute(c.forced);
+        EXPECT_EQ(r.Outcome, ConvertOutcome::coNotSaved);
+        QString cause = QString::fromUtf8(c.cause);
+        if (c.removeFolder) cause = cause.arg(folder);
+        EXPECT_EQ(r.WriteFailure, cause);
+        QStringList expected{
+            QString::fromUtf8("XML файл \"%1\" не сохранен: %2.").arg(r.OutputPath, r.WriteFailure),
+            kDone};
+        if (c.forced) expected.prepend(kForcedLine);
+        EXPECT_EQ(kit.Log.Lines(), expected);
+        EXPECT_TRUE(kit.Prompts.Infos.isEmpty());
+        if (!c.removeFolder) EXPECT_TRUE(kit.OutputFiles().isEmpty());
+    }
+}
+
+// The causes the system's error numbers name; those a test cannot bring about here (a folder
+// without rights, as the superuser; a full disk) are read from the table alone.
+TEST(ConvertCommand, SaveFailureCauses) {
+    const QString f = QStringLiteral("/srv/out");
+    EXPECT_EQ(SaveFailureCause(EACCES, f, "Permission denied"),
+              QString::fromUtf8("нет прав на запись в каталог \"/srv/out\""));
+    EXPECT_EQ(SaveFailureCause(EPERM, f, {}),
+              QString::fromUtf8("нет прав на запись в каталог \"/srv/out\""));
+    EXPECT_EQ(SaveFailureCause(EROFS, f, {}),
+              QString::fromUtf8("каталог \"/srv/out\" доступен только для чтения"));
+    EXPECT_EQ(SaveFailureCause(ENOSPC, f, {}),
+              QString::fromUtf8("на диске не хватает места (каталог \"/srv/out\")"));
+    EXPECT_EQ(SaveFailureCause(EDQUOT, f, {}), SaveFailureCause(ENOSPC, f, {}));
+    EXPECT_EQ(
+        SaveFailureCause(EFBIG, f, {}),
+        QString::fromUtf8("файл больше, чем позволяет записать система (каталог \"/srv/out\")"));
+    EXPECT_EQ(SaveFailureCause(ENAMETOOLONG, f, {}),
+              QString::fromUtf8("слишком длинное имя файла или путь к нему"));
+    // Anything else keeps the system's own text, or says that the cause is not known.
+    EXPECT_EQ(SaveFailureCause(EXDEV, f, "Invalid cross-device link"),
+              QString::fromUtf8("ошибка системы (Invalid cross-device link)"));
+    EXPECT_EQ(SaveFailureCause(0, f, {}), QString::fromUtf8("причина неизвестна"));
 }
 
 // A command started from the events a run lets through is refused, not run on the same table.

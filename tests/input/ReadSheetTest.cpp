@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <stdexcept>
 
 #include "common/RegionalSettings.h"
@@ -314,15 +316,33 @@ TEST(ReadSheet, NoHeaderGivesFalseWithoutMessage) {
     EXPECT_TRUE(r.Log.Lines().isEmpty());
 }
 
-TEST(ReadExcelFile, UnopenableWorkbookShowsTheOpenMessageOnly) {
+// The box leads with the cause when it is known, and the log keeps it; a workbook that failed
+// for no known reason may be held by another program, and the box says so.
+TEST(ReadExcelFile, UnopenableWorkbookGivesItsCauseInTheBoxAndTheLog) {
     Reader r;
     r.Settings.SourcePath = QString::fromUtf8("  /nonexistent/книга.xls \t");
     EXPECT_FALSE(ReadExcelFile(r.Ctx));
-    EXPECT_EQ(r.Prompts.Infos,
-              QStringList{QString::fromUtf8(
-                  "Невозможно открыть файл \"/nonexistent/книга.xls\".\r\nВозможно он "
-                  "используется или открыт в другой программе.\r\nФайл не найден.")});
-    EXPECT_TRUE(r.Log.Lines().isEmpty());
+    EXPECT_EQ(r.Prompts.Infos, QStringList{QString::fromUtf8("Невозможно открыть файл "
+                                                             "\"/nonexistent/книга.xls\".\r\n"
+                                                             "Файл не найден.")});
+    EXPECT_EQ(r.Log.Lines(), QStringList{QString::fromUtf8("Невозможно открыть файл "
+                                                           "\"/nonexistent/книга.xls\". "
+                                                           "Файл не найден.")});
+
+    QTemporaryDir dir;
+    const QString book = dir.filePath("book.xls");
+    ASSERT_TRUE(test::WriteFile(book, "a workbook no reader named a fault of"));
+    Reader unknown;
+    unknown.Settings.SourcePath = book;
+    EXPECT_FALSE(ReadExcelFile(unknown.Ctx, [](const QString&, bool, const RegionalSettings&) {
+        return std::unique_ptr<SheetSource>();
+    }));
+    EXPECT_EQ(unknown.Prompts.Infos,
+              QStringList{QString::fromUtf8("Невозможно открыть файл \"%1\".\r\nВозможно он "
+                                            "используется или открыт в другой программе.\r\n"
+                                            "Файл поврежден.")
+                              .arg(book)});
+    EXPECT_EQ(unknown.Log.Count(), 1);
 }
 
 TEST(ReadExcelFile, OpensTheTrimmedPathWithTheChosenBackEndAndReleasesIt) {

@@ -37,7 +37,6 @@ TEST_F(WindowTest, FirstStartShowsTheDefaults) {
     w->show();
     EXPECT_EQ(w->windowTitle(), kTitle + " (ver. " ORVENDA_VERSION ")");
     EXPECT_EQ(w->size(), QSize(632, 471));
-    EXPECT_EQ(w->minimumSize(), w->maximumSize());
     EXPECT_EQ(w->CurrentPage(), WindowPage::pgMain);
     EXPECT_EQ(w->focusWidget(), Edit(*w, "eName"));
 
@@ -123,7 +122,10 @@ TEST_F(WindowTest, EveryStoredPropertyRoundTripsUnderItsValueName) {
                          "cbCurrCode_Checked",
                          "cbDataType_ItemIndex",
                          "rb1C_Checked",
-                         "rbCust_Checked"};
+                         "rbCust_Checked",
+                         "fMain_Width",
+                         "fMain_Height",
+                         "fMain_Maximized"};
     QStringList keys = file.childKeys();
     names.sort();
     keys.sort();
@@ -219,6 +221,7 @@ TEST_F(WindowTest, CorrectionNumberRulesWithoutErrorBoxes) {
     EXPECT_TRUE(last->isChecked());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     QTest::keyClicks(corr, ".");
+    EXPECT_EQ(corr->text(), "");
     EXPECT_TRUE(last->isChecked());
     EXPECT_TRUE(Prompts.Shown.isEmpty());
 
@@ -246,16 +249,90 @@ TEST_F(WindowTest, CorrectionNumberKeyFilterAndPaste) {
     QApplication::sendEvent(corr, &cyrillic);
     EXPECT_EQ(corr->text(), "12");
     QTest::keyClicks(corr, ".");
-    EXPECT_EQ(corr->text(), "12.");
-    QTest::keyClick(corr, Qt::Key_Backspace);
+    EXPECT_EQ(corr->text(), "12");
     QTest::keyClick(corr, Qt::Key_Home);
     QTest::keyClick(corr, Qt::Key_Delete);
     EXPECT_EQ(corr->text(), "2");
+    // Ctrl+A selects the field, so that a digit typed next replaces it.
+    QTest::keyClick(corr, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(corr->selectedText(), "2");
+    QTest::keyClicks(corr, "3");
+    EXPECT_EQ(corr->text(), "3");
 
     corr->clear();
     QGuiApplication::clipboard()->setText("x7");
     QTest::keyClick(corr, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(corr->text(), "x7");  // pasting is accepted, whatever the clipboard holds
+}
+
+// A correction number that is no integer (pasted, or kept from an earlier version) is refused
+// with the other inputs, before the book is read: its box names the field, which gets the
+// focus; an empty field counts as "0".
+TEST_F(WindowTest, CorrectionNumberIsCheckedBeforeTheBookIsRead) {
+    auto w = NewWindow();
+    FillValidInputs(*w);
+    int opens = 0;
+    w->SetSheetOpener([&](const QString& path, bool automation, const RegionalSettings& rs) {
+        ++opens;
+        return OpenBook({CleanLine(1)})(path, automation, rs);
+    });
+    QLineEdit* corr = Edit(*w, "eCorrNo");
+    w->Log().Append("earlier run");
+    corr->setText("2.");
+    ClickConvert(*w);
+    EXPECT_EQ(Prompts.Shown,
+              QStringList{QString::fromUtf8("Information: Номер корректировки \"2.\" указан "
+                                            "неверно: он должен быть целым числом!")});
+    EXPECT_EQ(opens, 0);
+    EXPECT_TRUE(w->Log().Lines().isEmpty());
+    EXPECT_EQ(w->CurrentPage(), WindowPage::pgMain);
+    EXPECT_TRUE(corr->hasFocus());
+    EXPECT_TRUE(OutputFiles().isEmpty());
+
+    Prompts.Shown.clear();
+    corr->setText("");
+    ClickConvert(*w);
+    EXPECT_TRUE(Prompts.Shown.isEmpty()) << Prompts.Shown.join("\n").toStdString();
+    EXPECT_EQ(corr->text(), "0");
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(OutputFiles().size(), 1);
+}
+
+// The window grows with the screen: it can be made larger and maximized, its pages and log
+// follow, and its size is kept with the other settings (the normal size when maximized).
+TEST_F(WindowTest, WindowSizeIsKeptWithTheOtherSettings) {
+    {
+        auto w = NewWindow();
+        EXPECT_TRUE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_GT(w->maximumWidth(), 632);
+        EXPECT_LE(w->minimumSizeHint().width(), 632);
+        EXPECT_LE(w->minimumSizeHint().height(), 471);
+        auto* log = Child<QPlainTextEdit>(*w, "mLog");
+        auto* pages = Child<QTabWidget>(*w, "pcMain");
+        pages->setCurrentIndex(int(WindowPage::pgMessages));
+        const QSize logBefore = log->size();
+        w->resize(760, 560);  // within the test screen of 800 x 600
+        QApplication::processEvents();
+        EXPECT_EQ(log->width() - logBefore.width(), 760 - 632);
+        EXPECT_EQ(log->height() - logBefore.height(), 560 - 471);
+        EXPECT_GT(Edit(*w, "eExcel")->width(), 632 - 100);
+        w->close();
+    }
+    QSettings store(SettingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(store.value("TfMain/fMain_Width").toString(), "760");
+    EXPECT_EQ(store.value("TfMain/fMain_Height").toString(), "560");
+    EXPECT_EQ(store.value("TfMain/fMain_Maximized").toString(), "False");
+    {
+        auto w = NewWindow();
+        EXPECT_EQ(w->size(), QSize(760, 560));
+        w->close();
+    }
+    // Maximized at the next start (a height that is no size is passed over).
+    store.setValue("TfMain/fMain_Maximized", "True");
+    store.setValue("TfMain/fMain_Height", "-5");
+    store.sync();
+    auto w = NewWindow();
+    EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
 }
 
 TEST_F(WindowTest, AdditionalSheetTabFollowsTheUsersBookKind) {
@@ -462,18 +539,20 @@ TEST_F(WindowTest, CommandsAreDisabledWhileOneRuns) {
     EXPECT_TRUE(convert->isEnabled() && check->isEnabled() && link->isEnabled() &&
                 saveLog->isEnabled());
 
-    // An aborted run (correction number that is not an integer) ends in the error box and
-    // leaves the commands enabled.
+    // An aborted run (the correction number of a corrective invoice, column 6, is not an
+    // integer) ends in the error box and leaves the commands enabled.
     Prompts.OnShow = nullptr;
     Prompts.Shown.clear();
     Edit(*w, "eMRI")->setText("7700");
-    Edit(*w, "eCorrNo")->setText(".");
+    QStringList corrective = CleanLine(1);
+    corrective[4] = QString::fromUtf8("55 от 01.04.2021");
+    corrective[5] = QString::fromUtf8("x от 02.04.2021");
+    w->SetSheetOpener(OpenBook({corrective}));
     const QStringList before = OutputFiles();
     ClickConvert(*w);
     ASSERT_EQ(Prompts.Shown.size(), 1);
     EXPECT_TRUE(Prompts.Shown[0].startsWith("Error: ")) << Prompts.Shown[0].toStdString();
-    EXPECT_TRUE(Prompts.Shown[0].contains("'.'") || Prompts.Shown[0].contains("\".\""))
-        << Prompts.Shown[0].toStdString();
+    EXPECT_TRUE(Prompts.Shown[0].contains("\"x\"")) << Prompts.Shown[0].toStdString();
     EXPECT_FALSE(w->Log().Lines().contains(kDone));
     EXPECT_EQ(OutputFiles(), before);
     EXPECT_TRUE(convert->isEnabled() && check->isEnabled() && link->isEnabled() &&

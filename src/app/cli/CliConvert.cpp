@@ -24,7 +24,9 @@ bool WriteReport(const QString& aPath, const QByteArray& aJson) {
         return true;
     }
     QSaveFile file(aPath);
-    if (file.open(QIODevice::WriteOnly) && file.write(aJson) == aJson.size() && file.commit())
+    // Flushed before the commit, which takes a failed last write (a full disk) for success.
+    if (file.open(QIODevice::WriteOnly) && file.write(aJson) == aJson.size() && file.flush() &&
+        file.commit())
         return true;
     Print(stderr, QStringLiteral("orvenda-cli: the report \"%1\" could not be written: %2")
                       .arg(aPath, file.errorString()));
@@ -62,7 +64,7 @@ int CliConvert(const QStringList& args) {
         const QString message = r.Outcome == ConvertOutcome::coAborted ? r.ErrorText
                                 : r.Outcome == ConvertOutcome::coRejected
                                     ? prompts.LastInformation()
-                                    : QString();
+                                    : r.WriteFailure;
         if (!WriteReport(o.ReportPath,
                          ProblemsReportJson(o.Settings.SourcePath, r, message, problems)))
             return 1;

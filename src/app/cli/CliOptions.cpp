@@ -1,5 +1,6 @@
 #include "app/cli/CliOptions.h"
 
+#include <QRegularExpression>
 #include <cstdio>
 #include <initializer_list>
 #include <utility>
@@ -47,8 +48,19 @@ const OptionEntry kOptions[] = {
      nullptr},
     {"--mri", "CODE", nullptr, ccConvert, false, nullptr, &ConversionSettings::MriCode, nullptr},
     {"--ifns", "CODE", nullptr, ccConvert, true, nullptr, &ConversionSettings::IfnsCode, nullptr},
-    {"--correction", "N", "(0)", ccConvert, false, nullptr, &ConversionSettings::CorrectionNumber,
-     nullptr},
+    {"--correction", "N", "(0)", ccConvert, false, nullptr, nullptr,
+     [](const QString& v, Options& o, QString* problem) {
+         // Refused here, as the window refuses it before reading the book.
+         static const QRegularExpression kWhole(QStringLiteral("^[+-]?[0-9]+$"));
+         bool ok = false;
+         v.toInt(&ok);
+         if (!ok || !kWhole.match(v).hasMatch()) {
+             *problem = QStringLiteral("--correction needs a whole number, not '%1'").arg(v);
+             return false;
+         }
+         o.Settings.CorrectionNumber = v;
+         return true;
+     }},
     {"--last-actual", nullptr, nullptr, ccConvert, false, nullptr, nullptr,
      [](const QString&, Options& o, QString*) { return o.Settings.LastActual = true; }},
     {"--kind", "purchase|additional", "(purchase)", ccConvert | ccValidate, true, nullptr, nullptr,

@@ -9,7 +9,9 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPalette>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -86,7 +88,30 @@ QString CopiedCell(const QString& text) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+// The INN/KPP columns: their sheet columns are joined with ";", which an individual's empty
+// KPP leaves at the end.
+bool IsPartyIdColumn(int column) { return column == 10 || column == 12; }
+
+// A text of several lines shown on one: each line break as a visible mark.
+QString OneLine(QString text) {
+    text.replace(QLatin1String("\r\n"), QStringLiteral("\u21B5 "));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\u21B5 "));
+    text.replace(QLatin1Char('\r'), QStringLiteral("\u21B5 "));
+    return text;
+}
+
+bool HasLineBreak(const QString& text) {
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
 }  // namespace
+
+QString BookCellText(const QString& text, int column) {
+    if (!IsPartyIdColumn(column)) return text;
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(';')) --end;
+    return text.left(end);
+}
 
 QString BookColumnCaption(int column) {
     if (column < 1 || column > kColumns) return {};
@@ -216,16 +241,24 @@ QVariant BookModel::data(const QModelIndex& index, int role) const {
     const int line = LineOfRow(index.row());
     const int column = index.column() + 1;
     if (line < 0 || column < 1 || column > kColumns) return {};
+    auto text = [&] {
+        const TextList& texts = (*FTable)[std::size_t(column - 1)].StrValues;
+        return BookCellText(line < texts.size() ? texts.at(line) : QString(), column);
+    };
     switch (role) {
-        case Qt::DisplayRole: {
-            const TextList& texts = (*FTable)[std::size_t(column - 1)].StrValues;
-            return line < texts.size() ? texts.at(line) : QString();
-        }
+        case Qt::DisplayRole:
+            return OneLine(text());
+        case Qt::EditRole:  // the text as read, line breaks and all (what Ctrl+C copies)
+            return text();
         case Qt::BackgroundRole:
             return Tint(ProblemsOfCell(line, column), false);
         case Qt::ToolTipRole: {
+            // A text of several lines is shown whole in the hint, over the cell's problems.
+            const QString cell = text();
+            QString tip = HasLineBreak(cell) ? cell : QString();
             const QString messages = Messages(ProblemsOfCell(line, column));
-            return messages.isEmpty() ? QVariant() : QVariant(messages);
+            if (!messages.isEmpty()) tip += (tip.isEmpty() ? QString() : U("\n\n")) + messages;
+            return tip.isEmpty() ? QVariant() : QVariant(tip);
         }
         default:
             return {};
@@ -283,6 +316,9 @@ BookView::BookView(QWidget* parent) : QTableView(parent) {
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setDefaultAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     horizontalHeader()->setHighlightSections(false);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { ShowMenu(pos); });
 }
 
 QString BookView::SelectedText() const {
@@ -307,7 +343,7 @@ QString BookView::SelectedText() const {
             if (!first) text += QLatin1Char('\t');
             first = false;
             const QModelIndex cell = model()->index(row, column);
-            if (selection->isSelected(cell)) text += CopiedCell(cell.data().toString());
+            if (selection->isSelected(cell)) text += CopiedCell(cell.data(Qt::EditRole).toString());
         }
         text += QLatin1Char('\n');
     }
@@ -316,11 +352,24 @@ QString BookView::SelectedText() const {
 
 void BookView::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
-        QGuiApplication::clipboard()->setText(SelectedText());
+        CopySelection();
         event->accept();
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void BookView::CopySelection() { QGuiApplication::clipboard()->setText(SelectedText()); }
+
+void BookView::ShowMenu(const QPoint& pos) {
+    QMenu menu(this);
+    QAction* copy = menu.addAction(U("Копировать"), this, [this] { CopySelection(); });
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(selectionModel() && selectionModel()->hasSelection());
+    QAction* all = menu.addAction(U("Выделить все"), this, [this] { selectAll(); });
+    all->setShortcut(QKeySequence::SelectAll);
+    all->setEnabled(model() && model()->rowCount() > 0);
+    menu.exec(viewport()->mapToGlobal(pos));
 }
 
 BookPage::BookPage(QWidget* parent) : QWidget(parent) {
@@ -372,6 +421,9 @@ BookPage::BookPage(QWidget* parent) : QWidget(parent) {
 
 void BookPage::Show(const ColumnTable& table, const BookProblems& problems) {
     FModel.Show(table, problems);
+    // A new book starts at its first line and column, not where the last one was left.
+    tvBook->scrollToTop();
+    tvBook->horizontalScrollBar()->setValue(0);
     UpdateCount();
 }
 

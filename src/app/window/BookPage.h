@@ -15,6 +15,10 @@ namespace orv {
 // The caption of book column `column` (1..19) over the book page: its number and a short name.
 QString BookColumnCaption(int column);
 
+// The text a cell of book column `column` shows and copies: the text read, but for the INN/KPP
+// columns without the ";" an empty KPP leaves at the end.
+QString BookCellText(const QString& text, int column);
+
 // The book lines as a run read them: one row per book line, one column per book column, with
 // the run's problems on their cells. The model reads the column table in place and copies no
 // texts; what it builds is an index of the problems by line, so that a book of 300,000 lines
@@ -68,8 +72,9 @@ private:
     bool FOnlyWithProblems = false;
 };
 
-// The table of the book page: read-only cells; Ctrl+C copies the selected cells as
-// tab-separated text, one line per row.
+// The table of the book page: read-only cells; Ctrl+C (or "Копировать" in its context menu)
+// copies the selected cells as tab-separated text, one line per row. A text of several lines
+// shows its line breaks as marks on one line, and whole in the cell's hint.
 class BookView : public QTableView {
     Q_OBJECT
 public:
@@ -78,8 +83,13 @@ public:
     // cells inside the selection's span that are not selected left empty.
     QString SelectedText() const;
 
+    void CopySelection();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void ShowMenu(const QPoint& pos);
 };
 
 // The page " Книга ": the filter check box, the line count and the book table.
