@@ -12,7 +12,8 @@ class QLabel;
 
 namespace orv {
 
-// The caption of book column `column` (1..19) over the book page: its number and a short name.
+// The caption of book column `column` (1..19, kColumn7a) over the book page: its number and a
+// short name.
 QString BookColumnCaption(int column);
 
 // The book lines as a run read them: one row per book line, one column per book column, with
@@ -22,7 +23,7 @@ QString BookColumnCaption(int column);
 class BookModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit BookModel(QObject* parent = nullptr);
 
     // Shows the book lines of `table` and the problems of `problems`.
     void Show(const ColumnTable& table, const BookProblems& problems);
@@ -42,7 +43,12 @@ public:
     QModelIndex IndexOfProblem(int problem) const;
     // The problem written as line `logLine` of the log, or -1.
     int ProblemOfLogLine(int logLine) const;
-    // The problems shown on a cell (book line, book column 1..19), in log order.
+    // The book column shown in a section of the table (0 for none), and the section of a book
+    // column (-1 when it is not shown): the columns 1..19 always, 7а between 7 and 8 when the
+    // book has it.
+    int IdOfSection(int section) const;
+    int SectionOfId(int id) const;
+    // The problems shown on a cell (book line, book column id), in log order.
     std::vector<int> ProblemsOfCell(int line, int column) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -60,6 +66,7 @@ private:
     QString Messages(const std::vector<int>& problems) const;
 
     const ColumnTable* FTable = nullptr;
+    std::vector<int> FIds;  // the book column of each section
     const BookProblems* FProblems = nullptr;
     int FLines = 0;
     std::vector<int> FLineStart;
@@ -99,6 +106,8 @@ public:
 
 private:
     void UpdateCount();
+    // The widths of the shown columns.
+    void SizeColumns();
 
     BookModel FModel;
     QCheckBox* cbOnlyProblems = nullptr;
