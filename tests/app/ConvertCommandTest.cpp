@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "ConvertTestKit.h"
+#include "app/RunFormat.h"
 #include "app/SaveFailure.h"
 #include "validate/SchemaMessages.h"
 
@@ -159,7 +160,8 @@ TEST(ConvertCommand, CleanRunLogAndFile) {
     const ConvertResult r = ConvertCommand(kit.Context).Execute(false);
     ASSERT_EQ(r.Outcome, ConvertOutcome::coSaved);
     EXPECT_EQ(r.ErrCount, 0);
-    EXPECT_EQ(kit.Log.Lines(), QStringList({SavedLine(r.OutputPath), kDone}));
+    EXPECT_EQ(kit.Log.Lines(),
+              QStringList({FormatLogLine(kit.Settings), SavedLine(r.OutputPath), kDone}));
     EXPECT_EQ(kit.Pages, std::vector<ConvertPage>{ConvertPage::cpMessages});
     EXPECT_EQ(kit.Opens, 1);
     EXPECT_EQ(kit.OutputFiles(), QStringList{QFileInfo(r.OutputPath).fileName()});
@@ -259,16 +261,17 @@ TEST(ConvertCommand, ForcedOutputSavesWithErrors) {
     const ConvertResult plain = ConvertCommand(kit.Context).Execute(false);
     EXPECT_EQ(plain.Outcome, ConvertOutcome::coNotSaved);
     EXPECT_EQ(plain.ErrCount, 1);
-    EXPECT_EQ(kit.Log.Lines().mid(1), QStringList({kNotSaved, kDone}));
+    EXPECT_EQ(kit.Log.Lines().mid(2), QStringList({kNotSaved, kDone}));
     EXPECT_TRUE(kit.OutputFiles().isEmpty());
 
     const ConvertResult forced = ConvertCommand(kit.Context).Execute(true);
     ASSERT_EQ(forced.Outcome, ConvertOutcome::coSaved);
     EXPECT_EQ(forced.ErrCount, 1);
-    ASSERT_EQ(kit.Log.Count(), 4);
-    EXPECT_EQ(kit.Log.Lines()[0], kForcedLine);
-    EXPECT_TRUE(kit.Log.Lines()[1].startsWith(QString::fromUtf8("№1: Неверный формат даты")));
-    EXPECT_EQ(kit.Log.Lines().mid(2), QStringList({SavedLine(forced.OutputPath), kDone}));
+    ASSERT_EQ(kit.Log.Count(), 5);
+    EXPECT_EQ(kit.Log.Lines()[0], FormatLogLine(kit.Settings));
+    EXPECT_EQ(kit.Log.Lines()[1], kForcedLine);
+    EXPECT_TRUE(kit.Log.Lines()[2].startsWith(QString::fromUtf8("№1: Неверный формат даты")));
+    EXPECT_EQ(kit.Log.Lines().mid(3), QStringList({SavedLine(forced.OutputPath), kDone}));
     EXPECT_EQ(kit.OutputFiles().size(), 1);
 }
 
@@ -293,15 +296,15 @@ TEST(ConvertCommand, EmptyTableGivesBookWithoutLinesOnlyWhenForced) {
     ASSERT_EQ(r.Outcome, ConvertOutcome::coNotSaved);
     EXPECT_EQ(r.ErrCount, 1);
     EXPECT_TRUE(kit.OutputFiles().isEmpty());
-    ASSERT_EQ(kit.Log.Lines().size(), 3);
-    EXPECT_EQ(kit.Log.Lines()[0],
+    ASSERT_EQ(kit.Log.Lines().size(), 4);
+    EXPECT_EQ(kit.Log.Lines()[1],
               QString::fromUtf8("№0: Файл XML не прошел проверку по схеме: ") +
                   SchemaMessageText(QString::fromUtf8("Element 'КнигаПокуп': Missing child "
                                                       "element(s). Expected is ( КнПокСтр )."),
                                     QString()));
-    EXPECT_TRUE(kit.Log.Lines()[0].contains(QString::fromUtf8("КнПокСтр")))
-        << kit.Log.Lines()[0].toStdString();
-    EXPECT_EQ(kit.Log.Lines()[2], kDone);
+    EXPECT_TRUE(kit.Log.Lines()[1].contains(QString::fromUtf8("КнПокСтр")))
+        << kit.Log.Lines()[1].toStdString();
+    EXPECT_EQ(kit.Log.Lines()[3], kDone);
 
     RunKit forced;
     const ConvertResult f = ConvertCommand(forced.Context).CreateSalesBook(true);
@@ -320,7 +323,7 @@ TEST(ConvertCommand, NonIntegerCorrectionNumbersAbortTheRun) {
     ConvertResult r = ConvertCommand(kit.Context).CreateSalesBook(true);
     EXPECT_EQ(r.Outcome, ConvertOutcome::coAborted);
     EXPECT_TRUE(r.ErrorText.contains("\"1a\"")) << r.ErrorText.toStdString();
-    EXPECT_TRUE(kit.Log.Lines().isEmpty());
+    EXPECT_EQ(kit.Log.Lines(), QStringList{FormatLogLine(kit.Settings)});
     EXPECT_TRUE(kit.OutputFiles().isEmpty());
 
     RunKit line;

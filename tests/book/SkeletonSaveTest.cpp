@@ -266,3 +266,29 @@ TEST_F(SaveFailureTest, MissingFolder) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+// Every kind in every version: the version's text and the kind's names, the lines as in 5.08.
+TEST_F(SkeletonTest, EachVersionWritesItsVersionText) {
+    for (BookKind kind : BookKinds())
+        for (FormatVersion version : FormatVersions()) {
+            Settings.Format = version;
+            const TBookFormat& f = BookFormatOf(kind, version);
+            const int dataType = kind == BookKind::PurchaseBook ? 0 : 1;
+            Make(0, false, dataType);
+            ASSERT_TRUE(Write(Line(), dataType));
+            const QString outline = SavedOutline();
+            EXPECT_TRUE(outline.startsWith(
+                U("Файл ИдФайл=\"NO_NDS.8_A_B_C_D_E\" ВерсПрог=\"Orvenda, версия ") +
+                ProgramVersion() + U("\" ВерсФорм=\"") + VersionText(version) +
+                U("\"\n  Документ Индекс=\"") + QString::fromLatin1(f.Index) +
+                U("\" НомКорр=\"0\"\n    ") + QString::fromUtf8(f.BookElement) + U("\n      ") +
+                QString::fromUtf8(f.LineElement) + U(" НомерПор=\"1\"")))
+                << outline.toStdString();
+        }
+}
+
+}  // namespace
+}  // namespace orv

@@ -63,6 +63,33 @@ Tint TintOf(const QVariant& brush) {
     return c.red() > c.green() + 60 ? Tint::Error : Tint::Warning;
 }
 
+// A book of the 2026 form: column 7а is shown between 7 and 8, with its texts, caption and
+// problems; a book without it shows the 19 columns.
+TEST(BookModel, Column7aIsShownBetween7And8WhenTheBookHasIt) {
+    SampleBook book;
+    BookModel model;
+    model.Show(book.Table, book.Problems);
+    EXPECT_EQ(model.SectionOfId(kColumn7a), -1);
+    for (int line = 0; line < 5; ++line)
+        book.Table[kColumn7a - 1].StrValues.append(line == 1 ? QStringLiteral("12 от 05.01.2026")
+                                                             : QString());
+    book.Add(1, {kColumn7a}, false, "№2: 7a has no place");
+    model.Show(book.Table, book.Problems);
+    ASSERT_EQ(model.columnCount(), 20);
+    EXPECT_EQ(model.IdOfSection(6), 7);
+    EXPECT_EQ(model.IdOfSection(7), kColumn7a);
+    EXPECT_EQ(model.IdOfSection(8), 8);
+    EXPECT_EQ(model.headerData(7, Qt::Horizontal).toString(),
+              QString::fromUtf8("7а\nСФ на отгрузку"));
+    EXPECT_EQ(model.index(1, 7).data().toString(), "12 от 05.01.2026");
+    EXPECT_EQ(model.index(1, 8).data().toString(), "L1C8");
+    EXPECT_EQ(TintOf(model.index(1, 7).data(Qt::BackgroundRole)), Tint::Error);
+    EXPECT_EQ(model.index(1, 7).data(Qt::ToolTipRole).toString(), "№2: 7a has no place");
+    EXPECT_EQ(model.IndexOfProblem(int(book.Problems.Items.size()) - 1), model.index(1, 7));
+    model.Clear();
+    EXPECT_EQ(model.columnCount(), 19);
+}
+
 TEST(BookModel, ShowsTheLinesAsReadWithProblemsOnTheirCells) {
     SampleBook book;
     BookModel model;

@@ -20,6 +20,7 @@
 #include "WindowFakes.h"
 #include "WindowFixture.h"
 #include "WindowTestEnv.h"
+#include "app/RunFormat.h"
 #include "app/window/LinkLabel.h"
 #include "app/window/TfMain.h"
 
@@ -103,6 +104,9 @@ TEST_F(WindowTest, EveryStoredPropertyRoundTripsUnderItsValueName) {
         Child<QComboBox>(*w, "cbDataType")->setCurrentIndex(1);
         Child<QRadioButton>(*w, "rb1C")->setChecked(true);
         Edit(*w, "e1")->setText("12345");
+        auto* format = Child<QComboBox>(*w, "cbFormat");
+        format->setCurrentIndex(format->findText("5.11"));
+        Edit(*w, "eSchemaFile")->setText("/data/NO_NDS.8_1_003_01_05_11_01.xsd");
         w->close();
     }
     QSettings file(SettingsFile(), QSettings::IniFormat);
@@ -125,7 +129,9 @@ TEST_F(WindowTest, EveryStoredPropertyRoundTripsUnderItsValueName) {
                          "rbCust_Checked",
                          "fMain_Width",
                          "fMain_Height",
-                         "fMain_Maximized"};
+                         "fMain_Maximized",
+                         "cbFormat_Text",
+                         "eSchemaFile_Text"};
     QStringList keys = file.childKeys();
     names.sort();
     keys.sort();
@@ -135,6 +141,7 @@ TEST_F(WindowTest, EveryStoredPropertyRoundTripsUnderItsValueName) {
     EXPECT_EQ(file.value("cbLastActual_Enabled").toString(), "True");
     EXPECT_EQ(file.value("rbCust_Checked").toString(), "False");
     EXPECT_EQ(file.value("cbDataType_ItemIndex").toString(), "1");
+    EXPECT_EQ(file.value("cbFormat_Text").toString(), "5.11");
     file.endGroup();
 
     auto w = NewWindow();
@@ -155,6 +162,8 @@ TEST_F(WindowTest, EveryStoredPropertyRoundTripsUnderItsValueName) {
     EXPECT_EQ(s.Layout, PartyIdLayout::Combined1C);
     EXPECT_FALSE(Child<QRadioButton>(*w, "rbCust")->isChecked());
     EXPECT_EQ(s.AdditionalSheetTotalTax, "0");
+    EXPECT_EQ(s.Format, FormatVersion::v5_11);
+    EXPECT_EQ(s.SchemaPath, "/data/NO_NDS.8_1_003_01_05_11_01.xsd");
 }
 
 TEST_F(WindowTest, SpacesOnlyDividerIsStoredEmptyAndComesBackAsOneSpace) {
@@ -175,11 +184,12 @@ TEST_F(WindowTest, BrokenStoreValuesLeaveTheDefaults) {
         ASSERT_TRUE(
             WriteFile(SettingsFile(),
                       "[TfMain]\ncbDataType_ItemIndex=7\ncbCurrCode_Checked=maybe\neINN_Text=123\n"
-                      "eCorrNo_Text=x\n"));
+                      "eCorrNo_Text=x\ncbFormat_Text=5.04\n"));
     }
     auto w = NewWindow();
     EXPECT_EQ(w->Settings().Kind, BookKind::PurchaseBook);
     EXPECT_FALSE(w->Settings().CurrencyCodeWithName);
+    EXPECT_EQ(w->Settings().Format, kNewestFormat);  // a version the program does not write
     EXPECT_EQ(w->Settings().CompanyInn, "123");
     // A stored correction number that is no integer: no box, and the caption is complete.
     EXPECT_EQ(w->Settings().CorrectionNumber, "x");
@@ -456,6 +466,7 @@ TEST_F(WindowTest, CleanRunOfARealWorkbookThroughTheWindow) {
         (QStringList{QString::fromUtf8("Пожалуйста, подождите... чтение файла"),
                      QString::fromUtf8("Столбец 2"), QString::fromUtf8("Столбец 19"),
                      QString::fromUtf8("Заполнение данными..."), QString::fromUtf8("Строка 7"),
+                     FormatLogLine(w->Settings()),
                      QString::fromUtf8("XML файл сохранен под именем \"%1\".").arg(path), kDone}));
     EXPECT_EQ(w->CurrentPage(), WindowPage::pgMessages);
     EXPECT_TRUE(OutputFiles().first().startsWith("NO_NDS.8_7700_7701_7701234560770101001_"));

@@ -17,6 +17,7 @@
 #include <QToolBar>
 
 #include "WindowFixture.h"
+#include "app/RunFormat.h"
 #include "app/window/LinkLabel.h"
 #include "common/CodePage.h"
 
@@ -288,7 +289,7 @@ TEST_F(WindowTest, RunThatLeavesTheBookOutSaysSo) {
         ASSERT_EQ(OutputFiles().size(), 1);
         const QString path = QDir(Dir.filePath("out")).filePath(OutputFiles().first());
         EXPECT_EQ(w->Log().Lines(),
-                  (QStringList{QString::fromUtf8(c.line),
+                  (QStringList{FormatLogLine(w->Settings()), QString::fromUtf8(c.line),
                                QString::fromUtf8("XML файл сохранен под именем \"%1\".").arg(path),
                                kDone}));
         QFile file(path);
@@ -300,7 +301,7 @@ TEST_F(WindowTest, RunThatLeavesTheBookOutSaysSo) {
         // Correction 0: the box is unchecked and the book is written, with no such line.
         Edit(*w, "eCorrNo")->setText("0");
         ClickConvert(*w);
-        EXPECT_EQ(w->Log().Lines().size(), 2) << w->Log().Lines().join("\n").toStdString();
+        EXPECT_EQ(w->Log().Lines().size(), 3) << w->Log().Lines().join("\n").toStdString();
     }
 }
 

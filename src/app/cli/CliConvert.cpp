@@ -8,6 +8,7 @@
 #include "app/cli/CliOptions.h"
 #include "common/Progress.h"
 #include "common/RegionalSettings.h"
+#include "validate/SchemaFile.h"
 
 namespace orv::cli {
 
@@ -43,6 +44,16 @@ int CliConvert(const QStringList& args) {
     if (!ReadCommandLine(ccConvert, args, &o, &exit)) return exit;
     o.Settings.SourcePath = o.Positional.at(0);
     o.Settings.DestinationFolder = o.Positional.at(1);
+    // A schema file given without --format names the version written (a schema that cannot
+    // serve is refused by the run itself).
+    if (!o.FormatGiven && !o.Settings.SchemaPath.isEmpty()) {
+        TSchemaFile schema;
+        QString error;
+        FormatVersion version;
+        if (ReadSchemaFile(o.Settings.SchemaPath, &schema, &error) &&
+            SchemaVersion(schema, kNewestFormat, &version, &error))
+            o.Settings.Format = version;
+    }
 
     // With the report on standard output, the log goes to standard error.
     const bool reportToStdout = o.ReportPath == QLatin1String("-");
@@ -56,7 +67,8 @@ int CliConvert(const QStringList& args) {
     ConvertContext context{o.Settings, table, log, prompts, bar, regional};
     if (!o.ReportPath.isEmpty()) context.Problems = &problems;
     ConvertCommand command(context);
-    const ConvertResult r = command.Execute(o.Forced);
+    ConvertResult r = command.Execute(o.Forced);
+    if (r.Format.isEmpty()) r.Format = VersionText(o.Settings.Format);
     log.Flush();
     if (r.Outcome == ConvertOutcome::coAborted)
         Print(stderr, QStringLiteral("orvenda-cli: ") + r.ErrorText);

@@ -12,7 +12,8 @@ class QLabel;
 
 namespace orv {
 
-// The caption of book column `column` (1..19) over the book page: its number and a short name.
+// The caption of book column `column` (1..19, kColumn7a) over the book page: its number and a
+// short name.
 QString BookColumnCaption(int column);
 
 // The text a cell of book column `column` shows and copies: the text read, but for the INN/KPP
@@ -26,7 +27,7 @@ QString BookCellText(const QString& text, int column);
 class BookModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit BookModel(QObject* parent = nullptr);
 
     // Shows the book lines of `table` and the problems of `problems`.
     void Show(const ColumnTable& table, const BookProblems& problems);
@@ -46,7 +47,12 @@ public:
     QModelIndex IndexOfProblem(int problem) const;
     // The problem written as line `logLine` of the log, or -1.
     int ProblemOfLogLine(int logLine) const;
-    // The problems shown on a cell (book line, book column 1..19), in log order.
+    // The book column shown in a section of the table (0 for none), and the section of a book
+    // column (-1 when it is not shown): the columns 1..19 always, 7а between 7 and 8 when the
+    // book has it.
+    int IdOfSection(int section) const;
+    int SectionOfId(int id) const;
+    // The problems shown on a cell (book line, book column id), in log order.
     std::vector<int> ProblemsOfCell(int line, int column) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -64,6 +70,7 @@ private:
     QString Messages(const std::vector<int>& problems) const;
 
     const ColumnTable* FTable = nullptr;
+    std::vector<int> FIds;  // the book column of each section
     const BookProblems* FProblems = nullptr;
     int FLines = 0;
     std::vector<int> FLineStart;
@@ -109,6 +116,8 @@ public:
 
 private:
     void UpdateCount();
+    // The widths of the shown columns.
+    void SizeColumns();
 
     BookModel FModel;
     QCheckBox* cbOnlyProblems = nullptr;

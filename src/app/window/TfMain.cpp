@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -353,11 +354,46 @@ QWidget* TfMain::BuildSettingsPage() {
     cbCurrCode->setToolTip(
         U("Установите этот флаг, если в графе Наименование и код валюты помимо кода валюты "
           "есть, например, наименование"));
+    // The exchange format: one item per version of the descriptions, the newest chosen; the
+    // note under it says how sure the chosen version is.
+    cbFormat = new QComboBox(page);
+    cbFormat->setObjectName(QStringLiteral("cbFormat"));
+    for (FormatVersion v : FormatVersions()) cbFormat->addItem(VersionText(v), int(v));
+    cbFormat->setCurrentIndex(cbFormat->findData(int(kNewestFormat)));
+    lblFormatNote = new QLabel(page);
+    lblFormatNote->setObjectName(QStringLiteral("lblFormatNote"));
+    lblFormatNote->setWordWrap(true);
+    auto showNote = [this] {
+        lblFormatNote->setText(VersionNote(FormatVersion(cbFormat->currentData().toInt())));
+    };
+    connect(cbFormat, &QComboBox::currentIndexChanged, this, showNote);
+    showNote();
+    eSchemaFile = NewEdit(page, "eSchemaFile", 0);
+    eSchemaFile->setPlaceholderText(U("встроенная схема"));
+    btnSchemaFile = NewBrowseButton(page, "btnSchemaFile", "Выбрать файл схемы XSD");
+    connect(btnSchemaFile, &QToolButton::clicked, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, U("Схема XSD формата"),
+                                                          QFileInfo(eSchemaFile->text()).path(),
+                                                          U("Схема XML (*.xsd)"));
+        if (!path.isEmpty()) eSchemaFile->setText(QDir::toNativeSeparators(path));
+    });
     auto* settingsBox = new QVBoxLayout(page);
     settingsBox->addLayout(
         Labelled("Разделитель номера и даты счет-фактуры, документа (для общего формата):",
                  eNumDateSFDivider));
     settingsBox->addWidget(cbCurrCode);
+    auto* formatRow = new QHBoxLayout;
+    formatRow->addWidget(new QLabel(U("Версия формата файла обмена:")));
+    formatRow->addWidget(cbFormat);
+    formatRow->addStretch();
+    settingsBox->addLayout(formatRow);
+    settingsBox->addWidget(lblFormatNote);
+    auto* schemaBox =
+        Labelled("Официальная схема XSD этой версии формата (необязательно; пусто — встроенная):",
+                 eSchemaFile);
+    schemaBox->removeWidget(eSchemaFile);
+    schemaBox->addLayout(PathRow(eSchemaFile, btnSchemaFile));
+    settingsBox->addLayout(schemaBox);
     settingsBox->addStretch();
     return page;
 }
@@ -434,6 +470,8 @@ ConversionSettings TfMain::Settings() const {
     s.NumberDateDivider = eNumDateSFDivider->text();
     s.CurrencyCodeWithName = cbCurrCode->isChecked();
     s.AdditionalSheetTotalTax = e1->text();
+    s.Format = FormatVersion(cbFormat->currentData().toInt());
+    s.SchemaPath = eSchemaFile->text().trimmed();
     return s;
 }
 
@@ -488,6 +526,7 @@ std::vector<StoredProperty> TfMain::StoredProperties() {
     };
     QCheckBox* last = cbLastActual;
     QComboBox* kind = cbDataType;
+    QComboBox* format = cbFormat;
     QWidget* window = this;
     return {
         text("eINN_Text", eINN),
@@ -523,6 +562,15 @@ std::vector<StoredProperty> TfMain::StoredProperties() {
             [window](bool b) {
                 if (b) window->setWindowState(window->windowState() | Qt::WindowMaximized);
             }),
+        // The version by its text, so that a later list of versions keeps the choice.
+        StoredProperty{QStringLiteral("cbFormat_Text"), [format] { return format->currentText(); },
+                       [format](const QString& v) {
+                           const int i = format->findText(v);
+                           if (i < 0) return false;
+                           format->setCurrentIndex(i);
+                           return true;
+                       }},
+        text("eSchemaFile_Text", eSchemaFile),
     };
 }
 
@@ -755,7 +803,14 @@ void TfMain::aCheckXMLValidExecute() {
         FProgress->Finish(BarState::bsIdle);  // the bar told of a run the log no longer holds
         FLogShowsRun = false;                 // the check's lines replace the run's
         ShowPage(WindowPage::pgMessages);
-        CheckXmlValid(*FLog, Settings().Kind, path);
+        // The file is checked as its own kind and version; a line says when they differ from
+        // the selection.
+        const ConversionSettings settings = Settings();
+        TCheckRequest request;
+        request.Kind = settings.Kind;
+        request.Selected = settings.Format;
+        request.SchemaPath = settings.SchemaPath;
+        CheckXmlValid(*FLog, path, request);
         ShowLogEnd();
     });
 }
@@ -850,6 +905,9 @@ void TfMain::FocusControlOf(FocusControl control) {
             break;
         case FocusControl::fcIfns:
             target = eIFNS;
+            break;
+        case FocusControl::fcSchema:
+            target = eSchemaFile;
             break;
         case FocusControl::fcNone:
             break;

@@ -16,6 +16,7 @@ class QAction;
 class QCheckBox;
 class QMimeData;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
@@ -181,6 +182,10 @@ private:
     QLineEdit* e1 = nullptr;
     QLineEdit* eNumDateSFDivider = nullptr;
     QCheckBox* cbCurrCode = nullptr;
+    QComboBox* cbFormat = nullptr;     // the exchange format version written
+    QLabel* lblFormatNote = nullptr;   // what the chosen version serves and how sure it is
+    QLineEdit* eSchemaFile = nullptr;  // the tax service's own schema, optional
+    QToolButton* btnSchemaFile = nullptr;
     QAction* aConvertFromExcel = nullptr;
     QAction* aCheckXMLValid = nullptr;
     QToolButton* btnConvertFromExcel = nullptr;
