@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "validate/DeclaredFormat.h"
 #include "validate/EmbeddedSchemas.h"
+#include "validate/SchemaFile.h"
 #include "validate/StreamCheck.h"
 #include "validate/XSDValidator.h"
 
@@ -15,35 +17,99 @@ namespace {
 const QString kErrorLine = QStringLiteral("Во время проверки были обнаружены следующие ошибки: ");
 
 // The schema's lines, each ended by CR LF, through a temporary file renamed over the old one.
-void WriteSchemaFile(BookKind aKind, const QString& aPath) {
-    QByteArray text = SchemaBytes(aKind);
+void WriteSchemaFile(const TBookFormat& aFormat, const QString& aPath) {
+    QByteArray text = SchemaBytes(aFormat);
     text.replace("\r\n", "\n");
     if (!text.endsWith('\n')) text.append('\n');
     text.replace("\n", "\r\n");
 
     QSaveFile file(aPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    // Flushed before the commit, which takes a failed last write (a full disk) for success.
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush() ||
+        !file.commit())
         throw ECheckError(QStringLiteral("Не удалось записать файл схемы '%1': %2")
                               .arg(QDir::toNativeSeparators(aPath), file.errorString()));
 }
 
+// "книга покупок (раздел 8), формат 5.11".
+QString KindAndVersion(BookKind aKind, const QString& aVersion) {
+    const TBookFormat& f = BookFormatOf(aKind, kNewestFormat);
+    return QStringLiteral("%1 (раздел %2), формат %3")
+        .arg(QString::fromUtf8(f.KindName), QString::fromUtf8(f.Section), aVersion);
+}
+
 }  // namespace
 
-QString CheckSchemaPath(BookKind aKind, const QString& aTempFolder) {
+QString CheckSchemaPath(const TBookFormat& aFormat, const QString& aTempFolder) {
     const QString folder = aTempFolder.isEmpty() ? QDir::tempPath() : aTempFolder;
-    return QDir(folder).filePath(SchemaFileName(aKind));
+    return QDir(folder).filePath(SchemaFileName(aFormat));
+}
+
+QString CheckSchemaPath(BookKind aKind, const QString& aTempFolder) {
+    return CheckSchemaPath(BookFormatOf(aKind, FormatVersion::v5_08), aTempFolder);
 }
 
 bool CheckXmlValid(CheckLog& aLog, BookKind aKind, const QString& aXmlPath,
                    const QString& aTempFolder) {
+    TCheckRequest request;
+    request.Kind = aKind;
+    request.TempFolder = aTempFolder;
+    return CheckXmlValid(aLog, aXmlPath, request);
+}
+
+bool CheckXmlValid(CheckLog& aLog, const QString& aXmlPath, const TCheckRequest& aRequest) {
     aLog.Clear();
-    const QString schemaPath = CheckSchemaPath(aKind, aTempFolder);
-    WriteSchemaFile(aKind, schemaPath);
+    const QString fileLine =
+        QStringLiteral("Файл XML: '%1'.")
+            .arg(QDir::toNativeSeparators(QFileInfo(aXmlPath).absoluteFilePath()));
+
+    // The file's own kind and version choose the embedded schema.
+    const TDeclaredFormat declared = ReadDeclaredFormat(aXmlPath);
+    const BookKind kind = declared.KindKnown ? declared.Kind : aRequest.Kind;
+    FormatVersion version = aRequest.Selected.value_or(kNewestFormat);
+    const bool versionHeld =
+        declared.Version.isEmpty() || VersionFromText(declared.Version, &version);
 
     TXSDValidator validator;
-    const bool schemaLoaded = validator.AddXsdFile(schemaPath);
-    aLog.Append(QStringLiteral("Файл XML: '%1'.")
-                    .arg(QDir::toNativeSeparators(QFileInfo(aXmlPath).absoluteFilePath())));
+    bool schemaLoaded = false;
+    if (!aRequest.SchemaPath.isEmpty()) {
+        TSchemaFile schema;
+        QString error;
+        if (!ReadSchemaFile(aRequest.SchemaPath, &schema, &error)) {
+            aLog.Append(fileLine);
+            aLog.Append(kErrorLine + error);
+            return false;
+        }
+        schemaLoaded = validator.AddXsdFile(aRequest.SchemaPath);
+    } else {
+        if (!versionHeld) {
+            QStringList held;
+            for (FormatVersion v : FormatVersions()) held << VersionText(v);
+            aLog.Append(fileLine);
+            aLog.Append(kErrorLine +
+                        QStringLiteral("файл объявляет формат %1 (ВерсФорм), схемы которого в "
+                                       "программе нет; встроены схемы форматов %2.")
+                            .arg(declared.Version, held.join(QStringLiteral(", "))));
+            return false;
+        }
+        const TBookFormat& format = BookFormatOf(kind, version);
+        const QString schemaPath = CheckSchemaPath(format, aRequest.TempFolder);
+        WriteSchemaFile(format, schemaPath);
+        schemaLoaded = validator.AddXsdFile(schemaPath);
+    }
+    aLog.Append(fileLine);
+    if (aRequest.Selected && declared.KindKnown &&
+        (kind != aRequest.Kind ||
+         (!declared.Version.isEmpty() && declared.Version != VersionText(*aRequest.Selected))))
+        aLog.Append(
+            QStringLiteral("Файл: %1; на главной странице выбрано: %2. %3")
+                .arg(KindAndVersion(kind, declared.Version.isEmpty() ? QStringLiteral("не указан")
+                                                                     : declared.Version),
+                     KindAndVersion(aRequest.Kind, VersionText(*aRequest.Selected)),
+                     aRequest.SchemaPath.isEmpty()
+                         ? QStringLiteral("Файл проверен по схеме своего раздела и формата.")
+                         : QStringLiteral("Файл проверен по схеме '%1'.")
+                               .arg(QDir::toNativeSeparators(aRequest.SchemaPath))));
     if (!schemaLoaded) {
         aLog.Append(kErrorLine + validator.Error());
         return false;

@@ -9,6 +9,8 @@
 
 #include "app/ConvertCommand.h"
 #include "app/RunBookLines.h"
+#include "app/RunFormat.h"
+#include "app/SaveFailure.h"
 #include "book/BookOutput.h"
 #include "book/FieldChecks.h"
 #include "book/XMLSalesBook.h"
@@ -23,19 +25,12 @@ namespace orv {
 namespace {
 
 // The last check before a file is put in place: the bytes being saved stream through the
-// schema of the book kind and the tax service's rules, so a file saved without forced output
-// is one the check command accepts.
-QString SchemaText(BookKind aKind) {
-    const QByteArray bytes = SchemaBytes(aKind);
-    QString text(bytes.size(), Qt::Uninitialized);
-    DecodeCp1251(bytes.constData(), bytes.size(), reinterpret_cast<char16_t*>(text.data()));
-    return text;
-}
-
+// schema of the run (RunSchemaOf) and the tax service's rules, so a file saved without forced
+// output is one the check command accepts.
 class TSchemaGuard : public TSaveGuard {
 public:
-    TSchemaGuard(BookKind aKind, const QString& aPath) {
-        if (!FValidator.AddXsd(SchemaText(aKind)))
+    TSchemaGuard(const QString& aSchema, const QString& aPath) {
+        if (!FValidator.AddXsd(aSchema))
             throw EXMLWriteError(QStringLiteral("Схема XML не может быть загружена: ") +
                                  FValidator.Error());
         FCheck = std::make_unique<TStreamCheck>(FValidator.Schema(), aPath);
@@ -53,22 +48,14 @@ private:
 };
 
 // The book columns an element or attribute of a line element stands for, in the order the text
-// names them; the parties' own INN and KPP name no column (seller and intermediary share them).
-std::vector<int> ColumnsNamedIn(const QString& aText) {
-    static const QHash<QString, int> kColumns = {
-        {QStringLiteral("НомерПор"), 1},       {QStringLiteral("КодВидОпер"), 2},
-        {QStringLiteral("НомСчФПрод"), 3},     {QStringLiteral("ДатаСчФПрод"), 3},
-        {QStringLiteral("НомИспрСчФ"), 4},     {QStringLiteral("ДатаИспрСчФ"), 4},
-        {QStringLiteral("НомКСчФПрод"), 5},    {QStringLiteral("ДатаКСчФПрод"), 5},
-        {QStringLiteral("НомИспрКСчФ"), 6},    {QStringLiteral("ДатаИспрКСчФ"), 6},
-        {QStringLiteral("ДокПдтвУпл"), 7},     {QStringLiteral("НомДокПдтвУпл"), 7},
-        {QStringLiteral("ДатаДокПдтвУпл"), 7}, {QStringLiteral("ДатаУчТов"), 8},
-        {QStringLiteral("СвПрод"), 10},        {QStringLiteral("СвПос"), 12},
-        {QStringLiteral("ОКВ"), 13},           {QStringLiteral("СтоимПокупВ"), 14},
-        {QStringLiteral("СумНДСВыч"), 15},     {QStringLiteral("СумНДС"), 15},
-        {QStringLiteral("РегНомПросл"), 16},   {QStringLiteral("ОКЕИ"), 17},
-        {QStringLiteral("КолТовПросл"), 18},   {QStringLiteral("СтоимТовПросл"), 19},
-    };
+// names them (from the fields of the format); the parties' own INN and KPP name no column
+// (seller and intermediary share them).
+std::vector<int> ColumnsNamedIn(const TBookFormat& aFormat, const QString& aText) {
+    QHash<QString, int> kColumns;
+    for (BookKind kind : BookKinds())
+        for (const TField& f : BookFormatOf(kind, aFormat.Version).Fields)
+            if (f.Xml != nullptr && f.Column > 0)
+                kColumns.insert(QString::fromUtf8(f.Xml), f.Column);
     static const QRegularExpression kWord(QStringLiteral("[\\x{0400}-\\x{04FF}]+"));
     std::vector<int> columns;
     for (auto it = kWord.globalMatch(aText); it.hasNext();) {
@@ -93,11 +80,10 @@ void ReportGuard(const TCheckResult& aCheck, TXMLSalesBook& aBook, const ColumnT
         const int line = aLineNo.isEmpty() ? -1 : lineOf.value(aLineNo, -1);
         checks.SetLine(line, line >= 0 ? numbers.at(line) : QString());
         // The text read: the cell of the first column the problem names.
-        const std::vector<int> columns = ColumnsNamedIn(aText);
-        checks.SetField(columns,
-                        line >= 0 && !columns.empty()
-                            ? aTable[size_t(columns.front() - 1)].StrValues.at(line)
-                            : QString());
+        const std::vector<int> columns = ColumnsNamedIn(aBook.Format(), aText);
+        checks.SetField(columns, line >= 0 && !columns.empty()
+                                     ? CellText(aTable, columns.front(), line)
+                                     : QString());
         checks.Report(QStringLiteral("№") + (aLineNo.isEmpty() ? aBook.CurNo() : aLineNo) + aWhat +
                       aText);
     };
@@ -113,11 +99,11 @@ void ReportGuard(const TCheckResult& aCheck, TXMLSalesBook& aBook, const ColumnT
 
 // The check of a document whose lines take at least aMinBytes, in two halves at once; nothing
 // for a shorter one or one the halves cannot tell.
-std::optional<TCheckResult> CheckLinesInHalves(TXMLSalesBook& aWriter, BookKind aKind,
+std::optional<TCheckResult> CheckLinesInHalves(TXMLSalesBook& aWriter, const QString& aSchema,
                                                const QString& aPath, qint64 aMinBytes) {
     TBookText text;
     if (!aWriter.LineParts(aMinBytes, &text.Head, &text.LineFiles, &text.Tail)) return std::nullopt;
-    return CheckInHalves(SchemaText(aKind), aPath, text);
+    return CheckInHalves(aSchema, aPath, text);
 }
 
 }  // namespace
@@ -127,6 +113,18 @@ std::optional<TCheckResult> CheckLinesInHalves(TXMLSalesBook& aWriter, BookKind 
 // through the caller, which reports them as an aborted run.
 ConvertResult ConvertCommand::Convert(bool aForced) {
     const ConversionSettings& s = FContext.Settings;
+    TRunSchema schema;
+    QString schemaError;
+    if (!RunSchemaOf(s, &schema, &schemaError)) {
+        FContext.Prompts.Information(schemaError);
+        ConvertResult r;
+        r.Outcome = ConvertOutcome::coRejected;
+        r.Page = ConvertPage::cpSettings;
+        r.Focus = FocusControl::fcSchema;
+        return r;
+    }
+    // The log's first line of the conversion names the format and schema written for.
+    FContext.Log.Append(FormatLogLine(s));
     const int correction = StrToInt(s.CorrectionNumber);
     const int lines = int(FContext.Table[0].StrValues.size());
     FContext.Bar.SetPosition(0);
@@ -148,9 +146,7 @@ ConvertResult ConvertCommand::Convert(bool aForced) {
             QString::fromUtf8("Ранее переданные сведения актуальны (номер корректировки %1): %2 в "
                               "файл не включается, файл содержит только заголовок.")
                 .arg(correction)
-                .arg(s.Kind == BookKind::AdditionalSheet
-                         ? QString::fromUtf8("дополнительный лист книги покупок")
-                         : QString::fromUtf8("книга покупок")));
+                .arg(QString::fromUtf8(BookFormatOf(s).KindName)));
 
     WriteBookLines(*writer, FContext.Table, s, lineDivider, FContext.Log, FContext.Bar,
                    FContext.LinesPerShare);
@@ -158,29 +154,46 @@ ConvertResult ConvertCommand::Convert(bool aForced) {
     ConvertResult r;
     r.ErrCount = writer->ErrCount();
     r.OutputPath = path;
+    r.Format = VersionText(s.Format);
     bool saved = false;
+    // A file that cannot be written ends the run as one not made, and the log says why.
+    std::optional<EXMLWriteError> writeFailure;
+    auto save = [&](TSaveGuard* aGuard) {
+        try {
+            return writer->Save(aGuard);
+        } catch (const EXMLWriteError& e) {
+            writeFailure = e;
+            return false;
+        }
+    };
     if (aForced) {
-        saved = writer->Save();
+        saved = save(nullptr);
     } else if (writer->ErrCount() == 0) {
         // Forced output writes the file as it stands; otherwise the file must pass the check:
         // a long document in two halves at once before it is written, any other (or one the
         // halves cannot tell) as its bytes are written.
         if (const std::optional<TCheckResult> halves =
-                CheckLinesInHalves(*writer, s.Kind, path, FContext.CheckHalvesFrom)) {
+                CheckLinesInHalves(*writer, schema.Text, path, FContext.CheckHalvesFrom)) {
             if (halves->Valid())
-                saved = writer->Save();
+                saved = save(nullptr);
             else
                 ReportGuard(*halves, *writer, FContext.Table);
         } else {
-            TSchemaGuard guard(s.Kind, path);
-            saved = writer->Save(&guard);
-            if (!saved) ReportGuard(ResultOf(guard.Check()), *writer, FContext.Table);
+            TSchemaGuard guard(schema.Text, path);
+            saved = save(&guard);
+            if (!saved && !writeFailure)
+                ReportGuard(ResultOf(guard.Check()), *writer, FContext.Table);
         }
     }
     r.ErrCount = writer->ErrCount();
     if (saved) {
         FContext.Log.Append(QString::fromUtf8("XML файл сохранен под именем \"%1\".").arg(path));
         r.Outcome = ConvertOutcome::coSaved;
+    } else if (writeFailure) {
+        r.WriteFailure =
+            SaveFailureCause(writeFailure->Errno(), writeFailure->Folder(), writeFailure->Reason());
+        FContext.Log.Append(SaveFailureLine(path, r.WriteFailure));
+        r.Outcome = ConvertOutcome::coNotSaved;
     } else {
         FContext.Log.Append(
             QString::fromUtf8("Во время выполнения обнаружены ошибки! XML файл не сформирован."));

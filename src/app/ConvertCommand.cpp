@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <exception>
 
+#include "app/RunFormat.h"
 #include "book/FieldChecks.h"
 #include "common/Trim.h"
 
@@ -103,8 +104,14 @@ std::optional<InputCheckFailure> CheckConvertInputs(const ConversionSettings& s)
 }
 
 QString FilePrefix(BookKind aKind) {
-    return aKind == BookKind::PurchaseBook ? QStringLiteral("NO_NDS.8")
-                                           : QStringLiteral("NO_NDS.81");
+    return QString::fromLatin1(BookFormatOf(aKind, kNewestFormat).FilePrefix);
+}
+
+std::optional<InputCheckFailure> CheckSchemaInput(const ConversionSettings& aSettings) {
+    TRunSchema schema;
+    QString error;
+    if (RunSchemaOf(aSettings, &schema, &error)) return std::nullopt;
+    return InputCheckFailure{error, ConvertPage::cpSettings, FocusControl::fcSchema};
 }
 
 QString OutputFileName(const ConversionSettings& s, const QDate& aToday, const QUuid& aGuid) {
@@ -156,6 +163,11 @@ ConvertResult ConvertCommand::RunCommand(bool aForced) {
         FContext.Prompts.Information(failure->Message);
         return Rejected(failure->Page, failure->Focus);
     }
+    // A schema file that cannot serve is refused before the workbook is read.
+    if (auto failure = CheckSchemaInput(s)) {
+        FContext.Prompts.Information(failure->Message);
+        return Rejected(failure->Page, failure->Focus);
+    }
     if (Trimmed(s.MriCode).isEmpty() &&
         !FContext.Prompts.Confirm(QString::fromUtf8("Код МРИ не указан. Продолжить?")))
         return Rejected(ConvertPage::cpMain, FocusControl::fcMri);
@@ -181,6 +193,7 @@ ConvertResult ConvertCommand::RunCommand(bool aForced) {
                 .arg(s.SourcePath));
         ConvertResult r;
         r.Outcome = ConvertOutcome::coNoBook;
+        r.Format = VersionText(s.Format);
         return r;
     }
     return Convert(aForced);

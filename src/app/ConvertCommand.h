@@ -30,6 +30,7 @@ enum class FocusControl {
     fcDivider,            // eNumDateSFDivider
     fcMri,                // eMRI
     fcIfns,               // eIFNS
+    fcSchema,             // eSchemaFile, the tax service's schema on the settings page
 };
 
 enum class ConvertOutcome {
@@ -50,8 +51,12 @@ struct ConvertResult {
     QString OutputPath;
     // coAborted: the text for the application's error box.
     QString ErrorText;
+    // coNotSaved: why the file could not be written (empty when errors kept it from being made).
+    QString WriteFailure;
     // Errors counted in the data (coSaved, coNotSaved).
     int ErrCount = 0;
+    // The version of the exchange format the run wrote (or would have written): "5.12".
+    QString Format;
 };
 
 // What a run works with; everything is owned by the caller (the window, the CLI, a test) and
@@ -91,6 +96,10 @@ std::optional<InputCheckFailure> CheckConvertInputs(const ConversionSettings& aS
 
 // "NO_NDS.8" or "NO_NDS.81".
 QString FilePrefix(BookKind aKind);
+
+// The schema file of the settings, when one is given, is one the run can use (RunSchemaOf); the
+// failure's message box text and the control it puts the user on, or nothing.
+std::optional<InputCheckFailure> CheckSchemaInput(const ConversionSettings& aSettings);
 
 // The output file name prefix_MRI_IFNS_INNKPP_YYYYMMDD_GUID.xml, texts as typed, the GUID in
 // upper case without braces.

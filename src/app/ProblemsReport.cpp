@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "format/BookFormat.h"
+
 namespace orv {
 
 QString OutcomeName(ConvertOutcome aOutcome) {
@@ -39,7 +41,9 @@ QByteArray ProblemsReportJson(const QString& aSource, const ConvertResult& aResu
     int warnings = 0;
     for (const BookProblem& p : aProblems.Items) {
         QJsonArray columns;
-        for (int c : p.Columns) columns.append(c);
+        // A numbered column by its number; 7а by its label.
+        for (int c : p.Columns)
+            columns.append(c == kColumn7a ? QJsonValue(ColumnLabel(c)) : QJsonValue(c));
         problems.append(QJsonObject{
             {QStringLiteral("line"), Known(p.Line, 0)},
             {QStringLiteral("lineNo"), p.LineNo},
@@ -60,6 +64,7 @@ QByteArray ProblemsReportJson(const QString& aSource, const ConvertResult& aResu
         {QStringLiteral("warnings"), warnings},
         {QStringLiteral("problems"), problems},
     };
+    if (!aResult.Format.isEmpty()) report.insert(QStringLiteral("format"), aResult.Format);
     if (aResult.Outcome == ConvertOutcome::coSaved)
         report.insert(QStringLiteral("output"), aResult.OutputPath);
     if (!aMessage.isEmpty()) report.insert(QStringLiteral("message"), aMessage);

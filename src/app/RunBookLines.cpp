@@ -52,10 +52,10 @@ bool SplitParty(const QString& aCell, PartyIds* aIds) {
 template <class F>
 bool WriteLineRange(TXMLSalesBook& aBook, const ColumnTable& aTable, int aDataType,
                     const QString& aDivider, CheckLog& aLog, int aFrom, int aTo, F&& aWritten) {
-    // Book column n (1..19) of the line being written, copied out of the table once per line
+    // Book column n (1..19, 7а) of the line being written, copied out of the table once per line
     // into strings used line after line: their buffers are kept, so the copies cost no
-    // allocation once the longest texts have been met.
-    QString texts[19];
+    // allocation once the longest texts have been met. A column the book does not have is empty.
+    QString texts[kColumnIds];
     auto cell = [&texts](int n) -> const QString& { return texts[n - 1]; };
     auto limitReached = [&] {
         if (aBook.ErrCount() <= kErrorLimit || aBook.FormWithErrors()) return false;
@@ -65,16 +65,21 @@ bool WriteLineRange(TXMLSalesBook& aBook, const ColumnTable& aTable, int aDataTy
     };
 
     for (int i = aFrom; i < aTo; ++i) {
-        for (size_t n = 0; n < aTable.size(); ++n) aTable[n].StrValues.copyTo(i, texts[n]);
+        for (size_t n = 0; n < aTable.size(); ++n) {
+            if (i < aTable[n].StrValues.size())
+                aTable[n].StrValues.copyTo(i, texts[n]);
+            else
+                texts[n].truncate(0);
+        }
         NumberDate parts[4];
         for (int n = 3; n <= 6; ++n) parts[n - 3] = SplitNumberDate(cell(n), aDivider);
         aBook.Checks().SetLine(i, cell(1));
         bool written = false;
         try {
-            written = aBook.WriteInvoice(cell(1), parts[0].Number, parts[0].Date, parts[1].Number,
-                                         parts[1].Date, parts[2].Number, parts[2].Date,
-                                         parts[3].Number, parts[3].Date, cell(13), cell(14),
-                                         cell(15), cell(2), cell(8), cell(7), aDataType);
+            written = aBook.WriteInvoice(
+                cell(1), parts[0].Number, parts[0].Date, parts[1].Number, parts[1].Date,
+                parts[2].Number, parts[2].Date, parts[3].Number, parts[3].Date, cell(13), cell(14),
+                cell(15), cell(2), cell(8), cell(7), aDataType, cell(kColumn7a));
         } catch (const EConvertError& e) {
             throw EConvertError(QString::fromUtf8("№%1: %2 (графа 6, номер исправления "
                                                   "корректировочного счета-фактуры)")

@@ -1,9 +1,11 @@
 #include "book/BookOutput.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -175,7 +177,7 @@ struct TXMLBookOutput::Element {
     std::vector<Element*> Children;  // owned by the writer, like the element itself
     TXMLBookOutput* Writer = nullptr;
     bool OfLine = false;  // of the line being written: used again by the next line
-    int NameIndex = -1;  // position of Name in the writer's list of names, -1: not from it
+    int NameIndex = -1;   // position of Name in the writer's list of names, -1: not from it
 
     // aEncoded: the name in windows-1251 when the caller knows it, aNameIndex its position in
     // the writer's list of names (an element used again mostly keeps its name).
@@ -290,10 +292,14 @@ struct TXMLBookOutput::BookElement {
     std::string Pending;
     bool Failed = false;  // a store could not be created or written
     QString Error;
+    int Errno = 0;  // the system's error number of that failure
     qint64 Lines = 0;
 
     void Fail(const QString& aError) {
-        if (!Failed) Error = aError;
+        if (!Failed) {
+            Errno = errno;
+            Error = aError;
+        }
         Failed = true;
     }
 
@@ -325,7 +331,10 @@ struct TXMLBookOutput::BookElement {
     void TakeLinesOf(BookElement& aOther) {
         WritePending();
         aOther.WritePending();
-        if (aOther.Failed) Fail(aOther.Error);
+        if (aOther.Failed && !Failed) {
+            Fail(aOther.Error);
+            Errno = aOther.Errno;
+        }
         Open = false;  // the next line of this writer goes after the lines taken over
         for (auto& store : aOther.Stores) Stores.push_back(std::move(store));
         aOther.Stores.clear();
@@ -497,21 +506,34 @@ bool TXMLBookOutput::Save(const QString& aFileName, QString* aError, TSaveGuard*
                           bool* aRefused) {
     aError->clear();
     if (aRefused != nullptr) *aRefused = false;
+    // The error number is taken right after the call that failed, before anything else can
+    // change it; the folder tells the user where there was no room or no right to write.
+    FSaveErrno = 0;
+    FSaveFolder = QFileInfo(aFileName).absolutePath();
+    auto storeFailed = [this](const BookElement& aBook) {
+        FSaveErrno = aBook.Errno;
+        FSaveFolder = QDir::tempPath();
+    };
     for (const auto& book : FBooks) book->WritePending();
     // A line that could not be stored is lost: such a document must not be written.
     for (const auto& book : FBooks)
         if (book->Failed) {
+            storeFailed(*book);
             *aError = book->Error;
             return false;
         }
     QSaveFile file(aFileName);
     if (!file.open(QIODevice::WriteOnly)) {
+        FSaveErrno = errno;
         *aError = file.errorString();
         return false;
     }
     bool ok = true;
     auto put = [&](const QByteArray& bytes) {
-        if (ok && file.write(bytes) != bytes.size()) ok = false;
+        if (ok && file.write(bytes) != bytes.size()) {
+            FSaveErrno = errno;
+            ok = false;
+        }
         if (ok && aGuard != nullptr) aGuard->Feed(bytes.constData(), size_t(bytes.size()));
     };
 
@@ -519,6 +541,7 @@ bool TXMLBookOutput::Save(const QString& aFileName, QString* aError, TSaveGuard*
         for (const auto& store : book.Stores) {
             if (!store->flush()) book.Fail(store->errorString());
             if (book.Failed) {
+                storeFailed(book);
                 *aError = book.Error;
                 ok = false;
                 return;
@@ -528,6 +551,8 @@ bool TXMLBookOutput::Save(const QString& aFileName, QString* aError, TSaveGuard*
             while (ok && store->pos() < end) {
                 const QByteArray chunk = store->read(1 << 20);
                 if (chunk.isEmpty()) {
+                    FSaveErrno = errno;
+                    FSaveFolder = QDir::tempPath();
                     *aError = store->errorString();
                     ok = false;
                 }
@@ -537,6 +562,12 @@ bool TXMLBookOutput::Save(const QString& aFileName, QString* aError, TSaveGuard*
         }
     });
 
+    // The bytes still buffered are written out here: QSaveFile's commit takes a last write that
+    // failed (a full disk) for success and would put an empty or cut file in place.
+    if (ok && !file.flush()) {
+        FSaveErrno = errno;
+        ok = false;
+    }
     if (!ok) {
         if (aError->isEmpty()) *aError = file.errorString();
         file.cancelWriting();
@@ -548,6 +579,7 @@ bool TXMLBookOutput::Save(const QString& aFileName, QString* aError, TSaveGuard*
         return false;
     }
     if (!file.commit()) {
+        FSaveErrno = errno;
         *aError = file.errorString();
         return false;
     }

@@ -68,6 +68,10 @@ public:
     // in place and *aRefused is set (aError stays empty).
     bool Save(const QString& aFileName, QString* aError, TSaveGuard* aGuard = nullptr,
               bool* aRefused = nullptr);
+    // Where the last failed Save stopped: the system's error number (0 when unknown) and the
+    // folder it was writing in (the file's own, or the temporary folder of the stored lines).
+    int SaveErrno() const { return FSaveErrno; }
+    const QString& SaveFolder() const { return FSaveFolder; }
 
     // The document as Save writes it, in three parts, for a check that reads its lines in
     // pieces: the bytes before the lines of its one book element with lines, the files that
@@ -108,6 +112,8 @@ private:
         std::string Encoded;
     };
     std::vector<TName> FNames;
+    int FSaveErrno = 0;
+    QString FSaveFolder;
 };
 
 }  // namespace orv

@@ -101,7 +101,7 @@ QString ExpandYear(const QString& aText) {
     if (r.contains(QLatin1Char(';'))) return aText;
     if (IsBookDate(r)) return aText;
     if (r.size() == 8) {
-        const QString r2 = r.left(6) + QStringLiteral("20") + r.mid(6, 2);
+        const QString r2 = r.left(6) + QString::number(kBookYears.Last / 100) + r.mid(6, 2);
         if (IsBookDate(r2)) return r2;
     }
     return aText;
@@ -307,9 +307,9 @@ bool TFieldChecks::CheckDate(const QString& aText, bool aReport, const QString& 
     int y, m, d;
     QString error;
     if (ParseDayMonthYear(aText, &y, &m, &d, &error)) {
-        // The exchange format admits the years 1900 to 2099 only.
-        if (y >= 1900 && y <= 2099) return true;
-        error = QStringLiteral("год должен быть от 1900 до 2099");
+        // The exchange format admits the years of its range only.
+        if (y >= FYears.First && y <= FYears.Last) return true;
+        error = QStringLiteral("год должен быть от %1 до %2").arg(FYears.First).arg(FYears.Last);
     }
     formatMessage(QStringLiteral(": ") + error);
     return FFormWithErrors;

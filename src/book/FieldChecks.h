@@ -7,12 +7,14 @@
 #include "common/BookProblems.h"
 #include "common/CheckLog.h"
 #include "common/ConversionSettings.h"
+#include "format/BookFormat.h"
 
 namespace orv {
 
 // Normalisations of cell texts. Pure functions: they depend on their arguments only.
 
-// Completes a two-digit year: "01.02.21" gives "01.02.2021"; real dates, lists of dates and
+// Completes a two-digit year into the last century of the book's years (kBookYears):
+// "01.02.21" gives "01.02.2021"; real dates, lists of dates and
 // anything that does not become a date stay as they are.
 QString ExpandYear(const QString& aText);
 
@@ -120,6 +122,8 @@ public:
     int ErrCount() const { return FErrCount; }
     bool FormWithErrors() const { return FFormWithErrors; }
     void SetFormWithErrors(bool aForced) { FFormWithErrors = aForced; }
+    // The years a date may have (the format's range).
+    void SetYears(TYearRange aYears) { FYears = aYears; }
 
 private:
     // Writes one problem's log line (and its record, when records are kept) and counts it.
@@ -138,6 +142,7 @@ private:
     QString FCurNo = QStringLiteral("0");
     int FErrCount = 0;
     bool FFormWithErrors = false;
+    TYearRange FYears = kBookYears;
 };
 
 }  // namespace orv

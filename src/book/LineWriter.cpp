@@ -1,7 +1,6 @@
 // The book line writer: one line element per book row with its parties, payment documents,
 // acceptance dates and traceability details.
 #include <QVarLengthArray>
-#include <cstring>
 
 #include "book/BookOutput.h"
 #include "book/XMLSalesBook.h"
@@ -12,13 +11,9 @@ namespace orv {
 namespace {
 
 using Out = TXMLBookOutput;
+using I = FieldId;
 
-// Operation codes whose lines must name the seller: 01-05 and 07-13.
-bool CodeNeedsSeller(const QString& aCode) {
-    bool ok = false;
-    const int n = aCode.toInt(&ok);
-    return ok && aCode.size() == 2 && ((n >= 1 && n <= 5) || (n >= 7 && n <= 13));
-}
+QString Text(const char* aUtf8) { return QString::fromUtf8(aUtf8); }
 
 QString Digits(const QString& aText) {
     QString digits;
@@ -30,7 +25,7 @@ QString Digits(const QString& aText) {
 }  // namespace
 
 void TXMLSalesBook::SetLineAttr(const char* aName, const QString& aText) {
-    if (FLineRejected) return;
+    if (FLineRejected || aName == nullptr) return;
     Out::SetAttr(FOutput->CurrentLine(), aName, aText);
 }
 
@@ -65,8 +60,8 @@ bool TXMLSalesBook::WriteInvoice(const QString& aNo, const QString& aAccNoProd,
                                  const QString& aAccDateInvProd, const QString& aAccNoCorrInvProd,
                                  const QString& aAccDateCorrInvProd, const QString& aCurrCodeOKV,
                                  const QString& aSum, const QString& aNDS, const QString& aOperCode,
-                                 const QString& aDateStart, const QString& aPayDocs,
-                                 int aDataType) {
+                                 const QString& aDateStart, const QString& aPayDocs, int aDataType,
+                                 const QString& aShipmentInvoice) {
     FLineStarted = false;
     if (Inactive()) return false;
     FChecks.SetField({1}, aNo);
@@ -75,9 +70,8 @@ bool TXMLSalesBook::WriteInvoice(const QString& aNo, const QString& aAccNoProd,
         return false;
     }
     FChecks.SetCurNo(aNo);
-    const bool purchase = aDataType == 0;
-    FOutput->NewLine(purchase ? "КнигаПокуп" : "КнигаПокупДЛ",
-                     purchase ? "КнПокСтр" : "КнПокДЛСтр");
+    const TBookFormat& format = FormatOf(aDataType);
+    FOutput->NewLine(format.BookElement, format.LineElement);
     FLineStarted = true;
     FLineRejected = false;
     FLineNeedsSeller = false;
@@ -94,6 +88,7 @@ bool TXMLSalesBook::WriteInvoice(const QString& aNo, const QString& aAccNoProd,
     WriteAmounts(aSum, aNDS);
     WriteOperationCodes(aOperCode);
     WritePayDocs(aPayDocs);
+    WriteShipmentInvoice(aShipmentInvoice);
     WriteAcceptanceDates(aDateStart);
     return !FLineRejected;
 }
@@ -102,9 +97,10 @@ bool TXMLSalesBook::WriteInvoice(const QString& aNo, const QString& aAccNoProd,
 // also in forced output.
 void TXMLSalesBook::WriteLineNumber(const QString& aNo) {
     TFieldChecks& c = FChecks;
-    if (c.CheckNumber(aNo, QStringLiteral("12"), QString()) &&
-        c.CheckValue(aNo, ValueKind::vkPositiveInteger, QString()))
-        SetLineAmount("НомерПор", aNo);
+    const TField& no = FFormat.Field(I::fiLineNumber);
+    if (c.CheckNumber(aNo, Text(no.Format), Text(no.Suffix)) &&
+        c.CheckValue(aNo, ValueKind::vkPositiveInteger, Text(no.Suffix)))
+        SetLineAmount(no.Xml, aNo);
     else
         Reject(true);
 }
@@ -112,18 +108,19 @@ void TXMLSalesBook::WriteLineNumber(const QString& aNo) {
 // Column 3: the seller's invoice number (required) and date.
 void TXMLSalesBook::WriteSellerInvoice(const QString& aAccNoProd, const QString& aAccDateProd) {
     TFieldChecks& c = FChecks;
-    c.SetField({3}, aAccNoProd);
+    const TField& no = FFormat.Field(I::fiSellerInvoiceNo);
+    const TField& date = FFormat.Field(I::fiSellerInvoiceDate);
+    c.SetField({no.Column}, aAccNoProd);
     const QString accNoProd = CleanText(aAccNoProd, "Номер счета-фактуры продавца");
-    if (c.CheckLength(accNoProd, QStringLiteral("1-1000"), QString())) {
-        SetLineAttr("НомСчФПрод", accNoProd);
+    if (c.CheckLength(accNoProd, Text(no.Format), Text(no.Suffix))) {
+        SetLineAttr(no.Xml, accNoProd);
     } else {
         c.Explain(c.Prefix() + QStringLiteral(": Поле \"Номер счета-фактуры продавца\"!"));
         Reject();
     }
-    c.SetField({3}, aAccDateProd);
-    if (!Trimmed(aAccDateProd).isEmpty() &&
-        c.CheckDate(aAccDateProd, true, QStringLiteral(" (ошибка в дате счета-фактуры продавца)")))
-        SetLineAttr("ДатаСчФПрод", aAccDateProd);
+    c.SetField({date.Column}, aAccDateProd);
+    if (!Trimmed(aAccDateProd).isEmpty() && c.CheckDate(aAccDateProd, true, Text(date.Suffix)))
+        SetLineAttr(date.Xml, aAccDateProd);
 }
 
 // Column 4: number and date of the invoice's correction come together.
@@ -138,14 +135,14 @@ void TXMLSalesBook::WriteInvoiceCorrection(const QString& aAccNoCorrProd,
                                 "заполнены или оба не заполнены!"));
         Reject();
     }
-    const QString suffix = QStringLiteral(" (ошибка в номере исправления счет-фактуры)");
-    if (!aAccNoCorrProd.isEmpty() && c.CheckNumber(aAccNoCorrProd, QStringLiteral("3"), suffix) &&
+    const TField& no = FFormat.Field(I::fiInvoiceCorrectionNo);
+    const TField& date = FFormat.Field(I::fiInvoiceCorrectionDate);
+    const QString suffix = Text(no.Suffix);
+    if (!aAccNoCorrProd.isEmpty() && c.CheckNumber(aAccNoCorrProd, Text(no.Format), suffix) &&
         c.CheckValue(aAccNoCorrProd, ValueKind::vkPositiveInteger, suffix))
-        SetLineAmount("НомИспрСчФ", aAccNoCorrProd);
-    if (!aAccDateCorrProd.isEmpty() &&
-        c.CheckDate(aAccDateCorrProd, true,
-                    QStringLiteral("(ошибка в дате исправления счет-фактуры)")))
-        SetLineAttr("ДатаИспрСчФ", aAccDateCorrProd);
+        SetLineAmount(no.Xml, aAccNoCorrProd);
+    if (!aAccDateCorrProd.isEmpty() && c.CheckDate(aAccDateCorrProd, true, Text(date.Suffix)))
+        SetLineAttr(date.Xml, aAccDateCorrProd);
 }
 
 // Column 5: the corrective invoice; its number and date are needed once any of its fields
@@ -163,13 +160,12 @@ void TXMLSalesBook::WriteCorrectiveInvoice(const QString& aAccNoInvProd,
                                 "должно быть заполнено!"));
         Reject();
     }
+    const TField& no = FFormat.Field(I::fiCorrectiveInvoiceNo);
+    const TField& date = FFormat.Field(I::fiCorrectiveInvoiceDate);
     const QString accNoInvProd =
         CleanText(aAccNoInvProd, "Номер корректировочного счета-фактуры продавца");
-    if (!accNoInvProd.isEmpty() &&
-        c.CheckLength(
-            accNoInvProd, QStringLiteral("1-256"),
-            QStringLiteral(" (ошибка в номере корректировочного счета-фактуры продавца)")))
-        SetLineAttr("НомКСчФПрод", accNoInvProd);
+    if (!accNoInvProd.isEmpty() && c.CheckLength(accNoInvProd, Text(no.Format), Text(no.Suffix)))
+        SetLineAttr(no.Xml, accNoInvProd);
     c.SetField({5}, aAccDateInvProd);
     if (aAccDateInvProd.isEmpty() && (!aAccNoInvProd.isEmpty() || correctionGiven)) {
         c.Report(c.Prefix() +
@@ -177,11 +173,8 @@ void TXMLSalesBook::WriteCorrectiveInvoice(const QString& aAccNoInvProd,
                                 "должно быть заполнено!"));
         Reject();
     }
-    if (!aAccDateInvProd.isEmpty() &&
-        c.CheckDate(aAccDateInvProd, true,
-                    QStringLiteral(
-                        " (ошибка в дате исправления корректировочного счета-фактуры продавца)")))
-        SetLineAttr("ДатаКСчФПрод", aAccDateInvProd);
+    if (!aAccDateInvProd.isEmpty() && c.CheckDate(aAccDateInvProd, true, Text(date.Suffix)))
+        SetLineAttr(date.Xml, aAccDateInvProd);
 }
 
 // Column 6: the correction of the corrective invoice, number and date together, the number an
@@ -205,15 +198,14 @@ void TXMLSalesBook::WriteCorrectiveCorrection(const QString& aAccNoCorrInvProd,
                                 "счета-фактуры продавца\" должно быть больше или равно 1!"));
         Reject();
     }
+    const TField& no = FFormat.Field(I::fiCorrectiveCorrectionNo);
+    const TField& date = FFormat.Field(I::fiCorrectiveCorrectionDate);
     if (!aAccNoCorrInvProd.isEmpty() &&
-        c.CheckNumber(aAccNoCorrInvProd, QStringLiteral("3"),
-                      QStringLiteral(" (ошибка в столбце \"Номер исправления кор. СФ\")")))
-        SetLineAmount("НомИспрКСчФ", aAccNoCorrInvProd);
-    c.SetField({6}, aAccDateCorrInvProd);
-    if (!aAccDateCorrInvProd.isEmpty() &&
-        c.CheckDate(aAccDateCorrInvProd, true,
-                    QStringLiteral(" (ошибка в столбце \"Дата исправления кор. СФ\")")))
-        SetLineAttr("ДатаИспрКСчФ", aAccDateCorrInvProd);
+        c.CheckNumber(aAccNoCorrInvProd, Text(no.Format), Text(no.Suffix)))
+        SetLineAmount(no.Xml, aAccNoCorrInvProd);
+    c.SetField({date.Column}, aAccDateCorrInvProd);
+    if (!aAccDateCorrInvProd.isEmpty() && c.CheckDate(aAccDateCorrInvProd, true, Text(date.Suffix)))
+        SetLineAttr(date.Xml, aAccDateCorrInvProd);
 }
 
 // Column 13: the currency code; the cell may carry the currency's name besides the code.
@@ -224,30 +216,35 @@ void TXMLSalesBook::WriteCurrency(const QString& aCurrCodeOKV) {
     if (aCurrCodeOKV.size() > 3 && Digits(aCurrCodeOKV).size() == 3 &&
         FContext.Settings.CurrencyCodeWithName)
         currency = Digits(aCurrCodeOKV);
-    const QString suffix = QStringLiteral(" (неверно заполнен код валюты по ОКВ)");
-    if (!currency.isEmpty() && c.CheckLength(currency, QStringLiteral("=3"), suffix) &&
+    const TField& field = FFormat.Field(I::fiCurrency);
+    const QString suffix = Text(field.Suffix);
+    if (!currency.isEmpty() && c.CheckLength(currency, Text(field.Format), suffix) &&
         c.CheckValue(currency, ValueKind::vkDigits, suffix))
-        SetLineAttr("ОКВ", currency);
+        SetLineAttr(field.Xml, currency);
 }
 
 // Columns 14 and 15: the cost of the purchase and its tax, both required.
 void TXMLSalesBook::WriteAmounts(const QString& aSum, const QString& aNDS) {
     TFieldChecks& c = FChecks;
-    c.SetField({14}, aSum);
-    const QString sumSuffix = QStringLiteral(" (неверно заполнено значение стоимости покупки)");
-    if (!aSum.isEmpty() && c.CheckNumber(aSum, QStringLiteral("19.2"), sumSuffix) &&
+    const TField& cost = FFormat.Field(I::fiCost);
+    const TField& tax = FFormat.Field(I::fiTax);
+    c.SetField({cost.Column}, aSum);
+    const QString sumSuffix = Text(cost.Suffix);
+    if (!aSum.isEmpty() && c.CheckNumber(aSum, Text(cost.Format), sumSuffix) &&
         c.CheckValue(aSum, ValueKind::vkDecimal, sumSuffix)) {
-        SetLineAmount("СтоимПокупВ", aSum);
+        SetLineAmount(cost.Xml, aSum);
     } else {
         c.Report(c.Prefix() +
                  QStringLiteral(": Не указана (или неверно указана) стоимость покупки!"));
         Reject();
     }
 
-    c.SetField({15}, aNDS);
-    const char* taxName = FContext.Settings.Kind == BookKind::PurchaseBook ? "СумНДСВыч" : "СумНДС";
-    const QString ndsSuffix = QStringLiteral(" (неверно заполнено значение налога (НДС))");
-    if (!aNDS.isEmpty() && c.CheckNumber(aNDS, QStringLiteral("19.2"), ndsSuffix) &&
+    c.SetField({tax.Column}, aNDS);
+    // The tax attribute is named by the settings' book kind.
+    const char* taxName = BookFormatOf(FContext.Settings.Kind, FFormat.Version).Field(I::fiTax).Xml;
+    if (FContext.Format != nullptr) taxName = tax.Xml;
+    const QString ndsSuffix = Text(tax.Suffix);
+    if (!aNDS.isEmpty() && c.CheckNumber(aNDS, Text(tax.Format), ndsSuffix) &&
         c.CheckValue(aNDS, ValueKind::vkDecimal, ndsSuffix)) {
         SetLineAmount(taxName, aNDS);
     } else {
@@ -275,10 +272,11 @@ void TXMLSalesBook::WriteOperationCodes(const QString& aOperCode) {
         if (trimmed.isEmpty()) continue;
         anyCode = true;
         const QString code = PadOperationCode(trimmed);
-        if (c.CheckLength(code, QStringLiteral("=2"), QString()) &&
-            c.CheckValue(code, ValueKind::vkDigits, QStringLiteral(" (код вида операции)"))) {
-            AppendLineChild(FOutput->CurrentLine(), "КодВидОпер", &code);
-            if (CodeNeedsSeller(code)) FLineNeedsSeller = true;
+        const TField& field = FFormat.Field(I::fiOperationCode);
+        if (c.CheckLength(code, Text(field.Format), QString()) &&
+            c.CheckValue(code, ValueKind::vkDigits, Text(field.Suffix))) {
+            AppendLineChild(FOutput->CurrentLine(), field.Xml, &code);
+            if (FFormat.NeedsSeller(code)) FLineNeedsSeller = true;
         }
     }
     // A cell of separators only names no code: the line must have one.
@@ -302,38 +300,72 @@ void TXMLSalesBook::WritePayDocs(const QString& aPayDocs) {
 // Column 8: the acceptance dates; a wrong date is not written but does not end the line.
 void TXMLSalesBook::WriteAcceptanceDates(const QString& aDateStart) {
     TFieldChecks& c = FChecks;
+    const TField& field = FFormat.Field(I::fiAcceptanceDate);
     for (const QString& item : SplitDelimitedList(aDateStart)) {
         if (Trimmed(item).isEmpty()) continue;
-        c.SetField({8}, item);
-        if (c.CheckDate(ExpandYear(item), true, QString())) {
+        c.SetField({field.Column}, item);
+        if (c.CheckDate(ExpandYear(item), true, Text(field.Suffix))) {
             const QString date = ExpandYear(Trimmed(item));
-            AppendLineChild(FOutput->CurrentLine(), "ДатаУчТов", &date);
+            AppendLineChild(FOutput->CurrentLine(), field.Xml, &date);
         }
     }
+}
+
+void TXMLSalesBook::WriteShipmentInvoice(const QString& aCell) {
+    if (Trimmed(aCell).isEmpty()) return;
+    TFieldChecks& c = FChecks;
+    const TField& no = FFormat.Field(I::fiShipmentInvoiceNo);
+    const TField& date = FFormat.Field(I::fiShipmentInvoiceDate);
+    if (no.Xml == nullptr || date.Xml == nullptr) {
+        // Nothing of the book is dropped silently: a value the format has no place for is an
+        // error of its line (the line is written without it in forced output).
+        c.SetField({no.Column}, aCell);
+        c.Report(c.Prefix() + QStringLiteral(": Графа 7а (\"") + aCell +
+                 QStringLiteral("\") не предусмотрена форматом ") +
+                 QString::fromLatin1(FFormat.VersionText) +
+                 QStringLiteral(": ее значение не может быть записано в файл!"));
+        Reject();
+        return;
+    }
+    const QString& d = FContext.Divider;
+    const QString number = CleanText(PartBefore(aCell, d, false), no.Name);
+    const QString day = ExpandYear(PartAfter(aCell, d));
+    c.SetField({no.Column}, number);
+    if (c.CheckLength(number, Text(no.Format), Text(no.Suffix)))
+        SetLineAttr(no.Xml, number);
+    else
+        Reject();
+    c.SetField({date.Column}, day);
+    if (c.CheckDate(day, true, Text(date.Suffix)))
+        SetLineAttr(date.Xml, day);
+    else
+        Reject();
 }
 
 bool TXMLSalesBook::WritePayDoc(const QString& aNumber, const QString& aDate) {
     const TXMLBookOutput::Node line = FOutput->CurrentLine();
     if (line == nullptr) return false;
     TFieldChecks& c = FChecks;
-    const TXMLBookOutput::Node doc = AppendLineChild(line, "ДокПдтвУпл");
-    c.SetField({7}, aNumber);
+    const TField& no = FFormat.Field(I::fiPaymentDocNo);
+    const TField& date = FFormat.Field(I::fiPaymentDocDate);
+    const TXMLBookOutput::Node doc = AppendLineChild(line, FFormat.Field(I::fiPaymentDoc).Xml);
+    c.SetField({no.Column}, aNumber);
     const QString number = CleanText(aNumber, "Номер документа, подтверждающего уплату налога");
-    if (!c.CheckLength(number, QStringLiteral("1-256"), QString())) {
+    if (!c.CheckLength(number, Text(no.Format), Text(no.Suffix))) {
         c.Extend(
             QStringLiteral(". Поле \"Номер документа, подтверждающего уплату налога\" должно быть "
                            "заполнено!"),
             1);
         return false;
     }
-    SetNodeAttr(doc, "НомДокПдтвУпл", number);
-    c.SetField({7}, aDate);
-    if (!c.CheckDate(aDate, true, QString())) {
+    SetNodeAttr(doc, no.Xml, number);
+    c.SetField({date.Column}, aDate);
+    if (!c.CheckDate(aDate, true, Text(date.Suffix))) {
         c.Extend(QStringLiteral(
             ". Поле \"Дата документа, подтверждающего уплату налога\" заполнено не корректно!"));
         return false;
     }
-    SetNodeAttr(doc, "ДатаДокПдтвУпл", aDate);
+    SetNodeAttr(doc, date.Xml, aDate);
     return true;
 }
 
@@ -360,54 +392,61 @@ bool TXMLSalesBook::EndLine() {
 
 bool TXMLSalesBook::WriteSeller(const QString& aJurInn, const QString& aJurKpp,
                                 const QString& aFizInn) {
-    return WriteParty("СвПрод", 10, aJurInn, aJurKpp, aFizInn);
+    return WriteParty(I::fiSeller, FFormat.Field(I::fiSeller).Column, aJurInn, aJurKpp, aFizInn);
 }
 
 bool TXMLSalesBook::WriteAgent(const QString& aJurInn, const QString& aJurKpp,
                                const QString& aFizInn) {
-    return WriteParty("СвПос", 12, aJurInn, aJurKpp, aFizInn);
+    return WriteParty(I::fiAgent, FFormat.Field(I::fiAgent).Column, aJurInn, aJurKpp, aFizInn);
 }
 
 // A party's values are all checked; after a failure (unless forced) nothing more of the line
 // is written.
-bool TXMLSalesBook::WriteParty(const char* aElement, int aColumn, const QString& aJurInn,
+bool TXMLSalesBook::WriteParty(FieldId aParty, int aColumn, const QString& aJurInn,
                                const QString& aJurKpp, const QString& aFizInn) {
     const TXMLBookOutput::Node line = FOutput->CurrentLine();
     if (line == nullptr) return false;
     TFieldChecks& c = FChecks;
     bool ok = true;
-    auto failed = [&](const char* aWhat) {
-        c.Extend(QString::fromUtf8(aWhat));
+    // A failed value extends its check's message with the field's suffix.
+    auto failed = [&](const TField& aField) {
+        c.Extend(Text(aField.Suffix));
         Reject();
         ok = c.FormWithErrors();
     };
-    const TXMLBookOutput::Node party = AppendLineChild(line, aElement);
-    if (std::strcmp(aElement, "СвПрод") == 0) FLineHasSeller = true;
+    const TField& orgInn = FFormat.Field(I::fiOrganisationInn);
+    const TField& orgKpp = FFormat.Field(I::fiOrganisationKpp);
+    const TField& personInn = FFormat.Field(I::fiPersonInn);
+    const TXMLBookOutput::Node party = AppendLineChild(line, FFormat.Field(aParty).Xml);
+    if (aParty == I::fiSeller) FLineHasSeller = true;
     if (!aJurInn.isEmpty() || !aJurKpp.isEmpty()) {
         const TXMLBookOutput::Node org =
-            party != nullptr && !FLineRejected ? Out::Child(party, "СведЮЛ") : nullptr;
+            party != nullptr && !FLineRejected
+                ? Out::Child(party, FFormat.Field(I::fiOrganisation).Xml)
+                : nullptr;
         c.SetField({aColumn}, aJurInn);
-        if (c.CheckLength(aJurInn, QStringLiteral("=10"), QString()) &&
+        if (c.CheckLength(aJurInn, Text(orgInn.Format), QString()) &&
             c.CheckValue(aJurInn, ValueKind::vkInn, QString()))
-            SetNodeAttr(org, "ИННЮЛ", aJurInn);
+            SetNodeAttr(org, orgInn.Xml, aJurInn);
         else
-            failed(" / ИНН организации");
+            failed(orgInn);
         c.SetField({aColumn}, aJurKpp);
-        if (c.CheckLength(aJurKpp, QStringLiteral("=9"), QString()) &&
+        if (c.CheckLength(aJurKpp, Text(orgKpp.Format), QString()) &&
             c.CheckValue(aJurKpp, ValueKind::vkKpp, QString()))
-            SetNodeAttr(org, "КПП", aJurKpp);
+            SetNodeAttr(org, orgKpp.Xml, aJurKpp);
         else
-            failed(" / КПП организации");
+            failed(orgKpp);
     }
     if (!aFizInn.isEmpty()) {
-        const TXMLBookOutput::Node person =
-            party != nullptr && !FLineRejected ? Out::Child(party, "СведИП") : nullptr;
+        const TXMLBookOutput::Node person = party != nullptr && !FLineRejected
+                                                ? Out::Child(party, FFormat.Field(I::fiPerson).Xml)
+                                                : nullptr;
         c.SetField({aColumn}, aFizInn);
-        if (c.CheckLength(aFizInn, QStringLiteral("=12"), QString()) &&
+        if (c.CheckLength(aFizInn, Text(personInn.Format), QString()) &&
             c.CheckValue(aFizInn, ValueKind::vkInn, QString()))
-            SetNodeAttr(person, "ИННФЛ", aFizInn);
+            SetNodeAttr(person, personInn.Xml, aFizInn);
         else
-            failed(" / ИНН физ. лица");
+            failed(personInn);
     }
     return ok;
 }
@@ -418,37 +457,41 @@ bool TXMLSalesBook::WriteSvedReg(const QString& aRegNom, const QString& aOKEI,
     if (line == nullptr) return false;
     TFieldChecks& c = FChecks;
     bool ok = true;
-    const TXMLBookOutput::Node reg = AppendLineChild(line, "СвРегНом");
-    c.SetField({16}, aRegNom);
+    const TField& regField = FFormat.Field(I::fiRegNumber);
+    const TField& unit = FFormat.Field(I::fiUnitCode);
+    const TField& quantity = FFormat.Field(I::fiQuantity);
+    const TField& cost = FFormat.Field(I::fiTraceCost);
+    const TXMLBookOutput::Node reg = AppendLineChild(line, FFormat.Field(I::fiTraceability).Xml);
+    c.SetField({regField.Column}, aRegNom);
     const QString regNom =
         CleanText(aRegNom, "Регистрационный номер партии товара, подлежащего прослеживаемости");
-    if (c.CheckLength(regNom, QStringLiteral("13-29"), QString())) {
-        SetNodeAttr(reg, "РегНомПросл", regNom);
+    if (c.CheckLength(regNom, Text(regField.Format), Text(regField.Suffix))) {
+        SetNodeAttr(reg, regField.Xml, regNom);
     } else {
         c.Report(c.Prefix() + QStringLiteral(": Неверно указан регистрационный номер на товары "
                                              "(прослеживаемости)!"));
         Reject();
         ok = c.FormWithErrors();
     }
-    c.SetField({17}, aOKEI);
-    if (c.CheckLength(aOKEI, QStringLiteral("3-4"), QString()) &&
-        c.CheckValue(aOKEI, ValueKind::vkDigits, QString())) {
-        SetNodeAttr(reg, "ОКЕИ", aOKEI);
+    c.SetField({unit.Column}, aOKEI);
+    if (c.CheckLength(aOKEI, Text(unit.Format), Text(unit.Suffix)) &&
+        c.CheckValue(aOKEI, ValueKind::vkDigits, Text(unit.Suffix))) {
+        SetNodeAttr(reg, unit.Xml, aOKEI);
     } else {
         c.Report(c.Prefix() + QStringLiteral(": Неверно указан код ОКЕИ!"));
         Reject();
         ok = c.FormWithErrors();
     }
-    c.SetField({18}, aKolTov);
-    const QString kolSuffix = QStringLiteral(" (ошибка в количестве товаров)");
-    if (!aKolTov.isEmpty() && c.CheckNumber(aKolTov, QStringLiteral("10"), kolSuffix) &&
+    c.SetField({quantity.Column}, aKolTov);
+    const QString kolSuffix = Text(quantity.Suffix);
+    if (!aKolTov.isEmpty() && c.CheckNumber(aKolTov, Text(quantity.Format), kolSuffix) &&
         c.CheckValue(aKolTov, ValueKind::vkInteger, kolSuffix))
-        SetNodeAttr(reg, "КолТовПросл", aKolTov);
-    c.SetField({19}, aStoimTov);
-    const QString stoimSuffix = QStringLiteral(" (ошибка в стоимости товаров)");
-    if (!aStoimTov.isEmpty() && c.CheckNumber(aStoimTov, QStringLiteral("17"), stoimSuffix) &&
+        SetNodeAttr(reg, quantity.Xml, aKolTov);
+    c.SetField({cost.Column}, aStoimTov);
+    const QString stoimSuffix = Text(cost.Suffix);
+    if (!aStoimTov.isEmpty() && c.CheckNumber(aStoimTov, Text(cost.Format), stoimSuffix) &&
         c.CheckValue(aStoimTov, ValueKind::vkInteger, stoimSuffix))
-        SetNodeAttr(reg, "СтоимТовПросл", aStoimTov);
+        SetNodeAttr(reg, cost.Xml, aStoimTov);
     return ok;
 }
 

@@ -25,7 +25,8 @@ QString TXMLSalesBook::CalcTotalTax(const TextList& aNDSValues,
     // Exact decimals: a long book of kopecks sums to the kopeck, and any total is written out
     // in full, never with an exponent.
     TDecimalSum sum;
-    if (FContext.Settings.Kind == BookKind::AdditionalSheet) {
+    // A kind whose book carries the typed total of the purchase book adds it to the sum.
+    if (BookFormatOf(FContext.Settings.Kind, FFormat.Version).TypedTotalAttr != nullptr) {
         // Only the first ".", "," and space are touched: "1 000,50" still reads as 1000.5.
         QString t = Trimmed(aAdditionalSheetTotalTax);
         t = ReplaceFirst(t, QLatin1Char('.'), sep);
@@ -62,8 +63,7 @@ QString TXMLSalesBook::CalcTotalTax(const TextList& aNDSValues,
 void TXMLSalesBook::SetBookAttr(int aDataType, const char* aName, const QString& aText) {
     QString value = Trimmed(aText);
     value.replace(QLatin1Char(','), QLatin1Char('.'));
-    TXMLBookOutput::SetAttr(FOutput->Book(aDataType == 0 ? "КнигаПокуп" : "КнигаПокупДЛ"), aName,
-                            value);
+    TXMLBookOutput::SetAttr(FOutput->Book(FormatOf(aDataType).BookElement), aName, value);
 }
 
 void TXMLSalesBook::WriteSummary(const QString& aTotalNDS, const QString& aTotalNDSBook,
@@ -71,20 +71,24 @@ void TXMLSalesBook::WriteSummary(const QString& aTotalNDS, const QString& aTotal
     if (Inactive()) return;
     const QString total = Trimmed(aTotalNDS);
     // The computed total stands for the tax column; the typed total for no column of the book.
-    FChecks.SetField({15}, total);
-    if (aDataType == 0) {
-        if (!total.isEmpty() && FChecks.CheckNumber(total, QStringLiteral("19.2"), QString()))
-            SetBookAttr(aDataType, "СумНДСВсКПк", aTotalNDS);
+    const TBookFormat& format = FormatOf(aDataType);
+    const TField& tax = format.Field(FieldId::fiTax);
+    const QString amount = QString::fromLatin1(tax.Format);
+    FChecks.SetField({tax.Column}, total);
+    // A kind without a typed total writes the computed one only when there is one.
+    if (format.TypedTotalAttr == nullptr) {
+        if (!total.isEmpty() && FChecks.CheckNumber(total, amount, QString()))
+            SetBookAttr(aDataType, format.TotalAttr, aTotalNDS);
         return;
     }
     const QString typed = Trimmed(aTotalNDSBook);
     FChecks.SetField({}, typed);
-    if (FChecks.CheckNumber(typed, QStringLiteral("19.2"), QString()) &&
+    if (FChecks.CheckNumber(typed, amount, QString()) &&
         (typed.isEmpty() || FChecks.CheckValue(typed, ValueKind::vkDecimal, QString())))
-        SetBookAttr(aDataType, "СумНДСИтКПк", aTotalNDSBook);
-    FChecks.SetField({15}, total);
-    if (FChecks.CheckNumber(total, QStringLiteral("19.2"), QString()))
-        SetBookAttr(aDataType, "СумНДСИтП1Р8", aTotalNDS);
+        SetBookAttr(aDataType, format.TypedTotalAttr, aTotalNDSBook);
+    FChecks.SetField({tax.Column}, total);
+    if (FChecks.CheckNumber(total, amount, QString()))
+        SetBookAttr(aDataType, format.TotalAttr, aTotalNDS);
 }
 
 }  // namespace orv

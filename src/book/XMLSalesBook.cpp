@@ -13,6 +13,15 @@ QString FileIdOf(const QString& aPath) {
     return dot < 0 ? name : name.left(dot);
 }
 
+namespace {
+
+// The writer's book kind: 0 is the purchase book, any other value its additional sheet.
+BookKind KindOfDataType(int aDataType) {
+    return aDataType == 0 ? BookKind::PurchaseBook : BookKind::AdditionalSheet;
+}
+
+}  // namespace
+
 QString ProgramVersion() { return QStringLiteral(ORVENDA_VERSION); }
 
 int StrToInt(const QString& aText) {
@@ -34,6 +43,9 @@ int StrToInt(const QString& aText) {
 TXMLSalesBook::TXMLSalesBook(const QString& aFileName, int aCorrNum, bool aLastActual,
                              int aDataType, const BookContext& aContext)
     : FContext(aContext),
+      FFormat(aContext.Format != nullptr
+                  ? *aContext.Format
+                  : BookFormatOf(KindOfDataType(aDataType), aContext.Settings.Format)),
       FChecks(aContext.Log),
       FLastActual(aLastActual),
       FCorrNo(aCorrNum),
@@ -41,27 +53,33 @@ TXMLSalesBook::TXMLSalesBook(const QString& aFileName, int aCorrNum, bool aLastA
       FFileName(aFileName),
       FOutput(std::make_unique<TXMLBookOutput>()) {
     FChecks.SetProblems(aContext.Problems);
-    const bool purchase = aDataType == 0;
+    FChecks.SetYears(FFormat.Years);
     TXMLBookOutput::Node root = FOutput->Root();
     TXMLBookOutput::SetAttr(root, "ИдФайл", FileIdOf(aFileName));
     TXMLBookOutput::SetAttr(root, "ВерсПрог",
                             QStringLiteral("Orvenda, версия ") + ProgramVersion());
-    TXMLBookOutput::SetAttr(root, "ВерсФорм", QStringLiteral("5.08"));
+    TXMLBookOutput::SetAttr(root, "ВерсФорм", QString::fromLatin1(FFormat.VersionText));
     TXMLBookOutput::Node document = FOutput->Document();
-    TXMLBookOutput::SetAttr(document, "Индекс",
-                            purchase ? QStringLiteral("0000080") : QStringLiteral("0000081"));
+    TXMLBookOutput::SetAttr(document, "Индекс", QString::fromLatin1(FFormat.Index));
     TXMLBookOutput::SetAttr(document, "НомКорр", QString::number(aCorrNum));
     if (aCorrNum > 0)
-        TXMLBookOutput::SetAttr(document, purchase ? "ПризнСвед8" : "ПризнСвед81",
+        TXMLBookOutput::SetAttr(document, FFormat.FlagAttr,
                                 aLastActual ? QStringLiteral("1") : QStringLiteral("0"));
-    if (!aLastActual) FOutput->AppendBook(purchase ? "КнигаПокуп" : "КнигаПокупДЛ");
+    if (!aLastActual) FOutput->AppendBook(FFormat.BookElement);
+}
+
+const TBookFormat& TXMLSalesBook::FormatOf(int aDataType) const {
+    const BookKind kind = KindOfDataType(aDataType);
+    return kind == FFormat.Kind ? FFormat : BookFormatOf(kind, FFormat.Version);
 }
 
 TXMLSalesBook::~TXMLSalesBook() = default;
 
 std::unique_ptr<TXMLSalesBook> TXMLSalesBook::Sibling(const BookContext& aContext) const {
+    BookContext context = aContext;
+    context.Format = &FFormat;
     auto sibling =
-        std::make_unique<TXMLSalesBook>(FFileName, FCorrNo, FLastActual, FDataType, aContext);
+        std::make_unique<TXMLSalesBook>(FFileName, FCorrNo, FLastActual, FDataType, context);
     sibling->SetFormWithErrors(FormWithErrors());
     return sibling;
 }
@@ -80,7 +98,8 @@ bool TXMLSalesBook::Save(TSaveGuard* aGuard) {
     if (FOutput->Save(FFileName, &error, aGuard, &refused)) return true;
     if (refused) return false;
     throw EXMLWriteError(QStringLiteral("Не удалось сохранить XML файл \"") + FFileName +
-                         QStringLiteral("\": ") + error);
+                             QStringLiteral("\": ") + error,
+                         FOutput->SaveErrno(), error, FOutput->SaveFolder());
 }
 
 }  // namespace orv

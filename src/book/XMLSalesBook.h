@@ -11,6 +11,7 @@
 #include "common/RegionalSettings.h"
 #include "common/TextList.h"
 #include "common/UserPrompts.h"
+#include "format/BookFormat.h"
 
 namespace orv {
 
@@ -25,15 +26,28 @@ private:
     QString FMessage;
 };
 
-// The document could not be written; an existing file of that name is left untouched.
+// The document could not be written; an existing file of that name is left untouched. A failed
+// write of the file keeps the system's error number (0 when unknown), its own text of it and
+// the folder it was writing in.
 class EXMLWriteError : public std::runtime_error {
 public:
-    explicit EXMLWriteError(const QString& aMessage)
-        : std::runtime_error(aMessage.toStdString()), FMessage(aMessage) {}
+    explicit EXMLWriteError(const QString& aMessage, int aErrno = 0, QString aReason = {},
+                            QString aFolder = {})
+        : std::runtime_error(aMessage.toStdString()),
+          FMessage(aMessage),
+          FErrno(aErrno),
+          FReason(std::move(aReason)),
+          FFolder(std::move(aFolder)) {}
     const QString& Message() const { return FMessage; }
+    int Errno() const { return FErrno; }
+    const QString& Reason() const { return FReason; }
+    const QString& Folder() const { return FFolder; }
 
 private:
     QString FMessage;
+    int FErrno;
+    QString FReason;
+    QString FFolder;
 };
 
 // What the writer works with; all owned by the caller and alive as long as the writer.
@@ -44,6 +58,8 @@ struct BookContext {
     const RegionalSettings& Regional;  // number parsing of the totals
     QString Divider;                   // the result of divider() for this run
     BookProblems* Problems = nullptr;  // given: a record of every problem the writer logs
+    // Given: the format written, in place of the one of the settings' kind and version.
+    const TBookFormat* Format = nullptr;
 };
 
 // The file identifier of an output path: the file name, trimmed, without its last extension.
@@ -76,7 +92,8 @@ public:
                       const QString& aAccNoCorrInvProd, const QString& aAccDateCorrInvProd,
                       const QString& aCurrCodeOKV, const QString& aSum, const QString& aNDS,
                       const QString& aOperCode, const QString& aDateStart, const QString& aPayDocs,
-                      int aDataType);
+                      int aDataType, const QString& aShipmentInvoice = QString());
+    // aShipmentInvoice: the text of column 7а (empty when the book has none).
     // The seller ("СвПрод") and the intermediary ("СвПос") of the current line.
     bool WriteSeller(const QString& aJurInn, const QString& aJurKpp, const QString& aFizInn);
     bool WriteAgent(const QString& aJurInn, const QString& aJurKpp, const QString& aFizInn);
@@ -128,6 +145,8 @@ public:
     void SetFormWithErrors(bool aForced) { FChecks.SetFormWithErrors(aForced); }
     const QString& CurNo() const { return FChecks.CurNo(); }
     TFieldChecks& Checks() { return FChecks; }
+    // The format the document is written in.
+    const TBookFormat& Format() const { return FFormat; }
 
 private:
     bool Inactive() const;  // last-actual data with a correction: nothing is written
@@ -145,13 +164,18 @@ private:
     void WriteOperationCodes(const QString& aOperCode);
     void WritePayDocs(const QString& aPayDocs);
     void WriteAcceptanceDates(const QString& aDateStart);
+    // Column 7а: number and date of the invoice issued on shipment against an advance, split at
+    // the divider; an error while the format has no place for it.
+    void WriteShipmentInvoice(const QString& aCell);
     // A step of the current line failed: the line is not written (unless output is forced, or
     // even then with aEvenForced); its remaining checks still run, but nothing more of it goes
     // into the document.
     void Reject(bool aEvenForced = false);
 
-    bool WriteParty(const char* aElement, int aColumn, const QString& aJurInn,
-                    const QString& aJurKpp, const QString& aFizInn);
+    // The format of a book kind (aDataType 0: section 8, else 8.1) in this writer's version.
+    const TBookFormat& FormatOf(int aDataType) const;
+    bool WriteParty(FieldId aParty, int aColumn, const QString& aJurInn, const QString& aJurKpp,
+                    const QString& aFizInn);
     bool WritePayDoc(const QString& aNumber, const QString& aDate);
     // A free text with its control characters replaced by spaces, with a warning naming aField.
     QString CleanText(const QString& aText, const char* aField);
@@ -164,6 +188,7 @@ private:
     void SetBookAttr(int aDataType, const char* aName, const QString& aText);
 
     BookContext FContext;
+    const TBookFormat& FFormat;
     TFieldChecks FChecks;
     bool FLastActual = false;
     int FCorrNo = 0;

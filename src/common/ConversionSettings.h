@@ -6,6 +6,12 @@ namespace orv {
 // Index of the window's book-kind list; passed to the writer as aDataType.
 enum class BookKind { PurchaseBook = 0, AdditionalSheet = 1 };
 
+// The exchange format versions the program writes, oldest first. Their descriptions are the rows
+// of src/format (BookFormat.h); a switch over them lists every value and has no default.
+enum class FormatVersion { v5_08, v5_11, v5_12 };
+// The version a new run uses unless told otherwise: the newest.
+inline constexpr FormatVersion kNewestFormat = FormatVersion::v5_12;
+
 // How INN and KPP of the parties stand in the workbook.
 enum class PartyIdLayout {
     Combined1C,       // INN and KPP in one cell separated by "/" (read with automation semantics)
@@ -28,6 +34,10 @@ struct ConversionSettings {
     QString NumberDateDivider = QString::fromUtf8("от");  // up to 30 characters
     bool CurrencyCodeWithName = false;
     QString AdditionalSheetTotalTax = "0";  // up to 12 characters
+    // The exchange format written.
+    FormatVersion Format = kNewestFormat;
+    // The tax service's own XSD for the last check before saving; empty: the embedded one.
+    QString SchemaPath;
 };
 
 }  // namespace orv

@@ -8,10 +8,15 @@ namespace orv {
 
 void InitXMLFields(ColumnTable& table) {
     for (size_t i = 0; i < table.size(); ++i) {
-        table[i].FieldName = QString::number(int(i) + 1);
+        table[i].FieldName = ColumnLabel(int(i) + 1);
         table[i].Columns.clear();
         table[i].StrValues.clear();
     }
+}
+
+QString CellText(const ColumnTable& table, int aId, qsizetype aLine) {
+    const TextList& values = table[size_t(aId - 1)].StrValues;
+    return aLine >= 0 && aLine < values.size() ? values.at(aLine) : QString();
 }
 
 QString DigitsOnly(const QString& s) {

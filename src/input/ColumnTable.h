@@ -6,6 +6,7 @@
 
 #include "common/ConversionSettings.h"
 #include "common/TextList.h"
+#include "format/BookFormat.h"
 
 namespace orv {
 
@@ -17,11 +18,18 @@ struct TXMLField {
     TextList StrValues;
 };
 
-// The 19 book columns; entry i stands for book column i+1. One instance lives as long as the
-// application and is passed by reference.
-using ColumnTable = std::array<TXMLField, 19>;
+// The book columns by id: entry i stands for book column i+1, the 19 numbered columns and then
+// column 7а (kColumn7a), which a book may have between 7 and 8. A column the book does not have
+// keeps no columns and no values. One instance lives as long as the application and is passed by
+// reference.
+using ColumnTable = std::array<TXMLField, kColumnIds>;
+// The columns every book has: "1".."19".
+inline constexpr int kRequiredColumns = 19;
 
-// Header texts "1".."19", no columns, no values.
+// The text of book column aId on book line aLine; empty for a column the book does not have.
+QString CellText(const ColumnTable& table, int aId, qsizetype aLine);
+
+// Header texts "1".."19" and "7а", no columns, no values.
 void InitXMLFields(ColumnTable& table);
 
 // The decimal digits "0".."9" of a text, in order.

@@ -13,10 +13,26 @@ QString HeaderText(SheetSource& sheet, int row, int col) {
     return sheet.Limits().Automation ? sheet.ValueText(row, col) : sheet.DisplayText(row, col);
 }
 
+// Column 7а: "7а" (or "7a" in Latin letters) exactly; for the automation semantics also with
+// other characters around it, as long as its digits are "7" and its letters and digits end in
+// the column's number and letter ("гр. 7а", "(7a)").
+bool Column7aMatches(const QString& cell, bool automation) {
+    const TBookColumn& column = BookColumn(kColumn7a);
+    const QString names[] = {NormalizeHeader(QString::fromUtf8(column.Header)),
+                             NormalizeHeader(QString::fromUtf8(column.Latin))};
+    if (!automation) return cell == names[0] || cell == names[1];
+    if (DigitsOnly(cell) != DigitsOnly(names[0])) return false;
+    QString letters;
+    for (QChar c : cell)
+        if (c.isLetterOrNumber()) letters += c;
+    return letters.endsWith(names[0]) || letters.endsWith(names[1]);
+}
+
 }  // namespace
 
 bool HeaderCellMatches(SheetSource& sheet, int row, int col, const TXMLField& field, int entry) {
     const QString cell = NormalizeHeader(HeaderText(sheet, row, col));
+    if (entry == kColumn7a - 1) return Column7aMatches(cell, sheet.Limits().Automation);
     const QString name = NormalizeHeader(field.FieldName);
     if (!sheet.Limits().Automation || entry == 0) return cell == name;
     return DigitsOnly(cell) == DigitsOnly(name);

@@ -37,7 +37,7 @@ QString CauseOf(const QString& path, const std::exception& e) {
     if (const auto* o = dynamic_cast<const ods::EODSError*>(&e)) {
         if (o->ErrorCode() == ods::EODS_ENCRYPTED) return Ru("Файл защищен паролем.");
         if (o->ErrorCode() == ods::EODS_NOT_SPREADSHEET)
-            return Ru("Файл не является книгой Excel.");
+            return Ru("Файл не является книгой (.xls, .xlsx, .ods).");
     }
     if (const auto* x = dynamic_cast<const xls::EXLSError*>(&e)) {
         if (x->ErrorCode() == xls::EXLS_STREAMNOTFOUND)
@@ -69,7 +69,7 @@ QString CauseOf(const QString& path, const std::exception& e) {
         head[0] == 0x09)
         return Ru("Формат Excel 95 и более ранних не поддерживается.");
     if (!head.startsWith("PK") && head != QByteArray::fromHex("d0cf11e0a1b11ae1"))
-        return Ru("Файл не является книгой Excel.");
+        return Ru("Файл не является книгой (.xls, .xlsx, .ods).");
     return Ru("Файл поврежден: ") + QString::fromUtf8(e.what());
 }
 
@@ -94,23 +94,34 @@ void EnsureWorkbookFile(const QString& path) {
 }
 
 QString OpenFailureCause(const QString& path, std::exception_ptr failure) {
+    return OpenFailureOf(path, failure).Cause;
+}
+
+OpenFailure OpenFailureOf(const QString& path, std::exception_ptr failure) {
     const QString problem = FileKindProblem(path);
-    if (!problem.isEmpty()) return problem;
-    if (!failure) return Ru("Файл поврежден.");
+    // A file that cannot be read may be held by another program; so may one that failed for
+    // a reason no reader named.
+    if (!problem.isEmpty()) return {problem, problem.startsWith(Ru("Нет доступа к файлу"))};
+    if (!failure) return {Ru("Файл поврежден."), true};
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-        return CauseOf(path, e);
+        const QString cause = CauseOf(path, e);
+        return {cause, cause.startsWith(Ru("Нет доступа к файлу"))};
     } catch (...) {
     }
-    return Ru("Файл поврежден.");
+    return {Ru("Файл поврежден."), true};
 }
 
 QString OpenFailureMessage(const QString& path, std::exception_ptr failure) {
-    return Ru("Невозможно открыть файл \"%1\".\r\nВозможно он используется или открыт в другой "
-              "программе.\r\n")
-               .arg(path) +
-           OpenFailureCause(path, failure);
+    const OpenFailure f = OpenFailureOf(path, failure);
+    QString text = Ru("Невозможно открыть файл \"%1\".\r\n").arg(path);
+    if (f.MaybeInUse) text += Ru("Возможно он используется или открыт в другой программе.\r\n");
+    return text + f.Cause;
+}
+
+QString OpenFailureLogLine(const QString& path, std::exception_ptr failure) {
+    return OpenFailureMessage(path, failure).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
 }
 
 }  // namespace orv

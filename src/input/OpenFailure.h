@@ -21,11 +21,23 @@ private:
     QString FCause;
 };
 
-// The one line under the open-failure message that says why the file could not be opened, in
-// Russian: by the failure the reader raised (`failure`, may be null) and by the file itself.
+// Why a file could not be opened, in Russian: by the failure the reader raised (`failure`, may
+// be null) and by the file itself. MaybeInUse: the file may be held by another program (it
+// cannot be read), or no cause is known.
+struct OpenFailure {
+    QString Cause;
+    bool MaybeInUse = false;
+};
+OpenFailure OpenFailureOf(const QString& path, std::exception_ptr failure);
+
+// The cause alone (the last line of the open-failure message).
 QString OpenFailureCause(const QString& path, std::exception_ptr failure);
 
-// The open-failure message: "Невозможно открыть файл …" and, on a third line, the cause.
+// The open-failure message: "Невозможно открыть файл …", the sentence that the file may be in
+// use where that may be so, and the cause, one a line.
 QString OpenFailureMessage(const QString& path, std::exception_ptr failure);
+
+// The same message as one line of the log.
+QString OpenFailureLogLine(const QString& path, std::exception_ptr failure);
 
 }  // namespace orv

@@ -12,7 +12,10 @@ namespace orv {
 
 namespace {
 
-constexpr int kEntries = 19;
+constexpr int kEntries = kRequiredColumns;
+// The optional column 7а stands between 7 and 8.
+constexpr int k7aEntry = kColumn7a - 1;
+constexpr int k7aAfter = 7;
 
 // The reader's state over one sheet: the source, its limits and the caller's context.
 class TableReader {
@@ -59,6 +62,12 @@ private:
         }
         const int lastCol = std::min(c + FLimits.ScanWidth, FLimits.LastColumn);
         for (int col = c + 1; col <= lastCol; ++col) {
+            if (found == k7aAfter && FCtx.Table[k7aEntry].Columns.empty() &&
+                HeaderCellMatches(FSheet, r, col, FCtx.Table[k7aEntry], k7aEntry)) {
+                FCtx.Table[k7aEntry].Columns.push_back(col);
+                AppendMergedContinuation(FSheet, r, col, FCtx.Table[k7aEntry]);
+                continue;
+            }
             if (!HeaderCellMatches(FSheet, r, col, FCtx.Table[found], found)) continue;
             TXMLField& field = FCtx.Table[found];
             ++found;
@@ -85,7 +94,8 @@ private:
         // Sized once from the sheet's rows, so the lists do not grow by copying themselves.
         const int rows = FSheet.RowCountHint();
         if (rows > 0)
-            for (TXMLField& field : FCtx.Table) field.StrValues.reserve(rows);
+            for (TXMLField& field : FCtx.Table)
+                if (!field.Columns.empty()) field.StrValues.reserve(rows);
         int h = headerRow;
         QString previousNumber;
         // The text that ends the book or numbers the next line, read once for both uses.
@@ -138,6 +148,7 @@ private:
     void ReadLine(int row) {
         QString& text = FLineText;
         for (TXMLField& field : FCtx.Table) {
+            if (field.Columns.empty()) continue;  // a column the book does not have
             // A field of one sheet column takes a text cell's text straight from the sheet.
             if (field.Columns.size() == 1 &&
                 FSheet.AppendTrimmedValueText(row, field.Columns.front(), field.StrValues))
@@ -256,6 +267,8 @@ bool ReadExcelFile(ReadContext& ctx, const SheetOpener& open) {
         failure = std::current_exception();
     }
     if (!sheet) {
+        // The cause goes to the log as well, where it stays after the box is closed.
+        ctx.Log.Append(OpenFailureLogLine(path, failure));
         ctx.Prompts.Information(OpenFailureMessage(path, failure));
         return false;
     }

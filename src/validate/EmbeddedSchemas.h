@@ -3,15 +3,28 @@
 #include <QString>
 
 #include "common/ConversionSettings.h"
+#include "format/BookFormat.h"
 
 namespace orv {
 
-// The tax service's schema of each book kind (format 5.08), carried inside the program.
+// The schemas of the book kinds carried inside the program: the tax service's schema of each
+// kind in format 5.08, and for every other version of the descriptions the same schema with
+// that version as the value of "ВерсФорм".
 
 // The schema's file name: "NO_NDS.8_1_003_01_05_08_01.xsd" or "NO_NDS.81_1_003_02_05_08_01.xsd".
 QString SchemaFileName(BookKind aKind);
+// The file name of a format's schema ("NO_NDS.8_1_003_01_05_12_01.xsd").
+QString SchemaFileName(const TBookFormat& aFormat);
 
-// The schema text as stored: windows-1251 bytes, as the schema's XML declaration says.
+// The schema text of a kind in format 5.08 as stored: windows-1251 bytes, as the schema's XML
+// declaration says.
 QByteArray SchemaBytes(BookKind aKind);
+// The schema text of a format: its base schema with the format's version put in.
+QByteArray SchemaBytes(const TBookFormat& aFormat);
+
+// A schema text with the value of its "ВерсФорм" attribute (the one enumerated or fixed value
+// in the declaration of that attribute) replaced by aVersion; the text unchanged when it
+// declares no such value.
+QByteArray WithFormVersion(const QByteArray& aSchema, const QString& aVersion);
 
 }  // namespace orv

@@ -2,93 +2,64 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <vector>
+
+#include "format/BookFormat.h"
 
 namespace orv {
 
 namespace {
 
-// What a reader needs to know of an element or attribute of the two book schemas: its Russian
+// What a reader needs to know of an element or attribute of the book schemas: its Russian
 // name, the length range of its text (0 where the schema sets none; equal bounds for an exact
-// length) and, where its text has a form, that form.
+// length) and, where its text has a form, that form. Taken from the format descriptions.
 struct TSchemaItem {
-    const char* Name;
-    const char* Text;
+    QString Name;
+    QString Text;
     int MinLength;
     int MaxLength;
-    const char* Form;
+    QString Form;
 };
 
-const char kDate[] = "дата в формате ДД.ММ.ГГГГ (существующий день, год с 1900 по 2099)";
-const char kSum[] =
-    "сумма в рублях и копейках: цифры, точка перед копейками, не более 2 цифр после точки";
+// "дата в формате ДД.ММ.ГГГГ (существующий день, год с 1900 по 2099)".
+QString DateForm(TYearRange aYears) {
+    return QStringLiteral("дата в формате ДД.ММ.ГГГГ (существующий день, год с %1 по %2)")
+        .arg(aYears.First)
+        .arg(aYears.Last);
+}
 
-// The line elements: an error inside one names the book line it lies in.
-const char* const kLineElements[] = {"КнПокСтр", "КнПокДЛСтр"};
-
-const TSchemaItem kSchemaItems[] = {
-    // Elements.
-    {"Файл", "файл обмена", 0, 0, nullptr},
-    {"Документ", "документ", 0, 0, nullptr},
-    {"КнигаПокуп", "книга покупок", 0, 0, nullptr},
-    {"КнигаПокупДЛ", "дополнительный лист книги покупок", 0, 0, nullptr},
-    {"КнПокСтр", "строка книги покупок", 0, 0, nullptr},
-    {"КнПокДЛСтр", "строка дополнительного листа книги покупок", 0, 0, nullptr},
-    {"КодВидОпер", "код вида операции", 2, 2, "2 цифры"},
-    {"ДокПдтвУпл", "документ, подтверждающий уплату налога", 0, 0, nullptr},
-    {"ДатаУчТов", "дата принятия на учет товаров (работ, услуг), имущественных прав", 10, 10,
-     kDate},
-    {"СвПрод", "сведения о продавце", 0, 0, nullptr},
-    {"СвПос", "сведения о посреднике", 0, 0, nullptr},
-    {"СвРегНом", "сведения о прослеживаемых товарах", 0, 0, nullptr},
-    {"СведЮЛ", "сведения об организации", 0, 0, nullptr},
-    {"СведИП", "сведения об индивидуальном предпринимателе", 0, 0, nullptr},
-    // Attributes of the file and the document.
-    {"ИдФайл", "идентификатор файла", 1, 100, nullptr},
-    {"ВерсПрог", "версия передающей программы", 1, 40, nullptr},
-    {"ВерсФорм", "версия формата", 1, 5, nullptr},
-    {"Индекс", "индекс документа", 7, 7, nullptr},
-    {"НомКорр", "номер корректировки", 0, 0, "целое число не более чем из 3 цифр"},
-    {"ПризнСвед8", "признак актуальности ранее представленных сведений", 1, 1, "0 или 1"},
-    {"ПризнСвед81", "признак актуальности ранее представленных сведений", 1, 1, "0 или 1"},
-    // Attributes of the book.
-    {"СумНДСВсКПк", "сумма налога всего по книге покупок", 0, 0, kSum},
-    {"СумНДСИтКПк", "итоговая сумма налога по книге покупок", 0, 0, kSum},
-    {"СумНДСИтП1Р8", "итоговая сумма налога по приложению 1 к разделу 8", 0, 0, kSum},
-    // Attributes of a book line.
-    {"НомерПор", "порядковый номер", 0, 0, "целое число от 1, не более 12 цифр"},
-    {"НомСчФПрод", "номер счета-фактуры продавца", 1, 1000, nullptr},
-    {"ДатаСчФПрод", "дата счета-фактуры продавца", 10, 10, kDate},
-    {"НомИспрСчФ", "номер исправления счета-фактуры продавца", 0, 0, "целое число от 1 до 999"},
-    {"ДатаИспрСчФ", "дата исправления счета-фактуры продавца", 10, 10, kDate},
-    {"НомКСчФПрод", "номер корректировочного счета-фактуры продавца", 1, 256, nullptr},
-    {"ДатаКСчФПрод", "дата корректировочного счета-фактуры продавца", 10, 10, kDate},
-    {"НомИспрКСчФ", "номер исправления корректировочного счета-фактуры продавца", 0, 0,
-     "целое число от 1 до 999"},
-    {"ДатаИспрКСчФ", "дата исправления корректировочного счета-фактуры продавца", 10, 10, kDate},
-    {"ОКВ", "код валюты по ОКВ", 3, 3, "3 цифры"},
-    {"СтоимПокупВ", "стоимость покупок по счету-фактуре, включая налог", 0, 0, kSum},
-    {"СумНДСВыч", "сумма налога, принимаемая к вычету", 0, 0, kSum},
-    {"СумНДС", "сумма налога по счету-фактуре, принимаемая к вычету", 0, 0, kSum},
-    // Attributes of the payment document, the parties and the traceability details.
-    {"НомДокПдтвУпл", "номер документа, подтверждающего уплату налога", 1, 256, nullptr},
-    {"ДатаДокПдтвУпл", "дата документа, подтверждающего уплату налога", 10, 10, kDate},
-    {"ИННЮЛ", "ИНН организации", 10, 10, "10 цифр, не начинающихся с 00"},
-    {"КПП", "код причины постановки на учет", 9, 9,
-     "9 знаков: 4 цифры (не начинающиеся с 00), 2 цифры или заглавные латинские буквы, "
-     "3 цифры"},
-    {"ИННФЛ", "ИНН физического лица", 12, 12, "12 цифр, не начинающихся с 00"},
-    {"РегНомПросл", "регистрационный номер партии товара, подлежащего прослеживаемости", 13, 29,
-     nullptr},
-    {"ОКЕИ", "код единицы измерения по ОКЕИ", 3, 4, "3 или 4 цифры"},
-    {"КолТовПросл", "количество товара, подлежащего прослеживаемости", 0, 0,
-     "целое число не более чем из 10 цифр"},
-    {"СтоимТовПросл", "стоимость товара, подлежащего прослеживаемости, в рублях", 0, 0,
-     "целое число рублей не более чем из 17 цифр"},
-};
+// Every item of every book kind's format, each name once; the document's own items first.
+const std::vector<TSchemaItem>& SchemaItems() {
+    static const std::vector<TSchemaItem> items = [] {
+        std::vector<TSchemaItem> list;
+        auto add = [&list](const char* aXml, const char* aText, int aMin, int aMax,
+                           const QString& aForm) {
+            const QString name = QString::fromUtf8(aXml);
+            for (const TSchemaItem& item : list)
+                if (item.Name == name) return;
+            list.push_back({name, QString::fromUtf8(aText), aMin, aMax, aForm});
+        };
+        for (const TDocumentItem& d : DocumentItems())
+            add(d.Xml, d.Name, d.MinLength, d.MaxLength,
+                d.FormText != nullptr ? QString::fromUtf8(d.FormText) : QString());
+        for (BookKind kind : BookKinds()) {
+            const TBookFormat& format = BookFormatOf(kind, kNewestFormat);
+            for (const TField& f : format.Fields) {
+                if (f.Xml == nullptr) continue;
+                const QString form = f.Form == FieldForm::ffDate ? DateForm(format.Years)
+                                     : f.FormText != nullptr     ? QString::fromUtf8(f.FormText)
+                                                                 : QString();
+                add(f.Xml, f.Name, f.MinLength, f.MaxLength, form);
+            }
+        }
+        return list;
+    }();
+    return items;
+}
 
 const TSchemaItem* FindItem(const QString& name) {
-    for (const TSchemaItem& item : kSchemaItems)
-        if (name == QString::fromUtf8(item.Name)) return &item;
+    for (const TSchemaItem& item : SchemaItems())
+        if (name == item.Name) return &item;
     return nullptr;
 }
 
@@ -197,9 +168,11 @@ public:
             FSubject = Named("атрибут", p.Attribute) + Named(" элемента", p.Element);
     }
 
+    // The line elements: an error inside one names the book line it lies in.
     static bool IsLineElement(const QString& name) {
-        for (const char* line : kLineElements)
-            if (name == QString::fromUtf8(line)) return true;
+        for (BookKind kind : BookKinds())
+            if (name == QString::fromUtf8(BookFormatOf(kind, kNewestFormat).LineElement))
+                return true;
         return false;
     }
 
@@ -242,7 +215,15 @@ private:
     // The length the schema asks for: "от 1 до 1000 знаков", "ровно 10 знаков"; from the table
     // where it knows the item, else from the facet the message names.
     QString Range(const QString& facet, long long bound) const {
-        if (FItem != nullptr && FItem->MaxLength > 0) {
+        // The table's range only when it is the one the schema applied: a schema given as a file
+        // may set other bounds.
+        const bool tableBound =
+            FItem != nullptr && FItem->MaxLength > 0 &&
+            ((facet == QLatin1String("maxLength") && bound == FItem->MaxLength) ||
+             (facet == QLatin1String("minLength") && bound == FItem->MinLength) ||
+             (facet == QLatin1String("length") && bound == FItem->MinLength &&
+              bound == FItem->MaxLength));
+        if (tableBound) {
             if (FItem->MinLength == FItem->MaxLength)
                 return QStringLiteral("ровно ") + Count(FItem->MaxLength, kSigns);
             return QStringLiteral("от %1 до ").arg(FItem->MinLength) +
@@ -333,9 +314,8 @@ private:
 
     // A value that does not have the form its item needs (pattern, type).
     QString BadForm(const QString& value) const {
-        if (FItem != nullptr && FItem->Form != nullptr)
-            return Holding(value) + QStringLiteral("; требуется ") +
-                   QString::fromUtf8(FItem->Form) + QLatin1Char('.');
+        if (FItem != nullptr && !FItem->Form.isEmpty())
+            return Holding(value) + QStringLiteral("; требуется ") + FItem->Form + QLatin1Char('.');
         if (value.isEmpty()) return FSubject + QStringLiteral(" пуст.");
         return FSubject + QStringLiteral(" содержит недопустимое значение ") + Quoted(value) +
                QLatin1Char('.');
@@ -370,7 +350,7 @@ private:
 
 QString SchemaItemName(const QString& name) {
     const TSchemaItem* item = FindItem(name);
-    return item != nullptr ? QString::fromUtf8(item->Text) : QString();
+    return item != nullptr ? item->Text : QString();
 }
 
 QString SchemaMessageText(const QString& libxmlMessage, const QString& bookLineNo) {

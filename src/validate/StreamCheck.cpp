@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "format/BookFormat.h"
 #include "validate/SchemaMessages.h"
 #include "validate/XSDValidator.h"
 
@@ -33,20 +34,14 @@ bool Is(const xmlChar* aName, const char* aUtf8) {
     return xmlStrEqual(aName, reinterpret_cast<const xmlChar*>(aUtf8)) != 0;
 }
 
-// The names that differ between section 8 and section 8.1.
-struct TKindNames {
-    const char* Flag;
-    const char* Book;
-    const char* Line;
-};
-const TKindNames kPurchaseNames{"ПризнСвед8", "КнигаПокуп", "КнПокСтр"};
-const TKindNames kAdditionalNames{"ПризнСвед81", "КнигаПокупДЛ", "КнПокДЛСтр"};
-
-// Operation codes whose lines name the seller: 01-05 and 07-13.
-bool NeedsSeller(const QString& aCode) {
-    bool ok = false;
-    const int n = aCode.toInt(&ok);
-    return ok && aCode.size() == 2 && ((n >= 1 && n <= 5) || (n >= 7 && n <= 13));
+// The format a document declares: its kind by "Индекс" (section 8 when it names none the
+// program knows), its version by "ВерсФорм" (the newest when it names another).
+const TBookFormat& DeclaredFormat(const QString& aIndex, const QString& aVersion) {
+    BookKind kind = BookKind::PurchaseBook;
+    FormatVersion version = kNewestFormat;
+    KindFromIndex(aIndex, &kind);
+    VersionFromText(aVersion, &version);
+    return BookFormatOf(kind, version);
 }
 
 // The attributes of a start tag as libxml2's SAX2 interface hands them over.
@@ -76,8 +71,9 @@ private:
 // need of the document, its book and the current line.
 struct TStreamCheck::TState {
     TStreamCheck* Owner = nullptr;
-    int Depth = 0;  // of the element being read: the root is 1
-    const TKindNames* Names = &kPurchaseNames;
+    int Depth = 0;    // of the element being read: the root is 1
+    QString Version;  // "ВерсФорм" of the root
+    const TBookFormat* Names = &DeclaredFormat(QString(), QString());
     bool InDocument = false;
     bool DocumentFlagSet = false;
     QString DocumentFlag;
@@ -103,10 +99,12 @@ struct TStreamCheck::TState {
         LineEnded = false;
     }
     QString LinePrefix() const {
-        return QStringLiteral("%1, НомерПор %2: ").arg(QString::fromUtf8(Names->Line), LineNo);
+        return QStringLiteral("%1, НомерПор %2: ")
+            .arg(QString::fromUtf8(Names->LineElement), LineNo);
     }
 
     void StartRoot(const TAttributes& a) {
+        Version = a.Value("ВерсФорм");
         const QString& path = Owner->FFilePath;
         if (path.isEmpty()) return;
         // The file name without its extension: cut before the last ".", as the writer names it.
@@ -121,12 +119,12 @@ struct TStreamCheck::TState {
 
     void StartDocument(const TAttributes& a) {
         InDocument = true;
-        Names = a.Value("Индекс") == QLatin1String("0000081") ? &kAdditionalNames : &kPurchaseNames;
-        const QString flagName = QString::fromUtf8(Names->Flag);
+        Names = &DeclaredFormat(a.Value("Индекс"), Version);
+        const QString flagName = QString::fromUtf8(Names->FlagAttr);
         bool numberOk = false;
         const int corrNo = a.Value("НомКорр").toInt(&numberOk);
-        DocumentFlagSet = a.Has(Names->Flag);
-        DocumentFlag = a.Value(Names->Flag);
+        DocumentFlagSet = a.Has(Names->FlagAttr);
+        DocumentFlag = a.Value(Names->FlagAttr);
         if (numberOk && corrNo != 0 && !DocumentFlagSet)
             Rule(
                 QStringLiteral("Документ: при НомКорр %1 обязателен %2").arg(corrNo).arg(flagName));
@@ -138,8 +136,8 @@ struct TStreamCheck::TState {
     void EndDocument() {
         InDocument = false;
         if (!DocumentFlagSet) return;
-        const QString flagName = QString::fromUtf8(Names->Flag);
-        const QString bookName = QString::fromUtf8(Names->Book);
+        const QString flagName = QString::fromUtf8(Names->FlagAttr);
+        const QString bookName = QString::fromUtf8(Names->BookElement);
         if (DocumentFlag == QLatin1String("1") && BookSeen)
             Rule(QStringLiteral("Документ: при %1 \"1\" элемент %2 не указывается")
                      .arg(flagName, bookName));
@@ -148,29 +146,43 @@ struct TStreamCheck::TState {
                      .arg(flagName, bookName));
     }
 
+    // The name of a field of the line in the document's format.
+    const char* X(FieldId aId) const { return Names->Field(aId).Xml; }
+
     void StartLine(const TAttributes& a) {
-        LineNo = a.Value("НомерПор");
+        LineNo = a.Value(X(FieldId::fiLineNumber));
         LineEnded = false;
         SellerCode.clear();
         HasSeller = false;
         const QString prefix = LinePrefix();
-        if (a.Has("НомИспрСчФ") != a.Has("ДатаИспрСчФ"))
-            Rule(prefix + QStringLiteral("НомИспрСчФ и ДатаИспрСчФ указываются вместе"));
-        if (a.Has("НомИспрКСчФ") != a.Has("ДатаИспрКСчФ"))
-            Rule(prefix + QStringLiteral("НомИспрКСчФ и ДатаИспрКСчФ указываются вместе"));
-        const bool correction = a.Has("НомИспрКСчФ") || a.Has("ДатаИспрКСчФ");
-        if (!a.Has("НомКСчФПрод") && (correction || a.Has("ДатаКСчФПрод")))
-            Rule(prefix + QStringLiteral("при ДатаКСчФПрод, НомИспрКСчФ или ДатаИспрКСчФ "
-                                         "обязателен НомКСчФПрод"));
-        if (!a.Has("ДатаКСчФПрод") && (correction || a.Has("НомКСчФПрод")))
-            Rule(prefix + QStringLiteral("при НомКСчФПрод, НомИспрКСчФ или ДатаИспрКСчФ "
-                                         "обязательна ДатаКСчФПрод"));
+        // Number and date of a correction come together.
+        for (auto [number, date] :
+             {std::pair(FieldId::fiInvoiceCorrectionNo, FieldId::fiInvoiceCorrectionDate),
+              std::pair(FieldId::fiCorrectiveCorrectionNo, FieldId::fiCorrectiveCorrectionDate)})
+            if (a.Has(X(number)) != a.Has(X(date)))
+                Rule(prefix + QStringLiteral("%1 и %2 указываются вместе")
+                                  .arg(QString::fromUtf8(X(number)), QString::fromUtf8(X(date))));
+        const QString invoiceNo = QString::fromUtf8(X(FieldId::fiCorrectiveInvoiceNo));
+        const QString invoiceDate = QString::fromUtf8(X(FieldId::fiCorrectiveInvoiceDate));
+        const QString correctionNo = QString::fromUtf8(X(FieldId::fiCorrectiveCorrectionNo));
+        const QString correctionDate = QString::fromUtf8(X(FieldId::fiCorrectiveCorrectionDate));
+        const bool correction = a.Has(X(FieldId::fiCorrectiveCorrectionNo)) ||
+                                a.Has(X(FieldId::fiCorrectiveCorrectionDate));
+        if (!a.Has(X(FieldId::fiCorrectiveInvoiceNo)) &&
+            (correction || a.Has(X(FieldId::fiCorrectiveInvoiceDate))))
+            Rule(prefix + QStringLiteral("при %1, %2 или %3 обязателен %4")
+                              .arg(invoiceDate, correctionNo, correctionDate, invoiceNo));
+        if (!a.Has(X(FieldId::fiCorrectiveInvoiceDate)) &&
+            (correction || a.Has(X(FieldId::fiCorrectiveInvoiceNo))))
+            Rule(prefix + QStringLiteral("при %1, %2 или %3 обязательна %4")
+                              .arg(invoiceNo, correctionNo, correctionDate, invoiceDate));
     }
 
     void EndLine() {
         if (!SellerCode.isEmpty() && !HasSeller)
-            Rule(LinePrefix() +
-                 QStringLiteral("при КодВидОпер %1 обязателен СвПрод").arg(SellerCode));
+            Rule(LinePrefix() + QStringLiteral("при %1 %2 обязателен %3")
+                                    .arg(QString::fromUtf8(X(FieldId::fiOperationCode)), SellerCode,
+                                         QString::fromUtf8(X(FieldId::fiSeller))));
         LineEnded = true;
     }
 
@@ -186,15 +198,15 @@ struct TStreamCheck::TState {
             StartRoot(a);
         else if (Depth == 2 && Is(aName, "Документ"))
             StartDocument(a);
-        else if (Depth == 3 && InDocument && Is(aName, Names->Book))
+        else if (Depth == 3 && InDocument && Is(aName, Names->BookElement))
             BookSeen = true;
-        else if (Depth == 4 && InDocument && Is(aName, Names->Line))
+        else if (Depth == 4 && InDocument && Is(aName, Names->LineElement))
             StartLine(a);
         else if (Depth == 5 && !LineNo.isNull() && !LineEnded) {
-            if (Is(aName, "КодВидОпер")) {
+            if (Is(aName, X(FieldId::fiOperationCode))) {
                 InCode = true;
                 Code.clear();
-            } else if (Is(aName, "СвПрод")) {
+            } else if (Is(aName, X(FieldId::fiSeller))) {
                 HasSeller = true;
             }
         }
@@ -206,8 +218,8 @@ struct TStreamCheck::TState {
             if (Depth == 5 && InCode) {
                 InCode = false;
                 const QString code = Code.trimmed();
-                if (SellerCode.isEmpty() && NeedsSeller(code)) SellerCode = code;
-            } else if (Depth == 4 && InDocument && Is(aName, Names->Line)) {
+                if (SellerCode.isEmpty() && Names->NeedsSeller(code)) SellerCode = code;
+            } else if (Depth == 4 && InDocument && Is(aName, Names->LineElement)) {
                 EndLine();
             } else if (Depth == 2 && Is(aName, "Документ")) {
                 EndDocument();

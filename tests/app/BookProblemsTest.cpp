@@ -160,8 +160,9 @@ TEST(BookProblems, ErrorLimitStillStops) {
     const QStringList& log = run.Kit.Log.Lines();
     const QString limit = QString::fromUtf8(
         "Достигнуто максимально допустимое во время формирования количество ошибок: 300.");
-    ASSERT_EQ(log.indexOf(limit), 302);
-    EXPECT_TRUE(log[301].startsWith(QString::fromUtf8("№151: Неверный формат даты")));
+    // The log's first line names the format.
+    ASSERT_EQ(log.indexOf(limit), 303);
+    EXPECT_TRUE(log[302].startsWith(QString::fromUtf8("№151: Неверный формат даты")));
     EXPECT_EQ(run.Problems.Items.size(), 302u);
     EXPECT_EQ(run.Problems.Items.back().Line, 150);
     ExpectRecordsMatchTheLog(run.Problems, log, run.Result.ErrCount);

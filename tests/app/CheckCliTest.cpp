@@ -56,10 +56,16 @@ TEST_F(CheckCliTest, ValidFileExitsZeroWithTheLogOnStandardOutput) {
 }
 
 TEST_F(CheckCliTest, InvalidOrUnreadableFileExitsOne) {
+    // A file is checked as its own kind: --kind does not override the file's identifier.
     const test::CliRun crossed = Run({"--kind", "additional", BookPath(BookKind::PurchaseBook)});
-    EXPECT_EQ(crossed.Exit, 1);
-    const QStringList lines = crossed.Out.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2) << crossed.Out.toStdString();
+    EXPECT_EQ(crossed.Exit, 0) << crossed.Out.toStdString();
+    // A schema given as a file is the one checked against: here that of the other section.
+    const QString schema = FDir.filePath("81.xsd");
+    ASSERT_TRUE(test::WriteFile(schema, SchemaBytes(BookKind::AdditionalSheet)));
+    const test::CliRun other = Run({"--schema", schema, BookPath(BookKind::PurchaseBook)});
+    EXPECT_EQ(other.Exit, 1);
+    const QStringList lines = other.Out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << other.Out.toStdString();
     EXPECT_TRUE(lines[1].startsWith(
         QStringLiteral("Во время проверки были обнаружены следующие ошибки: Строка 3: ")));
 

@@ -82,30 +82,33 @@ TEST_F(CheckCommandTest, VerdictLines) {
     broken.replace(QStringLiteral("</СвПрод>"), QStringLiteral("</СвПродавец>"));
     QString renamedCorr = CleanBook(p);
     renamedCorr.replace(QStringLiteral("НомКорр=\"0\""), QStringLiteral("НомКорр=\"1\""));
+    // A section 8.1 file by its identifier whose document says section 8: it is checked as 8.1.
+    QString mixed = CleanBook(a);
+    mixed.replace(QStringLiteral("Индекс=\"0000081\""), QStringLiteral("Индекс=\"0000080\""));
+    QString unnamed = CleanBook(p);
+    unnamed.replace(FileId(p), QStringLiteral("x"));
+    unnamed.replace(QStringLiteral("Индекс=\"0000080\""), QStringLiteral("Индекс=\"0000099\""));
 
     const struct {
         const char* Name;
-        BookKind Kind;  // of the schema
+        BookKind Kind;  // selected; a file that names its kind is checked as that
         QString Xml;
         QString FileName;  // empty: named by its identifier
         QString Reason;    // the whole reason, or its start when StartOnly
         bool StartOnly;
     } cases[] = {
         {"format 5.04", p, v504, QString(),
-         QStringLiteral("Строка 2: ") +
-             SchemaMessageText(QStringLiteral("Element 'Файл', attribute 'ВерсФорм': [facet "
-                                              "'enumeration'] The value '5.04' is not an element "
-                                              "of the set {'5.08'}."),
-                               QString()),
+         QStringLiteral("файл объявляет формат 5.04 (ВерсФорм), схемы которого в программе нет; "
+                        "встроены схемы форматов 5.08, 5.11, 5.12."),
          false},
-        {"purchase book under the additional sheet", a, CleanBook(p), FileId(p) + ".xml",
+        {"section 8.1 by its identifier, 8 by its index", p, mixed, QString(),
          QStringLiteral("Строка 3: ") +
              SchemaMessageText(QStringLiteral("Element 'Документ', attribute 'Индекс': [facet "
                                               "'enumeration'] The value '0000080' is not an "
                                               "element of the set {'0000081'}."),
                                QString()),
          false},
-        {"additional sheet under the purchase book", p, CleanBook(a), FileId(a) + ".xml",
+        {"named by nothing, checked as the selected kind", a, unnamed, QStringLiteral("x.xml"),
          QStringLiteral("Строка 3: "), true},
         {"not well-formed", a, broken, QString(),
          QStringLiteral("Строка 11: Opening and ending tag mismatch: СвПрод line 9 and "

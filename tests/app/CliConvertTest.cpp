@@ -3,9 +3,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include "CliRunKit.h"
+#include "common/CodePage.h"
 #include "support/TestKit.h"
 
 namespace {
@@ -125,11 +129,11 @@ QStringList BookRow(int no, const QString& invoice) {
 struct CliKit {
     QTemporaryDir Dir;
     QString Book, Out;
-    CliKit(const std::vector<QStringList>& lines) {
+    CliKit(const std::vector<QStringList>& lines, const QStringList& header = HeaderRow()) {
         Book = Dir.filePath("book.xlsx");
         Out = Dir.filePath("out");
         QDir(Dir.path()).mkdir("out");
-        std::vector<QStringList> rows{QStringList{QString::fromUtf8("Книга покупок")}, HeaderRow()};
+        std::vector<QStringList> rows{QStringList{QString::fromUtf8("Книга покупок")}, header};
         rows.insert(rows.end(), lines.begin(), lines.end());
         EXPECT_TRUE(WriteXlsx(Book, rows));
     }
@@ -148,6 +152,8 @@ TEST(CliConvert, UsageErrorsExitWith2) {
         {"convert", "--bogus", "a", "b"},
         {"convert", "--kind", "sales", "a", "b"},
         {"convert", "--layout", "2c", "a", "b"},
+        {"convert", "--format", "5.04", "a", "b"},
+        {"convert", "--format", "a", "b"},
         {"convert", "a", "b", "--inn"},
         {"read"},
         {"read", "a", "b"},
@@ -188,6 +194,9 @@ TEST(CliConvert, CleanBookIsSavedAndEveryFinalLinePrintedOnce) {
         QStringList({QString::fromUtf8("Пожалуйста, подождите... чтение файла"),
                      QString::fromUtf8("Столбец 19"), QString::fromUtf8("Заполнение данными..."),
                      QString::fromUtf8("Строка 4"),
+                     QString::fromUtf8("Формат файла обмена: 5.12, книга покупок (раздел 8); "
+                                       "встроенная схема, составленная по открытому описанию "
+                                       "формата (подтверждается только официальной схемой)."),
                      QString::fromUtf8("XML файл сохранен под именем \"%1\".").arg(path),
                      QString::fromUtf8("Выполнение завершено!")}));
     EXPECT_EQ(r.Err.trimmed(), QString::fromUtf8("Код ИФНС не указан. Продолжить? Да"));
@@ -205,10 +214,62 @@ TEST(CliConvert, DataErrorsWriteNothingUnlessForced) {
     EXPECT_EQ(forced.Exit, 0);
     EXPECT_EQ(kit.Files().size(), 1);
 
-    const CliRun aborted = RunCli(kit.Convert({"--mri", "1", "--ifns", "2", "--correction", "x"}));
-    EXPECT_EQ(aborted.Exit, 1);
-    EXPECT_TRUE(aborted.Err.contains("\"x\""));
+    // A correction number that is no whole number is refused before the book is read.
+    for (const char* bad : {"x", "2.", "", "1 "}) {
+        const CliRun refused =
+            RunCli(kit.Convert({"--mri", "1", "--ifns", "2", "--correction", bad}));
+        EXPECT_EQ(refused.Exit, 2) << bad;
+        EXPECT_TRUE(refused.Err.contains(
+            QStringLiteral("--correction needs a whole number, not '%1'").arg(bad)))
+            << refused.Err.toStdString();
+        EXPECT_TRUE(refused.Out.isEmpty());
+    }
     EXPECT_EQ(kit.Files().size(), 1);
+}
+
+// A book of the 2026 form: column 7а between 7 and 8. Its value is an error of its line and
+// column in every format the program writes (the report names the version and the column);
+// forced, the file of the chosen version is written without it and the check command takes it.
+TEST(CliConvert, Column7aIsReportedAndTheChosenVersionWritten) {
+    QStringList header = HeaderRow();
+    header.insert(7, QString::fromUtf8("7а"));
+    QStringList line = BookRow(1, QString::fromUtf8("11 от 05.01.2026"));
+    line.insert(7, QString::fromUtf8("12 от 05.01.2026"));
+    QStringList empty7a = BookRow(2, QString::fromUtf8("13 от 06.01.2026"));
+    empty7a.insert(7, QString());
+    CliKit kit({line, empty7a}, header);
+
+    const CliRun plain =
+        RunCli(kit.Convert({"--mri", "1", "--ifns", "2", "--format", "5.11", "--report", "-"}));
+    EXPECT_EQ(plain.Exit, 1);
+    EXPECT_TRUE(kit.Files().isEmpty());
+    const QJsonObject report = QJsonDocument::fromJson(plain.Out.toUtf8()).object();
+    EXPECT_EQ(report.value("format").toString(), "5.11");
+    EXPECT_EQ(report.value("errors").toInt(), 1);
+    const QJsonObject problem = report.value("problems").toArray().at(0).toObject();
+    EXPECT_EQ(problem.value("lineNo").toString(), "1");
+    EXPECT_EQ(problem.value("columns").toArray(), QJsonArray({QString::fromUtf8("7а")}));
+    EXPECT_EQ(problem.value("message").toString(),
+              QString::fromUtf8("№1: Графа 7а (\"12 от 05.01.2026\") не предусмотрена форматом "
+                                "5.11: ее значение не может быть записано в файл!"));
+
+    const CliRun forced =
+        RunCli(kit.Convert({"--mri", "1", "--ifns", "2", "--format", "5.11", "--force"}));
+    EXPECT_EQ(forced.Exit, 0) << forced.Out.toStdString();
+    ASSERT_EQ(kit.Files().size(), 1);
+    const QString path = QDir(kit.Out).filePath(kit.Files().first());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString xml = orv::DecodeCodePage(file.readAll(), 1251);
+    EXPECT_TRUE(xml.contains(QString::fromUtf8("ВерсФорм=\"5.11\""))) << xml.toStdString();
+    EXPECT_EQ(xml.count(QString::fromUtf8("<КнПокСтр ")), 2);
+    const CliRun valid = RunCli({"validate", "--kind", "additional", path});
+    EXPECT_EQ(valid.Exit, 0) << valid.Out.toStdString();
+
+    // `read` shows the column between 7 and 8.
+    const CliRun read = RunCli({"read", kit.Book});
+    EXPECT_EQ(read.OutLines().value(0).split('\t').mid(6, 3),
+              QStringList({"", QString::fromUtf8("12 от 05.01.2026"), ""}));
 }
 
 TEST(CliConvert, UnreadableWorkbookExitsWith1) {
@@ -216,18 +277,19 @@ TEST(CliConvert, UnreadableWorkbookExitsWith1) {
     const QString book = dir.filePath("book.xls");
     ASSERT_TRUE(WriteFile(book, "this is not a workbook"));
     const QString openMessage = QString::fromUtf8(
-                                    "Невозможно открыть файл \"%1\".\r\nВозможно он используется "
-                                    "или открыт в другой программе.")
+                                    "Невозможно открыть файл \"%1\".\r\nФайл не является "
+                                    "книгой (.xls, .xlsx, .ods).")
                                     .arg(book);
     const CliRun convert =
         RunCli({"convert", "--inn", "770123456703", "--mri", "1", "--ifns", "2", book, dir.path()});
     EXPECT_EQ(convert.Exit, 1);
     EXPECT_TRUE(convert.Err.contains(openMessage));
     EXPECT_EQ(convert.OutLines(),
-              QStringList{QString::fromUtf8("В файле \"%1\" не содержится Книга покупок, для нее "
-                                            "не определены заголовки столбцов или имеются "
-                                            "другие ошибки.")
-                              .arg(book)});
+              QStringList({QString(openMessage).replace("\r\n", " "),
+                           QString::fromUtf8("В файле \"%1\" не содержится Книга покупок, для "
+                                             "нее не определены заголовки столбцов или имеются "
+                                             "другие ошибки.")
+                               .arg(book)}));
 
     const CliRun read = RunCli({"read", book});
     EXPECT_EQ(read.Exit, 1);

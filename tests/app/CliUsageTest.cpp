@@ -13,27 +13,40 @@ using test::RunCli;
 const char* const kConvertOptions =
     "  --inn INN  --kpp KPP  --name NAME  --mri CODE  --ifns CODE\n"
     "  --correction N (0)  --last-actual  --kind purchase|additional (purchase)\n"
+    "  --format VERSION (newest)  --schema FILE.xsd\n"
     "  --layout separate|1c (separate)  --divider TEXT (\"от\")  --currency-with-name\n"
     "  --total-tax TEXT (\"0\")  --force  --report FILE.json|-\n";
+
+// The versions, from their descriptions, with how sure each is.
+const char* const kFormats =
+    "\n"
+    "formats (--format VERSION; with --schema FILE.xsd the schema's version is the default):\n"
+    "  5.08  returns of 2021 (order ED-7-3/228@)\n"
+    "  5.11  returns of 2025 (order ED-7-3/989@)\n"
+    "        made from the public description of the format; confirmed only by the official "
+    "schema\n"
+    "  5.12  returns from Q1 2026 (order ED-7-3/1227@), the default\n"
+    "        made from the public description of the format; confirmed only by the official "
+    "schema\n";
 
 const QString kProgramUsage =
     QString::fromUtf8(
         "usage: orvenda-cli convert [options] BOOK OUTDIR\n"
         "       orvenda-cli read [--layout separate|1c] [--divider TEXT] BOOK\n"
-        "       orvenda-cli validate [--kind purchase|additional] FILE\n"
+        "       orvenda-cli validate [--kind purchase|additional] [--schema FILE.xsd] FILE\n"
         "       orvenda-cli cells [--sheet N] BOOK\n"
         "       orvenda-cli --help | --version\n"
         "\n"
         "convert options:\n") +
-    QString::fromUtf8(kConvertOptions);
+    QString::fromUtf8(kConvertOptions) + QString::fromUtf8(kFormats);
 
 const QString kConvertUsage =
     QString::fromUtf8("usage: orvenda-cli convert [options] BOOK OUTDIR\n") +
-    QString::fromUtf8(kConvertOptions);
+    QString::fromUtf8(kConvertOptions) + QString::fromUtf8(kFormats);
 const QString kReadUsage =
     QStringLiteral("usage: orvenda-cli read [--layout separate|1c] [--divider TEXT] BOOK\n");
-const QString kValidateUsage =
-    QStringLiteral("usage: orvenda-cli validate [--kind purchase|additional] FILE\n");
+const QString kValidateUsage = QStringLiteral(
+    "usage: orvenda-cli validate [--kind purchase|additional] [--schema FILE.xsd] FILE\n");
 const QString kCellsUsage = QStringLiteral("usage: orvenda-cli cells [--sheet N] BOOK\n");
 
 TEST(CliUsage, HelpOnStandardOutput) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <cerrno>
 
 #include "ConvertTestKit.h"
+#include "app/RunFormat.h"
+#include "app/SaveFailure.h"
 #include "validate/SchemaMessages.h"
 
 namespace orv {
@@ -157,7 +160,8 @@ TEST(ConvertCommand, CleanRunLogAndFile) {
     const ConvertResult r = ConvertCommand(kit.Context).Execute(false);
     ASSERT_EQ(r.Outcome, ConvertOutcome::coSaved);
     EXPECT_EQ(r.ErrCount, 0);
-    EXPECT_EQ(kit.Log.Lines(), QStringList({SavedLine(r.OutputPath), kDone}));
+    EXPECT_EQ(kit.Log.Lines(),
+              QStringList({FormatLogLine(kit.Settings), SavedLine(r.OutputPath), kDone}));
     EXPECT_EQ(kit.Pages, std::vector<ConvertPage>{ConvertPage::cpMessages});
     EXPECT_EQ(kit.Opens, 1);
     EXPECT_EQ(kit.OutputFiles(), QStringList{QFileInfo(r.OutputPath).fileName()});
@@ -192,11 +196,14 @@ TEST(ConvertCommand, UnreadableWorkbookGivesOpenMessageAndNoBookLine) {
     const ConvertResult r = ConvertCommand(kit.Context).Execute(false);
     EXPECT_EQ(r.Outcome, ConvertOutcome::coNoBook);
     EXPECT_EQ(kit.Prompts.Infos,
-              QStringList{QString::fromUtf8("Невозможно открыть файл \"%1\".\r\nВозможно он "
-                                            "используется или открыт в другой программе.\r\n"
-                                            "Файл не является книгой Excel.")
+              QStringList{QString::fromUtf8("Невозможно открыть файл \"%1\".\r\n"
+                                            "Файл не является книгой (.xls, .xlsx, .ods).")
                               .arg(kit.Settings.SourcePath)});
-    EXPECT_EQ(kit.Log.Count(), 1);
+    EXPECT_EQ(kit.Log.Count(), 2);
+    EXPECT_EQ(kit.Log.Lines().first(),
+              QString::fromUtf8("Невозможно открыть файл \"%1\". Файл не является книгой (.xls, "
+                                ".xlsx, .ods).")
+                  .arg(kit.Settings.SourcePath));
 }
 
 TEST(ConvertCommand, FileNameShape) {
@@ -254,16 +261,17 @@ TEST(ConvertCommand, ForcedOutputSavesWithErrors) {
     const ConvertResult plain = ConvertCommand(kit.Context).Execute(false);
     EXPECT_EQ(plain.Outcome, ConvertOutcome::coNotSaved);
     EXPECT_EQ(plain.ErrCount, 1);
-    EXPECT_EQ(kit.Log.Lines().mid(1), QStringList({kNotSaved, kDone}));
+    EXPECT_EQ(kit.Log.Lines().mid(2), QStringList({kNotSaved, kDone}));
     EXPECT_TRUE(kit.OutputFiles().isEmpty());
 
     const ConvertResult forced = ConvertCommand(kit.Context).Execute(true);
     ASSERT_EQ(forced.Outcome, ConvertOutcome::coSaved);
     EXPECT_EQ(forced.ErrCount, 1);
-    ASSERT_EQ(kit.Log.Count(), 4);
-    EXPECT_EQ(kit.Log.Lines()[0], kForcedLine);
-    EXPECT_TRUE(kit.Log.Lines()[1].startsWith(QString::fromUtf8("№1: Неверный формат даты")));
-    EXPECT_EQ(kit.Log.Lines().mid(2), QStringList({SavedLine(forced.OutputPath), kDone}));
+    ASSERT_EQ(kit.Log.Count(), 5);
+    EXPECT_EQ(kit.Log.Lines()[0], FormatLogLine(kit.Settings));
+    EXPECT_EQ(kit.Log.Lines()[1], kForcedLine);
+    EXPECT_TRUE(kit.Log.Lines()[2].startsWith(QString::fromUtf8("№1: Неверный формат даты")));
+    EXPECT_EQ(kit.Log.Lines().mid(3), QStringList({SavedLine(forced.OutputPath), kDone}));
     EXPECT_EQ(kit.OutputFiles().size(), 1);
 }
 
@@ -288,15 +296,15 @@ TEST(ConvertCommand, EmptyTableGivesBookWithoutLinesOnlyWhenForced) {
     ASSERT_EQ(r.Outcome, ConvertOutcome::coNotSaved);
     EXPECT_EQ(r.ErrCount, 1);
     EXPECT_TRUE(kit.OutputFiles().isEmpty());
-    ASSERT_EQ(kit.Log.Lines().size(), 3);
-    EXPECT_EQ(kit.Log.Lines()[0],
+    ASSERT_EQ(kit.Log.Lines().size(), 4);
+    EXPECT_EQ(kit.Log.Lines()[1],
               QString::fromUtf8("№0: Файл XML не прошел проверку по схеме: ") +
                   SchemaMessageText(QString::fromUtf8("Element 'КнигаПокуп': Missing child "
                                                       "element(s). Expected is ( КнПокСтр )."),
                                     QString()));
-    EXPECT_TRUE(kit.Log.Lines()[0].contains(QString::fromUtf8("КнПокСтр")))
-        << kit.Log.Lines()[0].toStdString();
-    EXPECT_EQ(kit.Log.Lines()[2], kDone);
+    EXPECT_TRUE(kit.Log.Lines()[1].contains(QString::fromUtf8("КнПокСтр")))
+        << kit.Log.Lines()[1].toStdString();
+    EXPECT_EQ(kit.Log.Lines()[3], kDone);
 
     RunKit forced;
     const ConvertResult f = ConvertCommand(forced.Context).CreateSalesBook(true);
@@ -315,7 +323,7 @@ TEST(ConvertCommand, NonIntegerCorrectionNumbersAbortTheRun) {
     ConvertResult r = ConvertCommand(kit.Context).CreateSalesBook(true);
     EXPECT_EQ(r.Outcome, ConvertOutcome::coAborted);
     EXPECT_TRUE(r.ErrorText.contains("\"1a\"")) << r.ErrorText.toStdString();
-    EXPECT_TRUE(kit.Log.Lines().isEmpty());
+    EXPECT_EQ(kit.Log.Lines(), QStringList{FormatLogLine(kit.Settings)});
     EXPECT_TRUE(kit.OutputFiles().isEmpty());
 
     RunKit line;
@@ -330,15 +338,71 @@ TEST(ConvertCommand, NonIntegerCorrectionNumbersAbortTheRun) {
     EXPECT_TRUE(line.OutputFiles().isEmpty());
 }
 
-TEST(ConvertCommand, FailedSaveAbortsWithoutClosingLine) {
-    RunKit kit;
-    kit.FillTable({CleanLine(1)});
-    kit.Settings.DestinationFolder = kit.Dir.filePath("missing");
-    const ConvertResult r = ConvertCommand(kit.Context).CreateSalesBook(false);
-    EXPECT_EQ(r.Outcome, ConvertOutcome::coAborted);
-    EXPECT_FALSE(r.ErrorText.isEmpty());
-    EXPECT_TRUE(kit.Log.Lines().isEmpty());
-    EXPECT_FALSE(QDir(kit.Settings.DestinationFolder).exists());
+// A file that cannot be written is said in the log, in Russian, and the run ends as every run
+// does; nothing is left in the folder. The folder goes away while the book is read (as a
+// removed stick would), or the name is longer than a file name can be (forced: the check
+// before saving would refuse so long a file identifier first).
+TEST(ConvertCommand, FailedSaveIsLoggedAndTheRunEnds) {
+    const struct {
+        const char* name;
+        bool removeFolder;
+        int mriLength;
+        bool forced;
+        const char* cause;
+    } cases[] = {
+        {"folder gone", true, 4, false, "каталог \"%1\" не найден"},
+        {"folder gone, forced", true, 4, true, "каталог \"%1\" не найден"},
+        {"name too long", false, 250, true, "слишком длинное имя файла или путь к нему"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunKit kit;
+        kit.SetBook({CleanLine(1)});
+        kit.Settings.MriCode = QString(c.mriLength, QLatin1Char('7'));
+        const QString folder = kit.Settings.DestinationFolder;
+        const SheetOpener open = kit.Context.OpenSheet;
+        kit.Context.OpenSheet = [&](const QString& path, bool automation,
+                                    const RegionalSettings& rs) {
+            if (c.removeFolder) QDir(folder).removeRecursively();
+            return open(path, automation, rs);
+        };
+        const ConvertResult r = ConvertCommand(kit.Context).Execute(c.forced);
+        EXPECT_EQ(r.Outcome, ConvertOutcome::coNotSaved);
+        QString cause = QString::fromUtf8(c.cause);
+        if (c.removeFolder) cause = cause.arg(folder);
+        EXPECT_EQ(r.WriteFailure, cause);
+        QStringList expected{
+            QString::fromUtf8("XML файл \"%1\" не сохранен: %2.").arg(r.OutputPath, r.WriteFailure),
+            kDone};
+        if (c.forced) expected.prepend(kForcedLine);
+        EXPECT_EQ(kit.Log.Lines(), expected);
+        EXPECT_TRUE(kit.Prompts.Infos.isEmpty());
+        if (!c.removeFolder) EXPECT_TRUE(kit.OutputFiles().isEmpty());
+    }
+}
+
+// The causes the system's error numbers name; those a test cannot bring about here (a folder
+// without rights, as the superuser; a full disk) are read from the table alone.
+TEST(ConvertCommand, SaveFailureCauses) {
+    const QString f = QStringLiteral("/srv/out");
+    EXPECT_EQ(SaveFailureCause(EACCES, f, "Permission denied"),
+              QString::fromUtf8("нет прав на запись в каталог \"/srv/out\""));
+    EXPECT_EQ(SaveFailureCause(EPERM, f, {}),
+              QString::fromUtf8("нет прав на запись в каталог \"/srv/out\""));
+    EXPECT_EQ(SaveFailureCause(EROFS, f, {}),
+              QString::fromUtf8("каталог \"/srv/out\" доступен только для чтения"));
+    EXPECT_EQ(SaveFailureCause(ENOSPC, f, {}),
+              QString::fromUtf8("на диске не хватает места (каталог \"/srv/out\")"));
+    EXPECT_EQ(SaveFailureCause(EDQUOT, f, {}), SaveFailureCause(ENOSPC, f, {}));
+    EXPECT_EQ(
+        SaveFailureCause(EFBIG, f, {}),
+        QString::fromUtf8("файл больше, чем позволяет записать система (каталог \"/srv/out\")"));
+    EXPECT_EQ(SaveFailureCause(ENAMETOOLONG, f, {}),
+              QString::fromUtf8("слишком длинное имя файла или путь к нему"));
+    // Anything else keeps the system's own text, or says that the cause is not known.
+    EXPECT_EQ(SaveFailureCause(EXDEV, f, "Invalid cross-device link"),
+              QString::fromUtf8("ошибка системы (Invalid cross-device link)"));
+    EXPECT_EQ(SaveFailureCause(0, f, {}), QString::fromUtf8("причина неизвестна"));
 }
 
 // A command started from the events a run lets through is refused, not run on the same table.

@@ -27,7 +27,7 @@ TEST(BookLineLoop, ErrorLimit) {
         std::vector<BookLine> lines;
         bool forced;
         int errors;
-        int limitAt;  // index of the limit message in the log, -1: none
+        int limitAt;  // index of the limit message in the log (after the format's line), -1: none
     };
     std::vector<BookLine> afterParty = BadLines(1, 300);
     afterParty.push_back(CleanLine(301).Set(10, "123456789"));  // seller INN of 9 digits
@@ -35,10 +35,10 @@ TEST(BookLineLoop, ErrorLimit) {
     std::vector<BookLine> exactly300 = BadLines(1, 300);
     exactly300.push_back(CleanLine(301));
     const Case cases[] = {
-        {"stops after the invoice of line 301", BadLines(1, 302), false, 301, 301},
+        {"stops after the invoice of line 301", BadLines(1, 302), false, 301, 302},
         {"300 errors go on", exactly300, false, 300, -1},
         // The seller's INN and its missing KPP: two errors, both listed before the stop.
-        {"stops after the seller of line 301", afterParty, false, 302, 302},
+        {"stops after the seller of line 301", afterParty, false, 302, 303},
         {"forced goes through", BadLines(1, 302), true, 302, -1},
     };
     for (const Case& c : cases) {
@@ -63,7 +63,7 @@ TEST(BookLineLoop, ErrorLimit) {
     RunKit kit;
     kit.FillTable(afterParty);
     ConvertCommand(kit.Context).CreateSalesBook(false);
-    EXPECT_TRUE(kit.Log.Lines()[300].endsWith(QString::fromUtf8(" / ИНН организации")));
+    EXPECT_TRUE(kit.Log.Lines()[301].endsWith(QString::fromUtf8(" / ИНН организации")));
 }
 
 TEST(BookLineLoop, ProgressEveryTenWrittenLinesAndAtTheLast) {

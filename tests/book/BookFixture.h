@@ -50,7 +50,11 @@ protected:
     ConversionSettings Settings;
     RegionalSettings Regional = RegionalSettings::Russian();
     QString Divider = U("от");
+    const TBookFormat* Format = nullptr;  // given: the writer's format in place of the settings'
     std::unique_ptr<TXMLSalesBook> Book;
+
+    // The documents these tests compare are those of format 5.08, which stay as they were.
+    BookTest() { Settings.Format = FormatVersion::v5_08; }
 
     QString Path() const { return Dir.filePath(U("NO_NDS.8_A_B_C_D_E.xml")); }
 
@@ -62,9 +66,9 @@ protected:
 
     TXMLSalesBook& Make(int aCorrNum = 0, bool aLastActual = false, int aDataType = 0) {
         Settings.Kind = aDataType == 0 ? BookKind::PurchaseBook : BookKind::AdditionalSheet;
-        Book =
-            std::make_unique<TXMLSalesBook>(Path(), aCorrNum, aLastActual, aDataType,
-                                            BookContext{Settings, Log, Prompts, Regional, Divider});
+        Book = std::make_unique<TXMLSalesBook>(
+            Path(), aCorrNum, aLastActual, aDataType,
+            BookContext{Settings, Log, Prompts, Regional, Divider, nullptr, Format});
         return *Book;
     }
 
@@ -73,11 +77,12 @@ protected:
         QString No = U("1"), AccNo = U("15"), AccDate = U("01.02.2021");
         QString CorrNo, CorrDate, InvNo, InvDate, CorrInvNo, CorrInvDate;
         QString Curr, Sum = U("120"), Nds = U("20"), Oper = U("01"), DateStart, PayDocs;
+        QString Shipment;  // column 7а
     };
     bool Write(const Line& l, int aDataType = 0) {
         return Book->WriteInvoice(l.No, l.AccNo, l.AccDate, l.CorrNo, l.CorrDate, l.InvNo,
                                   l.InvDate, l.CorrInvNo, l.CorrInvDate, l.Curr, l.Sum, l.Nds,
-                                  l.Oper, l.DateStart, l.PayDocs, aDataType);
+                                  l.Oper, l.DateStart, l.PayDocs, aDataType, l.Shipment);
     }
 
     // Saves and returns the outline of the saved file.

@@ -375,3 +375,70 @@ TEST_F(LineWriterTest, Traceability) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+// Column 7а while the format has no place for it: an error of its line and column, counted; the
+// line is not written, or written without it in forced output. Once a format row gives it XML
+// names, it is checked and written like any other column.
+TEST_F(LineWriterTest, Column7a) {
+    const QString cell = U("12 от 05.01.26");
+    const QString refused =
+        U("№1: Графа 7а (\"12 от 05.01.26\") не предусмотрена форматом %1: ее значение не может "
+          "быть записано в файл!");
+    BookProblems problems;
+    for (FormatVersion version : FormatVersions()) {
+        for (bool forced : {false, true}) {
+            Settings.Format = version;
+            Log.Clear();
+            problems.Clear();
+            Make();
+            Book->Checks().SetProblems(&problems);
+            Book->SetFormWithErrors(forced);
+            Line l;
+            l.Shipment = cell;
+            EXPECT_EQ(Write(l), forced);
+            EXPECT_EQ(Log.Lines(), QStringList{refused.arg(VersionText(version))});
+            EXPECT_EQ(Book->ErrCount(), 1);
+            ASSERT_EQ(problems.Items.size(), 1u);
+            EXPECT_EQ(problems.Items[0].Columns, std::vector<int>{kColumn7a});
+            EXPECT_EQ(problems.Items[0].Text, cell);
+            if (forced)
+                EXPECT_EQ(LineOutline(),
+                          U("КнПокСтр НомерПор=\"1\" НомСчФПрод=\"15\" ДатаСчФПрод=\"01.02.2021\" "
+                            "СтоимПокупВ=\"120\" СумНДСВыч=\"20\"\n"
+                            "  КодВидОпер : 01\n"));
+        }
+    }
+
+    // A format that knows the column's names (made up here: the service has not named them).
+    TBookFormat known = BookFormatOf(BookKind::PurchaseBook, kNewestFormat);
+    TField& no = known.Fields[size_t(FieldId::fiShipmentInvoiceNo)];
+    TField& date = known.Fields[size_t(FieldId::fiShipmentInvoiceDate)];
+    no.Xml = "НомСчФОтгр";
+    no.Place = FieldPlace::fpLineAttr;
+    date.Xml = "ДатаСчФОтгр";
+    date.Place = FieldPlace::fpLineAttr;
+    Format = &known;
+    Log.Clear();
+    Make();
+    Line l;
+    l.Shipment = cell;
+    ASSERT_TRUE(Write(l));
+    EXPECT_EQ(Log.Lines(), QStringList{});
+    EXPECT_EQ(LineOutline(),
+              U("КнПокСтр НомерПор=\"1\" НомСчФПрод=\"15\" ДатаСчФПрод=\"01.02.2021\" "
+                "СтоимПокупВ=\"120\" СумНДСВыч=\"20\" НомСчФОтгр=\"12\" "
+                "ДатаСчФОтгр=\"05.01.2026\"\n"
+                "  КодВидОпер : 01\n"));
+    Make();
+    l.Shipment = U("12 от 31.02.2026");
+    EXPECT_FALSE(Write(l));
+    EXPECT_EQ(Log.Lines().back(),
+              U("№1: Неверный формат даты \"31.02.2026\", должен быть \"ДД.ММ.ГГГГ\": нет такого "
+                "дня в этом месяце. (ошибка в дате счета-фактуры на отгрузку, графа 7а)"));
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,7 +1,11 @@
 // The document skeleton, the file identity and saving.
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
+#include <csignal>
 
 #include "BookFixture.h"
 #include "common/CodePage.h"
@@ -213,11 +217,77 @@ TEST_F(SaveFailureTest, TargetThatIsAFolderStaysIntact) {
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }
 
+// The system refuses a file past N bytes (a file size limit: a full disk as the writer meets
+// it, for the superuser too). The last buffered bytes fail to go out: the save fails with the
+// system's error number instead of putting an empty or cut file in place of the old one.
+TEST_F(SaveFailureTest, WriteThatFailsPartWayKeepsTheOldFile) {
+    Make();
+    ASSERT_TRUE(Write(Line{}));
+    Book->Save();
+    const qint64 whole = QFileInfo(Path()).size();
+    ASSERT_GT(whole, 100);
+    {
+        QFile old(Path());
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    Make();
+    ASSERT_TRUE(Write(Line{}));
+    const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limit = saved;
+    limit.rlim_cur = rlim_t(whole - 1);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    int errorNumber = 0;
+    try {
+        Book->Save();
+        ADD_FAILURE() << "Save did not fail";
+    } catch (const EXMLWriteError& e) {
+        errorNumber = e.Errno();
+        EXPECT_EQ(e.Folder(), Dir.path());
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, ignored);
+    EXPECT_EQ(errorNumber, EFBIG);
+    QFile old(Path());
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old"));
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(Path()).fileName()});
+}
+
 TEST_F(SaveFailureTest, MissingFolder) {
     ASSERT_TRUE(QDir(Dir.path()).rmdir(Dir.path()));
     Make();
     ExpectSaveFails();
     EXPECT_FALSE(QFileInfo::exists(Path()));
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+// Every kind in every version: the version's text and the kind's names, the lines as in 5.08.
+TEST_F(SkeletonTest, EachVersionWritesItsVersionText) {
+    for (BookKind kind : BookKinds())
+        for (FormatVersion version : FormatVersions()) {
+            Settings.Format = version;
+            const TBookFormat& f = BookFormatOf(kind, version);
+            const int dataType = kind == BookKind::PurchaseBook ? 0 : 1;
+            Make(0, false, dataType);
+            ASSERT_TRUE(Write(Line(), dataType));
+            const QString outline = SavedOutline();
+            EXPECT_TRUE(outline.startsWith(
+                U("Файл ИдФайл=\"NO_NDS.8_A_B_C_D_E\" ВерсПрог=\"Orvenda, версия ") +
+                ProgramVersion() + U("\" ВерсФорм=\"") + VersionText(version) +
+                U("\"\n  Документ Индекс=\"") + QString::fromLatin1(f.Index) +
+                U("\" НомКорр=\"0\"\n    ") + QString::fromUtf8(f.BookElement) + U("\n      ") +
+                QString::fromUtf8(f.LineElement) + U(" НомерПор=\"1\"")))
+                << outline.toStdString();
+        }
 }
 
 }  // namespace

@@ -225,7 +225,8 @@ TEST(AutomationSheet, FilesThatAreNoWorkbookCannotBeOpened) {
         QString Path;
         const char* Cause;  // the last line of the message box (its start for a broken file)
     } cases[] = {
-        {write("text.xlsx", "Книга покупок;1;2;3\n"), "Файл не является книгой Excel."},
+        {write("text.xlsx", "Книга покупок;1;2;3\n"),
+         "Файл не является книгой (.xls, .xlsx, .ods)."},
         {write("empty.xlsx", QByteArray()), "Файл пуст."},
         {write("nobook.xlsx", zipNoBook), "Файл поврежден: "},
         {write("cut.xlsx",
@@ -246,12 +247,12 @@ TEST(AutomationSheet, FilesThatAreNoWorkbookCannotBeOpened) {
         r.Settings.Layout = PartyIdLayout::Combined1C;  // automation also for a missing file
         EXPECT_FALSE(r.ReadFile(path));
         ASSERT_EQ(r.Prompts.Infos.size(), 1) << path.toStdString();
-        const QString head = U("Невозможно открыть файл \"%1\".\r\nВозможно он используется "
-                               "или открыт в другой программе.\r\n")
-                                 .arg(path);
-        EXPECT_TRUE(r.Prompts.Infos[0].startsWith(head + U(c.Cause)))
+        const QString head = U("Невозможно открыть файл \"%1\".").arg(path);
+        EXPECT_TRUE(r.Prompts.Infos[0].startsWith(head + U("\r\n") + U(c.Cause)))
             << r.Prompts.Infos[0].toStdString();
-        EXPECT_EQ(r.Log.Count(), 0);
+        ASSERT_EQ(r.Log.Count(), 1);
+        EXPECT_TRUE(r.Log.Lines()[0].startsWith(head + U(" ") + U(c.Cause)))
+            << r.Log.Lines()[0].toStdString();
     }
 }
 

@@ -82,7 +82,7 @@ TEST(NativeRead, WorkbooksItCannotOpenGiveTheMessageBox) {
         const char* File;
         const char* Cause;
     } cases[] = {
-        {"book_sources.py", "Файл не является книгой Excel."},
+        {"book_sources.py", "Файл не является книгой (.xls, .xlsx, .ods)."},
         {"../cfb/lo-encrypted-password.xls", "Файл защищен паролем."},
         {"no-such-book.xls", "Файл не найден."},
         {"..", "Это папка, а не файл."},
@@ -93,12 +93,10 @@ TEST(NativeRead, WorkbooksItCannotOpenGiveTheMessageBox) {
         NativeRead r;
         EXPECT_FALSE(r.Read(QString::fromLatin1(file)));
         ASSERT_EQ(r.Prompts.Infos.size(), 1);
-        EXPECT_EQ(r.Prompts.Infos[0],
-                  QStringLiteral("Невозможно открыть файл \"%1\".\r\nВозможно он используется или "
-                                 "открыт в другой программе.\r\n")
-                          .arg(kDir + QString::fromLatin1(file)) +
-                      QString::fromUtf8(c.Cause));
-        EXPECT_EQ(r.Log.Count(), 0);
+        const QString head =
+            QStringLiteral("Невозможно открыть файл \"%1\".").arg(kDir + QString::fromLatin1(file));
+        EXPECT_EQ(r.Prompts.Infos[0], head + QStringLiteral("\r\n") + QString::fromUtf8(c.Cause));
+        EXPECT_EQ(r.Log.Lines(), QStringList{head + QLatin1Char(' ') + QString::fromUtf8(c.Cause)});
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <stdexcept>
 
 #include "common/RegionalSettings.h"
@@ -183,6 +185,64 @@ TEST(ReadSheet, AutomationMatchesDecoratedHeaderDigits) {
 
 // Where the book ends: the numbers column, per back-end. Each case lists the "1" texts of
 // the rows below the header (display text = value text) and the lines read.
+// Column 7а between 7 and 8: "7а" or "7a" in either back-end (the automation semantics with
+// anything around it); any other text there is no column of the book, and a book without it
+// reads as before.
+TEST(ReadSheet, Column7aBetween7And8IsReadInBothBackEnds) {
+    const struct {
+        const char* Name;
+        bool Automation;
+        const char* Header;
+        bool Found;
+    } cases[] = {
+        {"native, Cyrillic", false, "7а", true},
+        {"native, Latin", false, "7a", true},
+        {"native, capital, spaces", false, " 7А ", true},
+        {"native, decorated", false, "гр. 7а", false},
+        {"native, another letter", false, "7б", false},
+        {"automation, Cyrillic", true, "7а", true},
+        {"automation, decorated", true, "графа 7а", true},
+        {"automation, Latin in brackets", true, "(7a)", true},
+        {"automation, another letter", true, "7б", false},
+        {"automation, another number", true, "17а", false},
+    };
+    for (const auto& c : cases) {
+        GridSheet sheet = c.Automation ? GridSheet::Automation(30) : GridSheet::Native();
+        const int b = sheet.Base();
+        QStringList header, line;
+        for (int n = 1; n <= 19; ++n) {
+            header << QString::number(n);
+            line << (n == 1 ? QStringLiteral("1") : QStringLiteral("c%1").arg(n));
+            if (n == 7) {
+                header << QString::fromUtf8(c.Header);
+                line << QStringLiteral("12 от 05.01.2026");
+            }
+        }
+        sheet.Line(b, b, header);
+        sheet.Line(b + 1, b, line);
+        Reader r;
+        ASSERT_TRUE(r.Read(sheet)) << c.Name;
+        EXPECT_EQ(r.Columns(kColumn7a), c.Found ? std::vector<int>{b + 7} : std::vector<int>{})
+            << c.Name;
+        EXPECT_EQ(r.Values(kColumn7a),
+                  c.Found ? QStringList{QStringLiteral("12 от 05.01.2026")} : QStringList{})
+            << c.Name;
+        // The columns around it keep their texts.
+        EXPECT_EQ(r.Values(7), QStringList{"c7"}) << c.Name;
+        EXPECT_EQ(r.Values(8), QStringList{"c8"}) << c.Name;
+        EXPECT_EQ(r.Columns(8), std::vector<int>{b + 8}) << c.Name;
+    }
+    // A book of the older form has no column 7а and no texts for it.
+    GridSheet sheet = GridSheet::Native();
+    Book(sheet, 0, 0, {"1", "2"});
+    Reader r;
+    ASSERT_TRUE(r.Read(sheet));
+    EXPECT_TRUE(r.Columns(kColumn7a).empty());
+    EXPECT_EQ(r.Table[kColumn7a - 1].FieldName, QString::fromUtf8("7а"));
+    EXPECT_EQ(r.Values(kColumn7a), QStringList{});
+    EXPECT_EQ(r.Values(19), QStringList({"c19", "c19"}));
+}
+
 TEST(ReadSheet, EndOfBookPerBackEnd) {
     struct Case {
         const char* what;
@@ -203,7 +263,9 @@ TEST(ReadSheet, EndOfBookPerBackEnd) {
             const int expected = automation ? c.automationLines : c.nativeLines;
             EXPECT_EQ(r.Read(sheet), expected > 0) << c.what << " " << automation;
             EXPECT_EQ(r.Lines(), expected) << c.what << " " << automation;
-            for (const TXMLField& f : r.Table) EXPECT_EQ(int(f.StrValues.size()), expected);
+            // Every column of the book has a text per line; 7а, which it lacks, has none.
+            for (const TXMLField& f : r.Table)
+                EXPECT_EQ(int(f.StrValues.size()), &f == &r.Table[kColumn7a - 1] ? 0 : expected);
         }
     }
 }
@@ -336,15 +398,33 @@ TEST(ReadSheet, NoHeaderGivesFalseWithoutMessage) {
     EXPECT_TRUE(r.Log.Lines().isEmpty());
 }
 
-TEST(ReadExcelFile, UnopenableWorkbookShowsTheOpenMessageOnly) {
+// The box leads with the cause when it is known, and the log keeps it; a workbook that failed
+// for no known reason may be held by another program, and the box says so.
+TEST(ReadExcelFile, UnopenableWorkbookGivesItsCauseInTheBoxAndTheLog) {
     Reader r;
     r.Settings.SourcePath = QString::fromUtf8("  /nonexistent/книга.xls \t");
     EXPECT_FALSE(ReadExcelFile(r.Ctx));
-    EXPECT_EQ(r.Prompts.Infos,
-              QStringList{QString::fromUtf8(
-                  "Невозможно открыть файл \"/nonexistent/книга.xls\".\r\nВозможно он "
-                  "используется или открыт в другой программе.\r\nФайл не найден.")});
-    EXPECT_TRUE(r.Log.Lines().isEmpty());
+    EXPECT_EQ(r.Prompts.Infos, QStringList{QString::fromUtf8("Невозможно открыть файл "
+                                                             "\"/nonexistent/книга.xls\".\r\n"
+                                                             "Файл не найден.")});
+    EXPECT_EQ(r.Log.Lines(), QStringList{QString::fromUtf8("Невозможно открыть файл "
+                                                           "\"/nonexistent/книга.xls\". "
+                                                           "Файл не найден.")});
+
+    QTemporaryDir dir;
+    const QString book = dir.filePath("book.xls");
+    ASSERT_TRUE(test::WriteFile(book, "a workbook no reader named a fault of"));
+    Reader unknown;
+    unknown.Settings.SourcePath = book;
+    EXPECT_FALSE(ReadExcelFile(unknown.Ctx, [](const QString&, bool, const RegionalSettings&) {
+        return std::unique_ptr<SheetSource>();
+    }));
+    EXPECT_EQ(unknown.Prompts.Infos,
+              QStringList{QString::fromUtf8("Невозможно открыть файл \"%1\".\r\nВозможно он "
+                                            "используется или открыт в другой программе.\r\n"
+                                            "Файл поврежден.")
+                              .arg(book)});
+    EXPECT_EQ(unknown.Log.Count(), 1);
 }
 
 TEST(ReadExcelFile, OpensTheTrimmedPathWithTheChosenBackEndAndReleasesIt) {

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -60,6 +61,33 @@ Tint TintOf(const QVariant& brush) {
     if (!brush.isValid()) return Tint::None;
     const QColor c = brush.value<QBrush>().color();
     return c.red() > c.green() + 60 ? Tint::Error : Tint::Warning;
+}
+
+// A book of the 2026 form: column 7а is shown between 7 and 8, with its texts, caption and
+// problems; a book without it shows the 19 columns.
+TEST(BookModel, Column7aIsShownBetween7And8WhenTheBookHasIt) {
+    SampleBook book;
+    BookModel model;
+    model.Show(book.Table, book.Problems);
+    EXPECT_EQ(model.SectionOfId(kColumn7a), -1);
+    for (int line = 0; line < 5; ++line)
+        book.Table[kColumn7a - 1].StrValues.append(line == 1 ? QStringLiteral("12 от 05.01.2026")
+                                                             : QString());
+    book.Add(1, {kColumn7a}, false, "№2: 7a has no place");
+    model.Show(book.Table, book.Problems);
+    ASSERT_EQ(model.columnCount(), 20);
+    EXPECT_EQ(model.IdOfSection(6), 7);
+    EXPECT_EQ(model.IdOfSection(7), kColumn7a);
+    EXPECT_EQ(model.IdOfSection(8), 8);
+    EXPECT_EQ(model.headerData(7, Qt::Horizontal).toString(),
+              QString::fromUtf8("7а\nСФ на отгрузку"));
+    EXPECT_EQ(model.index(1, 7).data().toString(), "12 от 05.01.2026");
+    EXPECT_EQ(model.index(1, 8).data().toString(), "L1C8");
+    EXPECT_EQ(TintOf(model.index(1, 7).data(Qt::BackgroundRole)), Tint::Error);
+    EXPECT_EQ(model.index(1, 7).data(Qt::ToolTipRole).toString(), "№2: 7a has no place");
+    EXPECT_EQ(model.IndexOfProblem(int(book.Problems.Items.size()) - 1), model.index(1, 7));
+    model.Clear();
+    EXPECT_EQ(model.columnCount(), 19);
 }
 
 TEST(BookModel, ShowsTheLinesAsReadWithProblemsOnTheirCells) {
@@ -200,6 +228,50 @@ TEST(BookPage, CtrlCCopiesTheSelectedCellsAsTabSeparatedText) {
     selection->select(model.index(4, 18), QItemSelectionModel::Select);
     QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "1\t\n\tL4C19\n");
+}
+
+// A text of several lines shows on one line with its breaks marked, whole in the hint (over the
+// cell's problems), and is copied as read; an individual's INN in the INN/KPP columns shows and
+// copies without the ";" its empty KPP leaves.
+TEST(BookPage, MultiLineTextsAndPartyIdsShowWhole) {
+    SampleBook book;
+    book.Table[2].StrValues = TextList{"a", "101\nот 05.04.2021", "c", "d", "e"};
+    book.Table[9].StrValues = TextList{"500100732259;", "7701234560;770101001", "", "x", "y"};
+    BookPage page;
+    page.show();
+    page.Show(book.Table, book.Problems);
+    BookModel& model = page.Model();
+    const QModelIndex multi = model.index(1, 2);
+    EXPECT_EQ(multi.data().toString(), QString::fromUtf8("101\u21B5 от 05.04.2021"));
+    EXPECT_EQ(multi.data(Qt::ToolTipRole).toString(),
+              QString::fromUtf8("101\nот 05.04.2021\n\n№2: bad invoice"));
+    EXPECT_EQ(model.index(2, 2).data(Qt::ToolTipRole), QVariant());  // one line, no problem
+    EXPECT_EQ(model.index(0, 9).data().toString(), "500100732259");
+    EXPECT_EQ(model.index(1, 9).data().toString(), "7701234560;770101001");
+    EXPECT_EQ(BookCellText("ООО Ромашка;", 9), QString::fromUtf8("ООО Ромашка;"));  // not an INN
+
+    BookView& view = page.View();
+    view.selectionModel()->select(QItemSelection(model.index(0, 9), model.index(1, 9)),
+                                  QItemSelectionModel::ClearAndSelect);
+    view.selectionModel()->select(multi, QItemSelectionModel::Select);
+    EXPECT_EQ(view.SelectedText(),
+              QString::fromUtf8("\t500100732259\n\"101\nот 05.04.2021\"\t7701234560;770101001\n"));
+    EXPECT_EQ(view.contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
+// A new run's book starts at its top left, wherever the last one was scrolled to.
+TEST(BookPage, ANewBookStartsAtItsFirstColumn) {
+    SampleBook book;
+    BookPage page;
+    page.resize(300, 200);
+    page.show();
+    page.Show(book.Table, book.Problems);
+    QScrollBar* sideways = page.View().horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0);
+    sideways->setValue(sideways->maximum());
+    page.Clear();
+    page.Show(book.Table, book.Problems);
+    EXPECT_EQ(sideways->value(), 0);
 }
 
 // Double-clicks line `logLine` of the log, as the user does on the page " Сообщения проверки ".

@@ -12,16 +12,16 @@ struct KeyCase {
     bool accepted;
 };
 
-TEST(CorrNoKeyFilter, LetsThroughDigitsBackspaceDotAndClipboardKeys) {
+TEST(CorrNoKeyFilter, LetsThroughDigitsBackspaceAndClipboardKeys) {
     const KeyCase cases[] = {
         {Qt::Key_0, "0", Qt::NoModifier, true},
         {Qt::Key_7, "7", Qt::NoModifier, true},
         {Qt::Key_9, "9", Qt::KeypadModifier, true},
-        {Qt::Key_Period, ".", Qt::NoModifier, true},
         {Qt::Key_Backspace, "\b", Qt::NoModifier, true},
         {Qt::Key_V, "\x16", Qt::ControlModifier, true},
         {Qt::Key_C, "\x03", Qt::ControlModifier, true},
         {Qt::Key_X, "\x18", Qt::ControlModifier, true},
+        {Qt::Key_A, "\x01", Qt::ControlModifier, true},
         {Qt::Key_V, "\x16", Qt::ControlModifier | Qt::ShiftModifier, true},
         // not characters: left to the field
         {Qt::Key_Left, "", Qt::NoModifier, true},
@@ -33,7 +33,7 @@ TEST(CorrNoKeyFilter, LetsThroughDigitsBackspaceDotAndClipboardKeys) {
         {Qt::Key_Minus, "-", Qt::NoModifier, false},
         {Qt::Key_Comma, ",", Qt::NoModifier, false},
         {Qt::Key_Space, " ", Qt::NoModifier, false},
-        {Qt::Key_A, "\x01", Qt::ControlModifier, false},
+        {Qt::Key_Period, ".", Qt::NoModifier, false},
         {Qt::Key_Z, "\x1a", Qt::ControlModifier, false},
         {0, "\xd0\xb0", Qt::NoModifier, false},  // Cyrillic "а"
         {0, "\xd9\xa3", Qt::NoModifier, false},  // Arabic-Indic three: not a decimal digit here

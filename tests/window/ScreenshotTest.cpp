@@ -63,7 +63,8 @@ TEST(Screenshots, MainPageAndLogAfterARunWithErrors) {
     EXPECT_EQ(w.CurrentPage(), WindowPage::pgMessages);
     const QStringList log = w.Log().Lines();
     ASSERT_GE(log.size(), 4) << log.join("\n").toStdString();
-    EXPECT_TRUE(log[0].startsWith(QString::fromUtf8("№2")));
+    EXPECT_TRUE(log[0].startsWith(QString::fromUtf8("Формат файла обмена: ")));
+    EXPECT_TRUE(log[1].startsWith(QString::fromUtf8("№2")));
     EXPECT_EQ(log.last(), QString::fromUtf8("Выполнение завершено!"));
     const QImage messages = w.grab().toImage();
     EXPECT_NE(messages, window);

@@ -20,6 +20,7 @@
 #include "WindowFakes.h"
 #include "WindowFixture.h"
 #include "WindowTestEnv.h"
+#include "app/RunFormat.h"
 #include "app/window/LinkLabel.h"
 #include "app/window/TfMain.h"
 
@@ -37,7 +38,6 @@ TEST_F(WindowTest, FirstStartShowsTheDefaults) {
     w->show();
     EXPECT_EQ(w->windowTitle(), kTitle + " (ver. " ORVENDA_VERSION ")");
     EXPECT_EQ(w->size(), QSize(632, 471));
-    EXPECT_EQ(w->minimumSize(), w->maximumSize());
     EXPECT_EQ(w->CurrentPage(), WindowPage::pgMain);
     EXPECT_EQ(w->focusWidget(), Edit(*w, "eName"));
 
@@ -104,6 +104,9 @@ TEST_F(WindowTest, EveryStoredPropertyRoundTripsUnderItsValueName) {
         Child<QComboBox>(*w, "cbDataType")->setCurrentIndex(1);
         Child<QRadioButton>(*w, "rb1C")->setChecked(true);
         Edit(*w, "e1")->setText("12345");
+        auto* format = Child<QComboBox>(*w, "cbFormat");
+        format->setCurrentIndex(format->findText("5.11"));
+        Edit(*w, "eSchemaFile")->setText("/data/NO_NDS.8_1_003_01_05_11_01.xsd");
         w->close();
     }
     QSettings file(SettingsFile(), QSettings::IniFormat);
@@ -123,7 +126,12 @@ TEST_F(WindowTest, EveryStoredPropertyRoundTripsUnderItsValueName) {
                          "cbCurrCode_Checked",
                          "cbDataType_ItemIndex",
                          "rb1C_Checked",
-                         "rbCust_Checked"};
+                         "rbCust_Checked",
+                         "fMain_Width",
+                         "fMain_Height",
+                         "fMain_Maximized",
+                         "cbFormat_Text",
+                         "eSchemaFile_Text"};
     QStringList keys = file.childKeys();
     names.sort();
     keys.sort();
@@ -133,6 +141,7 @@ TEST_F(WindowTest, EveryStoredPropertyRoundTripsUnderItsValueName) {
     EXPECT_EQ(file.value("cbLastActual_Enabled").toString(), "True");
     EXPECT_EQ(file.value("rbCust_Checked").toString(), "False");
     EXPECT_EQ(file.value("cbDataType_ItemIndex").toString(), "1");
+    EXPECT_EQ(file.value("cbFormat_Text").toString(), "5.11");
     file.endGroup();
 
     auto w = NewWindow();
@@ -153,6 +162,8 @@ TEST_F(WindowTest, EveryStoredPropertyRoundTripsUnderItsValueName) {
     EXPECT_EQ(s.Layout, PartyIdLayout::Combined1C);
     EXPECT_FALSE(Child<QRadioButton>(*w, "rbCust")->isChecked());
     EXPECT_EQ(s.AdditionalSheetTotalTax, "0");
+    EXPECT_EQ(s.Format, FormatVersion::v5_11);
+    EXPECT_EQ(s.SchemaPath, "/data/NO_NDS.8_1_003_01_05_11_01.xsd");
 }
 
 TEST_F(WindowTest, SpacesOnlyDividerIsStoredEmptyAndComesBackAsOneSpace) {
@@ -173,11 +184,12 @@ TEST_F(WindowTest, BrokenStoreValuesLeaveTheDefaults) {
         ASSERT_TRUE(
             WriteFile(SettingsFile(),
                       "[TfMain]\ncbDataType_ItemIndex=7\ncbCurrCode_Checked=maybe\neINN_Text=123\n"
-                      "eCorrNo_Text=x\n"));
+                      "eCorrNo_Text=x\ncbFormat_Text=5.04\n"));
     }
     auto w = NewWindow();
     EXPECT_EQ(w->Settings().Kind, BookKind::PurchaseBook);
     EXPECT_FALSE(w->Settings().CurrencyCodeWithName);
+    EXPECT_EQ(w->Settings().Format, kNewestFormat);  // a version the program does not write
     EXPECT_EQ(w->Settings().CompanyInn, "123");
     // A stored correction number that is no integer: no box, and the caption is complete.
     EXPECT_EQ(w->Settings().CorrectionNumber, "x");
@@ -219,6 +231,7 @@ TEST_F(WindowTest, CorrectionNumberRulesWithoutErrorBoxes) {
     EXPECT_TRUE(last->isChecked());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     QTest::keyClicks(corr, ".");
+    EXPECT_EQ(corr->text(), "");
     EXPECT_TRUE(last->isChecked());
     EXPECT_TRUE(Prompts.Shown.isEmpty());
 
@@ -246,16 +259,90 @@ TEST_F(WindowTest, CorrectionNumberKeyFilterAndPaste) {
     QApplication::sendEvent(corr, &cyrillic);
     EXPECT_EQ(corr->text(), "12");
     QTest::keyClicks(corr, ".");
-    EXPECT_EQ(corr->text(), "12.");
-    QTest::keyClick(corr, Qt::Key_Backspace);
+    EXPECT_EQ(corr->text(), "12");
     QTest::keyClick(corr, Qt::Key_Home);
     QTest::keyClick(corr, Qt::Key_Delete);
     EXPECT_EQ(corr->text(), "2");
+    // Ctrl+A selects the field, so that a digit typed next replaces it.
+    QTest::keyClick(corr, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(corr->selectedText(), "2");
+    QTest::keyClicks(corr, "3");
+    EXPECT_EQ(corr->text(), "3");
 
     corr->clear();
     QGuiApplication::clipboard()->setText("x7");
     QTest::keyClick(corr, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(corr->text(), "x7");  // pasting is accepted, whatever the clipboard holds
+}
+
+// A correction number that is no integer (pasted, or kept from an earlier version) is refused
+// with the other inputs, before the book is read: its box names the field, which gets the
+// focus; an empty field counts as "0".
+TEST_F(WindowTest, CorrectionNumberIsCheckedBeforeTheBookIsRead) {
+    auto w = NewWindow();
+    FillValidInputs(*w);
+    int opens = 0;
+    w->SetSheetOpener([&](const QString& path, bool automation, const RegionalSettings& rs) {
+        ++opens;
+        return OpenBook({CleanLine(1)})(path, automation, rs);
+    });
+    QLineEdit* corr = Edit(*w, "eCorrNo");
+    w->Log().Append("earlier run");
+    corr->setText("2.");
+    ClickConvert(*w);
+    EXPECT_EQ(Prompts.Shown,
+              QStringList{QString::fromUtf8("Information: Номер корректировки \"2.\" указан "
+                                            "неверно: он должен быть целым числом!")});
+    EXPECT_EQ(opens, 0);
+    EXPECT_TRUE(w->Log().Lines().isEmpty());
+    EXPECT_EQ(w->CurrentPage(), WindowPage::pgMain);
+    EXPECT_TRUE(corr->hasFocus());
+    EXPECT_TRUE(OutputFiles().isEmpty());
+
+    Prompts.Shown.clear();
+    corr->setText("");
+    ClickConvert(*w);
+    EXPECT_TRUE(Prompts.Shown.isEmpty()) << Prompts.Shown.join("\n").toStdString();
+    EXPECT_EQ(corr->text(), "0");
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(OutputFiles().size(), 1);
+}
+
+// The window grows with the screen: it can be made larger and maximized, its pages and log
+// follow, and its size is kept with the other settings (the normal size when maximized).
+TEST_F(WindowTest, WindowSizeIsKeptWithTheOtherSettings) {
+    {
+        auto w = NewWindow();
+        EXPECT_TRUE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_GT(w->maximumWidth(), 632);
+        EXPECT_LE(w->minimumSizeHint().width(), 632);
+        EXPECT_LE(w->minimumSizeHint().height(), 471);
+        auto* log = Child<QPlainTextEdit>(*w, "mLog");
+        auto* pages = Child<QTabWidget>(*w, "pcMain");
+        pages->setCurrentIndex(int(WindowPage::pgMessages));
+        const QSize logBefore = log->size();
+        w->resize(760, 560);  // within the test screen of 800 x 600
+        QApplication::processEvents();
+        EXPECT_EQ(log->width() - logBefore.width(), 760 - 632);
+        EXPECT_EQ(log->height() - logBefore.height(), 560 - 471);
+        EXPECT_GT(Edit(*w, "eExcel")->width(), 632 - 100);
+        w->close();
+    }
+    QSettings store(SettingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(store.value("TfMain/fMain_Width").toString(), "760");
+    EXPECT_EQ(store.value("TfMain/fMain_Height").toString(), "560");
+    EXPECT_EQ(store.value("TfMain/fMain_Maximized").toString(), "False");
+    {
+        auto w = NewWindow();
+        EXPECT_EQ(w->size(), QSize(760, 560));
+        w->close();
+    }
+    // Maximized at the next start (a height that is no size is passed over).
+    store.setValue("TfMain/fMain_Maximized", "True");
+    store.setValue("TfMain/fMain_Height", "-5");
+    store.sync();
+    auto w = NewWindow();
+    EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
 }
 
 TEST_F(WindowTest, AdditionalSheetTabFollowsTheUsersBookKind) {
@@ -379,6 +466,7 @@ TEST_F(WindowTest, CleanRunOfARealWorkbookThroughTheWindow) {
         (QStringList{QString::fromUtf8("Пожалуйста, подождите... чтение файла"),
                      QString::fromUtf8("Столбец 2"), QString::fromUtf8("Столбец 19"),
                      QString::fromUtf8("Заполнение данными..."), QString::fromUtf8("Строка 7"),
+                     FormatLogLine(w->Settings()),
                      QString::fromUtf8("XML файл сохранен под именем \"%1\".").arg(path), kDone}));
     EXPECT_EQ(w->CurrentPage(), WindowPage::pgMessages);
     EXPECT_TRUE(OutputFiles().first().startsWith("NO_NDS.8_7700_7701_7701234560770101001_"));
@@ -462,18 +550,20 @@ TEST_F(WindowTest, CommandsAreDisabledWhileOneRuns) {
     EXPECT_TRUE(convert->isEnabled() && check->isEnabled() && link->isEnabled() &&
                 saveLog->isEnabled());
 
-    // An aborted run (correction number that is not an integer) ends in the error box and
-    // leaves the commands enabled.
+    // An aborted run (the correction number of a corrective invoice, column 6, is not an
+    // integer) ends in the error box and leaves the commands enabled.
     Prompts.OnShow = nullptr;
     Prompts.Shown.clear();
     Edit(*w, "eMRI")->setText("7700");
-    Edit(*w, "eCorrNo")->setText(".");
+    QStringList corrective = CleanLine(1);
+    corrective[4] = QString::fromUtf8("55 от 01.04.2021");
+    corrective[5] = QString::fromUtf8("x от 02.04.2021");
+    w->SetSheetOpener(OpenBook({corrective}));
     const QStringList before = OutputFiles();
     ClickConvert(*w);
     ASSERT_EQ(Prompts.Shown.size(), 1);
     EXPECT_TRUE(Prompts.Shown[0].startsWith("Error: ")) << Prompts.Shown[0].toStdString();
-    EXPECT_TRUE(Prompts.Shown[0].contains("'.'") || Prompts.Shown[0].contains("\".\""))
-        << Prompts.Shown[0].toStdString();
+    EXPECT_TRUE(Prompts.Shown[0].contains("\"x\"")) << Prompts.Shown[0].toStdString();
     EXPECT_FALSE(w->Log().Lines().contains(kDone));
     EXPECT_EQ(OutputFiles(), before);
     EXPECT_TRUE(convert->isEnabled() && check->isEnabled() && link->isEnabled() &&

@@ -16,6 +16,8 @@
 #include <QWindow>
 
 #include "WindowFixture.h"
+#include "app/window/BarProgress.h"
+#include "app/window/FolderOpener.h"
 
 namespace orv::test {
 namespace {
@@ -120,12 +122,13 @@ TEST_F(WindowTest, OpenFolderButtonFollowsASavedRun) {
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(Dir.filePath("out"))});
     EXPECT_TRUE(Prompts.Shown.isEmpty());
 
-    // Nothing could open it: the user is told so.
+    // Nothing could open it: the user is told so, and where the file is.
     opens = false;
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(Prompts.Shown,
-              QStringList{QString::fromUtf8("Warning: Не удалось открыть каталог \"%1\".")
-                              .arg(QDir::toNativeSeparators(Dir.filePath("out")))});
+    EXPECT_EQ(Prompts.Shown, QStringList{QString::fromUtf8("Warning: Не найдена программа, которая "
+                                                           "открывает каталоги.\r\nXML файл "
+                                                           "сохранен в каталоге:\r\n%1")
+                                             .arg(QDir::toNativeSeparators(Dir.filePath("out")))});
 
     // A cancelled check leaves the log and the button; a check that runs clears both.
     Dialogs.XmlFile.clear();
@@ -225,6 +228,117 @@ private:
     bool& FReleased;
 };
 
+// The desktop's launcher is given the folder and left to run; one that ends with a failure (it
+// found no program for folders) is reported then, one that succeeds is not.
+TEST(FolderOpener, ReportsALauncherThatFails) {
+    QTemporaryDir bin;
+    const QString folder = bin.filePath(QString::fromUtf8("папка с файлом"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray path = qgetenv("PATH");
+    for (int code : {0, 3}) {
+        QFile::remove(bin.filePath("asked"));
+        const QString launcher = bin.filePath("xdg-open");
+        ASSERT_TRUE(WriteFile(launcher,
+                              "#!/bin/sh\nsleep 0.2\nprintf '%s' \"$1\" > \"$(dirname "
+                              "\"$0\")/asked\"\nexit " +
+                                  QByteArray::number(code) + "\n"));
+        QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", bin.path().toLocal8Bit() + ':' + path);
+        int failures = 0;
+        EXPECT_TRUE(OpenFolderInDesktop(QUrl::fromLocalFile(folder), [&] { ++failures; }));
+        qputenv("PATH", path);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return QFileInfo::exists(bin.filePath("asked")); }, 10000));
+        if (code != 0) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return failures == 1; }, 10000));
+        } else {
+            QTest::qWait(500);  // time for its end to arrive: a success is not reported
+            EXPECT_EQ(failures, 0);
+        }
+        QFile asked(bin.filePath("asked"));
+        ASSERT_TRUE(asked.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromLocal8Bit(asked.readAll()), folder);
+    }
+}
+
+// Every run leaves the bar full, coloured and captioned by what it came to; a run that never
+// started (an input refused) leaves it blank. A file that cannot be written is one of them: the
+// log says why and ends as every run does, with no error box.
+TEST_F(WindowTest, EveryRunEndsWithTheBarTellingWhatHappened) {
+    std::vector<QStringList> tooMany;
+    for (int i = 1; i <= 302; ++i) tooMany.push_back(BadDateLine(i));
+    const struct {
+        const char* name;
+        std::vector<QStringList> book;
+        bool forced, removeFolder, noInn;
+        BarState state;
+        const char* text;
+    } cases[] = {
+        {"clean", {CleanLine(1)}, false, false, false, BarState::bsDone, "XML файл сохранен"},
+        {"errors",
+         {CleanLine(1), BadDateLine(2)},
+         false,
+         false,
+         false,
+         BarState::bsFailed,
+         "XML файл не сформирован, ошибок: 1"},
+        {"forced",
+         {BadDateLine(1)},
+         true,
+         false,
+         false,
+         BarState::bsWarning,
+         "XML файл сохранен с ошибками: 1"},
+        {"error limit", tooMany, false, false, false, BarState::bsFailed,
+         "Остановлено: более 300 ошибок, XML файл не сформирован"},
+        {"no book", {}, false, false, false, BarState::bsFailed, "Книга покупок не прочитана"},
+        {"not written",
+         {CleanLine(1)},
+         false,
+         true,
+         false,
+         BarState::bsFailed,
+         "XML файл не сохранен"},
+        {"rejected", {CleanLine(1)}, false, false, true, BarState::bsIdle, ""},
+    };
+    auto w = NewWindow();
+    auto* bar = Child<QProgressBar>(*w, "pbProgress");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FillValidInputs(*w);
+        Prompts.Shown.clear();
+        const QString out = Dir.filePath("out");
+        const SheetOpener open = OpenBook(c.book);
+        w->SetSheetOpener([&](const QString& path, bool automation, const RegionalSettings& rs) {
+            if (c.removeFolder) QDir(out).removeRecursively();
+            return open(path, automation, rs);
+        });
+        if (c.noInn) Edit(*w, "eINN")->clear();
+        ClickConvert(*w, Qt::LeftButton, c.forced ? Qt::ShiftModifier : Qt::NoModifier);
+        const QStringList lines = w->Log().Lines();
+        EXPECT_EQ(Prompts.Shown.size(), c.noInn ? 1 : 0) << Prompts.Shown.join("\n").toStdString();
+        // Every run that reached the conversion ends with its closing line.
+        if (!c.noInn && !c.book.empty())
+            EXPECT_EQ(lines.value(lines.size() - 1), QString::fromUtf8("Выполнение завершено!"));
+        if (c.removeFolder) {
+            ASSERT_GE(lines.size(), 2);
+            EXPECT_TRUE(lines[lines.size() - 2].endsWith(
+                QString::fromUtf8("\" не сохранен: каталог \"%1\" не найден.")
+                    .arg(QDir::toNativeSeparators(out))))
+                << lines[lines.size() - 2].toStdString();
+        }
+        const bool idle = c.state == BarState::bsIdle;
+        EXPECT_EQ(bar->isTextVisible(), !idle);
+        if (!idle) EXPECT_EQ(bar->text(), QString::fromUtf8(c.text));
+        const QColor colour = bar->palette().color(QPalette::Highlight);
+        if (c.state == BarState::bsDone) EXPECT_GT(colour.green(), colour.red() + 40);
+        if (c.state == BarState::bsWarning) EXPECT_GT(colour.green(), colour.blue() + 40);
+        if (c.state == BarState::bsFailed) EXPECT_GT(colour.red(), colour.green() + 80);
+        EXPECT_EQ(bar->value(), idle ? bar->minimum() : bar->maximum());
+        QDir(out).removeRecursively();
+    }
+}
+
 TEST_F(WindowTest, LongRunLetsTheWindowWorkWithTheBarMoving) {
     const int n = 300;
     std::vector<QStringList> book;
@@ -271,8 +385,10 @@ TEST_F(WindowTest, LongRunLetsTheWindowWorkWithTheBarMoving) {
     // While the lines are converted, with the bar part way.
     EXPECT_TRUE(seen(
         [n](const Tick& t) { return t.released && t.maximum == n && t.value > 0 && t.value < n; }));
-    EXPECT_EQ(bar->maximum(), n);
-    EXPECT_EQ(bar->value(), n);
+    // Over: the bar is full and says that the file was saved.
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(bar->isTextVisible());
+    EXPECT_EQ(bar->text(), QString::fromUtf8("XML файл сохранен"));
 }
 
 TEST_F(WindowTest, BusyBarEndsWhenTheRunEndsEarly) {
@@ -291,8 +407,8 @@ TEST_F(WindowTest, BusyBarEndsWhenTheRunEndsEarly) {
     EXPECT_GT(barMaximumAtBox, 0);
     w->SetSheetOpener(OpenBook({}));
     ClickConvert(*w);
-    EXPECT_EQ(bar->maximum(), 100);
-    EXPECT_EQ(bar->value(), 0);
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->text(), QString::fromUtf8("Книга покупок не прочитана"));
 }
 
 // The README's walk through the example books: each converts cleanly through the window with

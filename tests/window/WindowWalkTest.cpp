@@ -17,6 +17,7 @@
 #include <QToolBar>
 
 #include "WindowFixture.h"
+#include "app/RunFormat.h"
 #include "app/window/LinkLabel.h"
 #include "common/CodePage.h"
 
@@ -98,9 +99,8 @@ TEST(WindowDialogs, SourceDialogListsBothBookKindsInTheCurrentSourcesFolder) {
     });
     EXPECT_EQ(dialogs.ChooseSourceFile(dir.filePath("a.xls")), QString());
     // The dialog shows the captions with their spaces simplified.
-    const QStringList captions = {
-        QString::fromUtf8("Файл Excel (*.xls) - быстрое чтение"),
-        QString::fromUtf8("Файл Excel или OpenDocument (*.xls,*.xlsx,*.ods) - медленное чтение")};
+    const QStringList captions = {QString::fromUtf8("Файл Excel 97-2003 (*.xls)"),
+                                  QString::fromUtf8("Книга (*.xls, *.xlsx, *.ods)")};
     EXPECT_EQ(seen.Captions, captions);
     EXPECT_EQ(seen.Selected, captions.last());
     EXPECT_EQ(seen.Folder, dir.path());
@@ -231,7 +231,7 @@ TEST_F(WindowTest, ConvertButtonHasAFrameAtRest) {
     EXPECT_GT(framed, picture.height() / 2) << background.name().toStdString();
 }
 
-TEST_F(WindowTest, LogWrapsAndShowsItsLastLineAfterAForcedRunOf50ProblemLines) {
+TEST_F(WindowTest, LogScrollsSidewaysAndShowsItsLastLineAfterAForcedRunOf50ProblemLines) {
     auto w = NewWindow();
     FillValidInputs(*w);
     // A deep destination folder: the saved file's path is longer than the pane is wide.
@@ -254,11 +254,12 @@ TEST_F(WindowTest, LogWrapsAndShowsItsLastLineAfterAForcedRunOf50ProblemLines) {
     const QRect lastRect = log->cursorRect(QTextCursor(last));
     EXPECT_GE(lastRect.top(), 0);
     EXPECT_LE(lastRect.bottom(), log->viewport()->height());
-    // Nothing runs off the right edge: the path line wraps instead.
-    EXPECT_EQ(log->horizontalScrollBar()->maximum(), 0);
+    // The path line stays one line, not broken where it would read as two (at "NO_NDS."):
+    // the pane scrolls sideways to its end.
     const QTextBlock saved = last.previous();
     ASSERT_TRUE(saved.text().startsWith(QString::fromUtf8("XML файл сохранен")));
-    EXPECT_GT(saved.layout()->lineCount(), 1);
+    EXPECT_EQ(saved.layout()->lineCount(), 1);
+    EXPECT_GT(log->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(WindowTest, RunThatLeavesTheBookOutSaysSo) {
@@ -288,7 +289,7 @@ TEST_F(WindowTest, RunThatLeavesTheBookOutSaysSo) {
         ASSERT_EQ(OutputFiles().size(), 1);
         const QString path = QDir(Dir.filePath("out")).filePath(OutputFiles().first());
         EXPECT_EQ(w->Log().Lines(),
-                  (QStringList{QString::fromUtf8(c.line),
+                  (QStringList{FormatLogLine(w->Settings()), QString::fromUtf8(c.line),
                                QString::fromUtf8("XML файл сохранен под именем \"%1\".").arg(path),
                                kDone}));
         QFile file(path);
@@ -300,7 +301,7 @@ TEST_F(WindowTest, RunThatLeavesTheBookOutSaysSo) {
         // Correction 0: the box is unchecked and the book is written, with no such line.
         Edit(*w, "eCorrNo")->setText("0");
         ClickConvert(*w);
-        EXPECT_EQ(w->Log().Lines().size(), 2) << w->Log().Lines().join("\n").toStdString();
+        EXPECT_EQ(w->Log().Lines().size(), 3) << w->Log().Lines().join("\n").toStdString();
     }
 }
 

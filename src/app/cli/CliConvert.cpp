@@ -8,6 +8,7 @@
 #include "app/cli/CliOptions.h"
 #include "common/Progress.h"
 #include "common/RegionalSettings.h"
+#include "validate/SchemaFile.h"
 
 namespace orv::cli {
 
@@ -24,7 +25,9 @@ bool WriteReport(const QString& aPath, const QByteArray& aJson) {
         return true;
     }
     QSaveFile file(aPath);
-    if (file.open(QIODevice::WriteOnly) && file.write(aJson) == aJson.size() && file.commit())
+    // Flushed before the commit, which takes a failed last write (a full disk) for success.
+    if (file.open(QIODevice::WriteOnly) && file.write(aJson) == aJson.size() && file.flush() &&
+        file.commit())
         return true;
     Print(stderr, QStringLiteral("orvenda-cli: the report \"%1\" could not be written: %2")
                       .arg(aPath, file.errorString()));
@@ -41,6 +44,16 @@ int CliConvert(const QStringList& args) {
     if (!ReadCommandLine(ccConvert, args, &o, &exit)) return exit;
     o.Settings.SourcePath = o.Positional.at(0);
     o.Settings.DestinationFolder = o.Positional.at(1);
+    // A schema file given without --format names the version written (a schema that cannot
+    // serve is refused by the run itself).
+    if (!o.FormatGiven && !o.Settings.SchemaPath.isEmpty()) {
+        TSchemaFile schema;
+        QString error;
+        FormatVersion version;
+        if (ReadSchemaFile(o.Settings.SchemaPath, &schema, &error) &&
+            SchemaVersion(schema, kNewestFormat, &version, &error))
+            o.Settings.Format = version;
+    }
 
     // With the report on standard output, the log goes to standard error.
     const bool reportToStdout = o.ReportPath == QLatin1String("-");
@@ -54,7 +67,8 @@ int CliConvert(const QStringList& args) {
     ConvertContext context{o.Settings, table, log, prompts, bar, regional};
     if (!o.ReportPath.isEmpty()) context.Problems = &problems;
     ConvertCommand command(context);
-    const ConvertResult r = command.Execute(o.Forced);
+    ConvertResult r = command.Execute(o.Forced);
+    if (r.Format.isEmpty()) r.Format = VersionText(o.Settings.Format);
     log.Flush();
     if (r.Outcome == ConvertOutcome::coAborted)
         Print(stderr, QStringLiteral("orvenda-cli: ") + r.ErrorText);
@@ -62,7 +76,7 @@ int CliConvert(const QStringList& args) {
         const QString message = r.Outcome == ConvertOutcome::coAborted ? r.ErrorText
                                 : r.Outcome == ConvertOutcome::coRejected
                                     ? prompts.LastInformation()
-                                    : QString();
+                                    : r.WriteFailure;
         if (!WriteReport(o.ReportPath,
                          ProblemsReportJson(o.Settings.SourcePath, r, message, problems)))
             return 1;

@@ -1,8 +1,11 @@
 #include "app/cli/CliOptions.h"
 
+#include <QRegularExpression>
 #include <cstdio>
 #include <initializer_list>
 #include <utility>
+
+#include "format/BookFormat.h"
 
 namespace orv::cli {
 
@@ -47,8 +50,19 @@ const OptionEntry kOptions[] = {
      nullptr},
     {"--mri", "CODE", nullptr, ccConvert, false, nullptr, &ConversionSettings::MriCode, nullptr},
     {"--ifns", "CODE", nullptr, ccConvert, true, nullptr, &ConversionSettings::IfnsCode, nullptr},
-    {"--correction", "N", "(0)", ccConvert, false, nullptr, &ConversionSettings::CorrectionNumber,
-     nullptr},
+    {"--correction", "N", "(0)", ccConvert, false, nullptr, nullptr,
+     [](const QString& v, Options& o, QString* problem) {
+         // Refused here, as the window refuses it before reading the book.
+         static const QRegularExpression kWhole(QStringLiteral("^[+-]?[0-9]+$"));
+         bool ok = false;
+         v.toInt(&ok);
+         if (!ok || !kWhole.match(v).hasMatch()) {
+             *problem = QStringLiteral("--correction needs a whole number, not '%1'").arg(v);
+             return false;
+         }
+         o.Settings.CorrectionNumber = v;
+         return true;
+     }},
     {"--last-actual", nullptr, nullptr, ccConvert, false, nullptr, nullptr,
      [](const QString&, Options& o, QString*) { return o.Settings.LastActual = true; }},
     {"--kind", "purchase|additional", "(purchase)", ccConvert | ccValidate, true, nullptr, nullptr,
@@ -57,6 +71,18 @@ const OptionEntry kOptions[] = {
              v, {{"purchase", BookKind::PurchaseBook}, {"additional", BookKind::AdditionalSheet}},
              "kind", &o.Settings.Kind, problem);
      }},
+    {"--format", "VERSION", "(newest)", ccConvert, false, nullptr, nullptr,
+     [](const QString& v, Options& o, QString* problem) {
+         o.FormatGiven = true;
+         if (VersionFromText(v, &o.Settings.Format)) return true;
+         QStringList known;
+         for (FormatVersion version : FormatVersions()) known << VersionText(version);
+         *problem =
+             QStringLiteral("unknown format '%1' (%2)").arg(v, known.join(QStringLiteral(", ")));
+         return false;
+     }},
+    {"--schema", "FILE.xsd", nullptr, ccConvert | ccValidate, true, nullptr,
+     &ConversionSettings::SchemaPath, nullptr},
     {"--layout", "separate|1c", "(separate)", ccConvert | ccRead, false, nullptr, nullptr,
      [](const QString& v, Options& o, QString* problem) {
          return Choose(
@@ -203,10 +229,28 @@ bool ParseCommandLine(CliCommand command, const QStringList& aArgs, Options* aOp
     return true;
 }
 
+// The exchange formats --format takes, from their descriptions, and how sure each is.
+QByteArray FormatList() {
+    QByteArray text =
+        "\nformats (--format VERSION; with --schema FILE.xsd the schema's version is the "
+        "default):\n";
+    for (FormatVersion v : FormatVersions()) {
+        text += "  " + VersionText(v).toUtf8() + "  " + VersionServes(v).toUtf8();
+        if (v == kNewestFormat) text += ", the default";
+        text += '\n';
+        if (!VersionConfirmed(v))
+            text +=
+                "        made from the public description of the format; confirmed only by "
+                "the official schema\n";
+    }
+    return text;
+}
+
 // The usage text of one command.
 QByteArray CommandUsage(CliCommand command) {
     const CommandEntry& c = CommandOf(command);
-    return "usage: " + Synopsis(c) + (c.OptionsApart ? OptionList(command) : QByteArray());
+    return "usage: " + Synopsis(c) + (c.OptionsApart ? OptionList(command) : QByteArray()) +
+           (command == ccConvert ? FormatList() : QByteArray());
 }
 
 // Says "orvenda-cli COMMAND: PROBLEM" and the command's usage on standard error; returns 2, the
@@ -249,7 +293,7 @@ QByteArray ProgramUsage() {
         text += Synopsis(c);
         if (c.OptionsApart) lists += '\n' + QByteArray(c.Name) + " options:\n" + OptionList(c.Id);
     }
-    return text + "       orvenda-cli --help | --version\n" + lists;
+    return text + "       orvenda-cli --help | --version\n" + lists + FormatList();
 }
 
 }  // namespace orv::cli

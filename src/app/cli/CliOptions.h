@@ -14,8 +14,9 @@ enum CliCommand : unsigned { ccConvert = 1, ccRead = 2, ccValidate = 4, ccCells 
 struct Options {
     ConversionSettings Settings;
     bool Forced = false;
-    QString ReportPath;  // --report: a JSON file, or "-" for standard output
-    int Sheet = 0;       // --sheet: the one sheet to list, from 1; 0 for every sheet
+    QString ReportPath;        // --report: a JSON file, or "-" for standard output
+    int Sheet = 0;             // --sheet: the one sheet to list, from 1; 0 for every sheet
+    bool FormatGiven = false;  // --format was given (else a schema file names the version)
     QStringList Positional;
 };
 

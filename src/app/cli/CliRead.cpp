@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <exception>
+#include <vector>
 
 #include "app/cli/CliCommands.h"
 #include "app/cli/CliConsole.h"
@@ -13,11 +14,12 @@ namespace orv::cli {
 
 namespace {
 
-constexpr size_t kEntries = 19;  // the book's numbered columns
+constexpr size_t kEntries = kRequiredColumns;  // the book's numbered columns
 
 }  // namespace
 
-// orvenda-cli read: the book lines, one per output line, the 19 column texts joined by TAB.
+// orvenda-cli read: the book lines, one per output line, the 19 column texts joined by TAB (with
+// the text of column 7а between 7 and 8 when the book has that column).
 // Exit 0 when at least one line was read, 1 otherwise, 2 for a wrong command line.
 int CliRead(const QStringList& args) {
     Options o;
@@ -58,9 +60,13 @@ int CliRead(const QStringList& args) {
     {
         LineOutput out(stdout);
         QString text;
+        // The columns in the book's order, those it has.
+        std::vector<size_t> shown;
+        for (const TBookColumn& c : BookColumns())
+            if (!table[size_t(c.Id - 1)].Columns.empty()) shown.push_back(size_t(c.Id - 1));
         for (int i = 0; i < lines; ++i) {
-            for (size_t k = 0; k < table.size(); ++k) {
-                if (k > 0) out.Append('\t');
+            for (size_t k : shown) {
+                if (k != shown.front()) out.Append('\t');
                 // A text kept in windows-1251 goes out without a string in between.
                 const TextList::TStored t = table[k].StrValues.stored(i);
                 if (t.Wide) {

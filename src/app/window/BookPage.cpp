@@ -9,7 +9,9 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPalette>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -18,48 +20,6 @@ namespace orv {
 namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-
-constexpr int kColumns = 19;
-
-// Short names of the book columns for the captions, and the form's full titles for their hints.
-struct ColumnName {
-    const char* Short;
-    const char* Full;
-    int Chars;  // width of the column in average characters
-};
-constexpr ColumnName kColumnNames[kColumns] = {
-    {"№ п/п", "Номер по порядку", 6},
-    {"Код опер.", "Код вида операции", 6},
-    {"Счет-фактура", "Номер и дата счета-фактуры продавца", 20},
-    {"Испр. СФ", "Номер и дата исправления счета-фактуры продавца", 9},
-    {"Корр. СФ", "Номер и дата корректировочного счета-фактуры продавца", 9},
-    {"Испр. КСФ", "Номер и дата исправления корректировочного счета-фактуры продавца", 9},
-    {"Док. об уплате", "Номер и дата документа, подтверждающего уплату налога", 14},
-    {"Дата принятия", "Дата принятия на учет товаров (работ, услуг), имущественных прав", 11},
-    {"Продавец", "Наименование продавца", 22},
-    {"ИНН/КПП продавца", "ИНН/КПП продавца", 23},
-    {"Посредник", "Наименование посредника", 16},
-    {"ИНН/КПП посредника", "ИНН/КПП посредника", 23},
-    {"Валюта", "Наименование и код валюты", 8},
-    {"Стоимость покупок",
-     "Стоимость покупок по счету-фактуре, разница стоимости по корректировочному счету-фактуре "
-     "(включая налог) в валюте счета-фактуры",
-     13},
-    {"Сумма НДС",
-     "Сумма налога по счету-фактуре, разница суммы налога по корректировочному счету-фактуре, "
-     "принимаемая к вычету, в рублях и копейках",
-     12},
-    {"Рег. номер партии", "Регистрационный номер партии товара, подлежащего прослеживаемости", 18},
-    {"Ед. изм. (ОКЕИ)",
-     "Код количественной единицы измерения товара, используемой в целях осуществления "
-     "прослеживаемости",
-     9},
-    {"Количество", "Количество товара, подлежащего прослеживаемости", 10},
-    {"Стоимость без НДС",
-     "Стоимость товара, подлежащего прослеживаемости, без налога на добавленную стоимость, в "
-     "рублях",
-     13},
-};
 
 // Tints laid over the cell's own background, so that they read on light and dark palettes
 // alike: a pale red or yellow on white, a deep red or olive under light text on a dark base.
@@ -86,16 +46,62 @@ QString CopiedCell(const QString& text) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+// The INN/KPP columns: their sheet columns are joined with ";", which an individual's empty
+// KPP leaves at the end.
+bool IsPartyIdColumn(int column) { return column == 10 || column == 12; }
+
+// A text of several lines shown on one: each line break as a visible mark.
+QString OneLine(QString text) {
+    text.replace(QLatin1String("\r\n"), QStringLiteral("\u21B5 "));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\u21B5 "));
+    text.replace(QLatin1Char('\r'), QStringLiteral("\u21B5 "));
+    return text;
+}
+
+bool HasLineBreak(const QString& text) {
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
 }  // namespace
 
+QString BookCellText(const QString& text, int column) {
+    if (!IsPartyIdColumn(column)) return text;
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(';')) --end;
+    return text.left(end);
+}
+
 QString BookColumnCaption(int column) {
-    if (column < 1 || column > kColumns) return {};
-    return QString::number(column) + QLatin1Char('\n') + U(kColumnNames[column - 1].Short);
+    if (column < 1 || column > kColumnIds) return {};
+    return ColumnLabel(column) + QLatin1Char('\n') + U(BookColumn(column).Short);
+}
+
+// The columns shown, by id in the book's order: every column a book always has, and an optional
+// one (7а) when the table has it.
+std::vector<int> ShownColumns(const ColumnTable* table) {
+    std::vector<int> ids;
+    for (const TBookColumn& c : BookColumns())
+        if (!c.Optional ||
+            (table != nullptr && !(*table)[std::size_t(c.Id - 1)].StrValues.isEmpty()))
+            ids.push_back(c.Id);
+    return ids;
+}
+
+BookModel::BookModel(QObject* parent) : QAbstractTableModel(parent), FIds(ShownColumns(nullptr)) {}
+
+int BookModel::IdOfSection(int section) const {
+    return section >= 0 && section < int(FIds.size()) ? FIds[std::size_t(section)] : 0;
+}
+
+int BookModel::SectionOfId(int id) const {
+    const auto it = std::find(FIds.begin(), FIds.end(), id);
+    return it != FIds.end() ? int(it - FIds.begin()) : -1;
 }
 
 void BookModel::Show(const ColumnTable& table, const BookProblems& problems) {
     beginResetModel();
     FTable = &table;
+    FIds = ShownColumns(&table);
     FProblems = &problems;
     FLines = int(table[0].StrValues.size());
     // The problems grouped by book line, in log order within a line (a counting sort).
@@ -120,6 +126,7 @@ void BookModel::Show(const ColumnTable& table, const BookProblems& problems) {
 void BookModel::Clear() {
     beginResetModel();
     FTable = nullptr;
+    FIds = ShownColumns(nullptr);
     FProblems = nullptr;
     FLines = 0;
     FLineStart.clear();
@@ -152,13 +159,13 @@ QModelIndex BookModel::IndexOfProblem(int problem) const {
     const BookProblem& p = FProblems->Items[std::size_t(problem)];
     const int row = RowOfLine(p.Line);
     if (row < 0) return {};
-    int column = 1;
+    int section = 0;
     for (int c : p.Columns)
-        if (c >= 1 && c <= kColumns) {
-            column = c;
+        if (SectionOfId(c) >= 0) {
+            section = SectionOfId(c);
             break;
         }
-    return index(row, column - 1);
+    return index(row, section);
 }
 
 int BookModel::ProblemOfLogLine(int logLine) const {
@@ -209,23 +216,31 @@ int BookModel::rowCount(const QModelIndex& parent) const {
 }
 
 int BookModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kColumns;
+    return parent.isValid() ? 0 : int(FIds.size());
 }
 
 QVariant BookModel::data(const QModelIndex& index, int role) const {
     const int line = LineOfRow(index.row());
-    const int column = index.column() + 1;
-    if (line < 0 || column < 1 || column > kColumns) return {};
+    const int column = IdOfSection(index.column());
+    if (line < 0 || column < 1) return {};
+    auto text = [&] {
+        const TextList& texts = (*FTable)[std::size_t(column - 1)].StrValues;
+        return BookCellText(line < texts.size() ? texts.at(line) : QString(), column);
+    };
     switch (role) {
-        case Qt::DisplayRole: {
-            const TextList& texts = (*FTable)[std::size_t(column - 1)].StrValues;
-            return line < texts.size() ? texts.at(line) : QString();
-        }
+        case Qt::DisplayRole:
+            return OneLine(text());
+        case Qt::EditRole:  // the text as read, line breaks and all (what Ctrl+C copies)
+            return text();
         case Qt::BackgroundRole:
             return Tint(ProblemsOfCell(line, column), false);
         case Qt::ToolTipRole: {
+            // A text of several lines is shown whole in the hint, over the cell's problems.
+            const QString cell = text();
+            QString tip = HasLineBreak(cell) ? cell : QString();
             const QString messages = Messages(ProblemsOfCell(line, column));
-            return messages.isEmpty() ? QVariant() : QVariant(messages);
+            if (!messages.isEmpty()) tip += (tip.isEmpty() ? QString() : U("\n\n")) + messages;
+            return tip.isEmpty() ? QVariant() : QVariant(tip);
         }
         default:
             return {};
@@ -234,11 +249,11 @@ QVariant BookModel::data(const QModelIndex& index, int role) const {
 
 QVariant BookModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal) {
-        if (section < 0 || section >= kColumns) return {};
-        if (role == Qt::DisplayRole) return BookColumnCaption(section + 1);
+        const int id = IdOfSection(section);
+        if (id < 1) return {};
+        if (role == Qt::DisplayRole) return BookColumnCaption(id);
         if (role == Qt::ToolTipRole)
-            return QString::number(section + 1) + QStringLiteral(". ") +
-                   U(kColumnNames[section].Full);
+            return ColumnLabel(id) + QStringLiteral(". ") + U(BookColumn(id).Full);
         return {};
     }
     // Rows are named by the sheet row of their book line, where the user finds it in the
@@ -283,6 +298,9 @@ BookView::BookView(QWidget* parent) : QTableView(parent) {
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setDefaultAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     horizontalHeader()->setHighlightSections(false);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { ShowMenu(pos); });
 }
 
 QString BookView::SelectedText() const {
@@ -307,7 +325,7 @@ QString BookView::SelectedText() const {
             if (!first) text += QLatin1Char('\t');
             first = false;
             const QModelIndex cell = model()->index(row, column);
-            if (selection->isSelected(cell)) text += CopiedCell(cell.data().toString());
+            if (selection->isSelected(cell)) text += CopiedCell(cell.data(Qt::EditRole).toString());
         }
         text += QLatin1Char('\n');
     }
@@ -316,11 +334,24 @@ QString BookView::SelectedText() const {
 
 void BookView::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
-        QGuiApplication::clipboard()->setText(SelectedText());
+        CopySelection();
         event->accept();
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void BookView::CopySelection() { QGuiApplication::clipboard()->setText(SelectedText()); }
+
+void BookView::ShowMenu(const QPoint& pos) {
+    QMenu menu(this);
+    QAction* copy = menu.addAction(U("Копировать"), this, [this] { CopySelection(); });
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(selectionModel() && selectionModel()->hasSelection());
+    QAction* all = menu.addAction(U("Выделить все"), this, [this] { selectAll(); });
+    all->setShortcut(QKeySequence::SelectAll);
+    all->setEnabled(model() && model()->rowCount() > 0);
+    menu.exec(viewport()->mapToGlobal(pos));
 }
 
 BookPage::BookPage(QWidget* parent) : QWidget(parent) {
@@ -332,16 +363,7 @@ BookPage::BookPage(QWidget* parent) : QWidget(parent) {
     tvBook = new BookView(this);
     tvBook->setObjectName(QStringLiteral("tvBook"));
     tvBook->setModel(&FModel);
-    // Column widths from the captions and the usual length of their texts, never from the
-    // cells: measuring a long book's cells would stall the page.
-    QHeaderView* header = tvBook->horizontalHeader();
-    const QFontMetrics metrics = tvBook->fontMetrics();
-    for (int c = 0; c < kColumns; ++c) {
-        int width = metrics.averageCharWidth() * kColumnNames[c].Chars + 12;
-        for (const QString& part : BookColumnCaption(c + 1).split(QLatin1Char('\n')))
-            width = std::max(width, metrics.horizontalAdvance(part) + 16);
-        header->resizeSection(c, width);
-    }
+    SizeColumns();
 
     auto* top = new QHBoxLayout;
     top->setContentsMargins(4, 2, 4, 2);
@@ -372,12 +394,31 @@ BookPage::BookPage(QWidget* parent) : QWidget(parent) {
 
 void BookPage::Show(const ColumnTable& table, const BookProblems& problems) {
     FModel.Show(table, problems);
+    SizeColumns();
+    // A new book starts at its first line and column, not where the last one was left.
+    tvBook->scrollToTop();
+    tvBook->horizontalScrollBar()->setValue(0);
     UpdateCount();
 }
 
 void BookPage::Clear() {
     FModel.Clear();
+    SizeColumns();
     UpdateCount();
+}
+
+void BookPage::SizeColumns() {
+    // Column widths from the captions and the usual length of their texts, never from the
+    // cells: measuring a long book's cells would stall the page.
+    QHeaderView* header = tvBook->horizontalHeader();
+    const QFontMetrics metrics = tvBook->fontMetrics();
+    for (int c = 0; c < FModel.columnCount(); ++c) {
+        const int id = FModel.IdOfSection(c);
+        int width = metrics.averageCharWidth() * BookColumn(id).Chars + 12;
+        for (const QString& part : BookColumnCaption(id).split(QLatin1Char('\n')))
+            width = std::max(width, metrics.horizontalAdvance(part) + 16);
+        header->resizeSection(c, width);
+    }
 }
 
 bool BookPage::ShowProblemOfLogLine(int logLine) {

@@ -12,8 +12,13 @@ class QLabel;
 
 namespace orv {
 
-// The caption of book column `column` (1..19) over the book page: its number and a short name.
+// The caption of book column `column` (1..19, kColumn7a) over the book page: its number and a
+// short name.
 QString BookColumnCaption(int column);
+
+// The text a cell of book column `column` shows and copies: the text read, but for the INN/KPP
+// columns without the ";" an empty KPP leaves at the end.
+QString BookCellText(const QString& text, int column);
 
 // The book lines as a run read them: one row per book line, one column per book column, with
 // the run's problems on their cells. The model reads the column table in place and copies no
@@ -22,7 +27,7 @@ QString BookColumnCaption(int column);
 class BookModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit BookModel(QObject* parent = nullptr);
 
     // Shows the book lines of `table` and the problems of `problems`.
     void Show(const ColumnTable& table, const BookProblems& problems);
@@ -42,7 +47,12 @@ public:
     QModelIndex IndexOfProblem(int problem) const;
     // The problem written as line `logLine` of the log, or -1.
     int ProblemOfLogLine(int logLine) const;
-    // The problems shown on a cell (book line, book column 1..19), in log order.
+    // The book column shown in a section of the table (0 for none), and the section of a book
+    // column (-1 when it is not shown): the columns 1..19 always, 7а between 7 and 8 when the
+    // book has it.
+    int IdOfSection(int section) const;
+    int SectionOfId(int id) const;
+    // The problems shown on a cell (book line, book column id), in log order.
     std::vector<int> ProblemsOfCell(int line, int column) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -60,6 +70,7 @@ private:
     QString Messages(const std::vector<int>& problems) const;
 
     const ColumnTable* FTable = nullptr;
+    std::vector<int> FIds;  // the book column of each section
     const BookProblems* FProblems = nullptr;
     int FLines = 0;
     std::vector<int> FLineStart;
@@ -68,8 +79,9 @@ private:
     bool FOnlyWithProblems = false;
 };
 
-// The table of the book page: read-only cells; Ctrl+C copies the selected cells as
-// tab-separated text, one line per row.
+// The table of the book page: read-only cells; Ctrl+C (or "Копировать" in its context menu)
+// copies the selected cells as tab-separated text, one line per row. A text of several lines
+// shows its line breaks as marks on one line, and whole in the cell's hint.
 class BookView : public QTableView {
     Q_OBJECT
 public:
@@ -78,8 +90,13 @@ public:
     // cells inside the selection's span that are not selected left empty.
     QString SelectedText() const;
 
+    void CopySelection();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void ShowMenu(const QPoint& pos);
 };
 
 // The page " Книга ": the filter check box, the line count and the book table.
@@ -99,6 +116,8 @@ public:
 
 private:
     void UpdateCount();
+    // The widths of the shown columns.
+    void SizeColumns();
 
     BookModel FModel;
     QCheckBox* cbOnlyProblems = nullptr;

@@ -15,10 +15,10 @@ bool CorrNoKeyAccepted(int key, const QString& text, Qt::KeyboardModifiers modif
     }
     if (text.isEmpty()) return true;  // not a character: navigation, function keys
     if (modifiers & Qt::ControlModifier)
-        return key == Qt::Key_V || key == Qt::Key_C || key == Qt::Key_X;
+        return key == Qt::Key_V || key == Qt::Key_C || key == Qt::Key_X || key == Qt::Key_A;
     if (text.size() != 1) return false;
     const QChar c = text.at(0);
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.');
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
 bool CorrNoToInt(const QString& text, int& n) {

@@ -5,8 +5,9 @@
 namespace orv {
 
 // The key filter of the correction-number field: a typed character is let through when it is a
-// decimal digit, Backspace or ".", or Ctrl+V, Ctrl+C or Ctrl+X. Keys that type no character
-// (arrows, Delete, Home, Tab, Escape) are not filtered.
+// decimal digit or Backspace, or Ctrl+V, Ctrl+C, Ctrl+X or Ctrl+A. A "." is dropped: the number
+// is a whole one. Keys that type no character (arrows, Delete, Home, Tab, Escape) are not
+// filtered.
 bool CorrNoKeyAccepted(int key, const QString& text, Qt::KeyboardModifiers modifiers);
 
 // The correction number as an integer: an optional sign and decimal digits, nothing else.

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -33,6 +35,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
 #include "app/CheckCommand.h"
@@ -40,6 +43,7 @@
 #include "app/window/BookPage.h"
 #include "app/window/ConvertIcon.h"
 #include "app/window/CorrectionNumber.h"
+#include "app/window/FolderOpener.h"
 #include "app/window/LinkLabel.h"
 #include "common/Trim.h"
 
@@ -157,13 +161,15 @@ QFont WindowFont() {
 TfMain::TfMain(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                              Qt::WindowCloseButtonHint) {
+                              Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("fMain"));
     setWindowTitle(ApplicationTitle());
     setWindowIcon(ConvertIcon());
     setFont(WindowFont());
-    setFixedSize(632, 471);
-    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    // The classic size at the first start; the user may make it larger (the book page shows
+    // more columns) and the size is kept with the other settings.
+    resize(kDefaultWindowSize);
+    CenterOnScreen();
 
     FOwnPrompts = std::make_unique<MessageBoxPrompts>(this, ApplicationTitle());
     FOwnDialogs = std::make_unique<FileDialogs>(this);
@@ -174,6 +180,10 @@ TfMain::TfMain(QWidget* parent)
 
     BuildPages();
     BuildCommandStrip();
+    // The pages make do with the classic width, as they always have, though the tab frame asks
+    // a few pixels more: the window opens at that size and may only grow from there.
+    pcMain->setMinimumWidth(
+        std::min(pcMain->minimumSizeHint().width(), kDefaultWindowSize.width()));
     FLog = std::make_unique<MemoCheckLog>(*mLog);
     FProgress = std::make_unique<BarProgress>(*pbProgress);
     FormCreate();
@@ -272,7 +282,7 @@ QWidget* TfMain::BuildMainPage() {
     top->addLayout(kindBox, 1);
     top->addWidget(gbFormat, 1);
     mainBox->addLayout(top);
-    mainBox->addWidget(new QLabel(U("Файл-источник в формате MS Excel:")));
+    mainBox->addWidget(new QLabel(U("Файл-источник (.xls, .xlsx, .ods):")));
     mainBox->addLayout(PathRow(eExcel, btn1));
     mainBox->addWidget(new QLabel(U("Каталог назначения файла в формате XML:")));
     mainBox->addLayout(PathRow(edtXML2, btnXML2));
@@ -280,7 +290,7 @@ QWidget* TfMain::BuildMainPage() {
     groups->addWidget(gbCompany, 3);
     groups->addWidget(gbExtra, 2);
     mainBox->addLayout(groups);
-    mainBox->addStretch();
+    mainBox->addStretch(1);  // a taller window gives its height here, not to the rows above
     return page;
 }
 
@@ -289,10 +299,10 @@ QWidget* TfMain::BuildMessagesPage() {
     mLog = new QPlainTextEdit(page);
     mLog->setObjectName(QStringLiteral("mLog"));
     mLog->setReadOnly(true);
-    // Long lines (paths, check results) wrap at the pane's width, paths anywhere: the window
-    // has a fixed size and the end of a line must not hide behind the right edge.
-    mLog->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    mLog->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // One log line, one line of the pane: a long line (a path, a check result) is not broken
+    // where it would read as two (a file name at "NO_NDS."); the pane scrolls sideways, and the
+    // window can be made wider.
+    mLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     mLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Selectable with the mouse and the keyboard, so that Ctrl+A and Ctrl+C copy it.
@@ -344,11 +354,46 @@ QWidget* TfMain::BuildSettingsPage() {
     cbCurrCode->setToolTip(
         U("Установите этот флаг, если в графе Наименование и код валюты помимо кода валюты "
           "есть, например, наименование"));
+    // The exchange format: one item per version of the descriptions, the newest chosen; the
+    // note under it says how sure the chosen version is.
+    cbFormat = new QComboBox(page);
+    cbFormat->setObjectName(QStringLiteral("cbFormat"));
+    for (FormatVersion v : FormatVersions()) cbFormat->addItem(VersionText(v), int(v));
+    cbFormat->setCurrentIndex(cbFormat->findData(int(kNewestFormat)));
+    lblFormatNote = new QLabel(page);
+    lblFormatNote->setObjectName(QStringLiteral("lblFormatNote"));
+    lblFormatNote->setWordWrap(true);
+    auto showNote = [this] {
+        lblFormatNote->setText(VersionNote(FormatVersion(cbFormat->currentData().toInt())));
+    };
+    connect(cbFormat, &QComboBox::currentIndexChanged, this, showNote);
+    showNote();
+    eSchemaFile = NewEdit(page, "eSchemaFile", 0);
+    eSchemaFile->setPlaceholderText(U("встроенная схема"));
+    btnSchemaFile = NewBrowseButton(page, "btnSchemaFile", "Выбрать файл схемы XSD");
+    connect(btnSchemaFile, &QToolButton::clicked, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, U("Схема XSD формата"),
+                                                          QFileInfo(eSchemaFile->text()).path(),
+                                                          U("Схема XML (*.xsd)"));
+        if (!path.isEmpty()) eSchemaFile->setText(QDir::toNativeSeparators(path));
+    });
     auto* settingsBox = new QVBoxLayout(page);
     settingsBox->addLayout(
         Labelled("Разделитель номера и даты счет-фактуры, документа (для общего формата):",
                  eNumDateSFDivider));
     settingsBox->addWidget(cbCurrCode);
+    auto* formatRow = new QHBoxLayout;
+    formatRow->addWidget(new QLabel(U("Версия формата файла обмена:")));
+    formatRow->addWidget(cbFormat);
+    formatRow->addStretch();
+    settingsBox->addLayout(formatRow);
+    settingsBox->addWidget(lblFormatNote);
+    auto* schemaBox =
+        Labelled("Официальная схема XSD этой версии формата (необязательно; пусто — встроенная):",
+                 eSchemaFile);
+    schemaBox->removeWidget(eSchemaFile);
+    schemaBox->addLayout(PathRow(eSchemaFile, btnSchemaFile));
+    settingsBox->addLayout(schemaBox);
     settingsBox->addStretch();
     return page;
 }
@@ -425,6 +470,8 @@ ConversionSettings TfMain::Settings() const {
     s.NumberDateDivider = eNumDateSFDivider->text();
     s.CurrencyCodeWithName = cbCurrCode->isChecked();
     s.AdditionalSheetTotalTax = e1->text();
+    s.Format = FormatVersion(cbFormat->currentData().toInt());
+    s.SchemaPath = eSchemaFile->text().trimmed();
     return s;
 }
 
@@ -439,8 +486,18 @@ void TfMain::SetDialogs(WindowDialogs* dialogs) {
 }
 
 void TfMain::SetUrlOpener(UrlOpener open) {
-    FOpenUrl = open ? std::move(open)
-                    : UrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    if (open) {
+        FOpenUrl = std::move(open);
+        return;
+    }
+    // The launcher may give up a while later; the window is told then, if it is still there.
+    FOpenUrl = [this](const QUrl& url) {
+        const QPointer<TfMain> window(this);
+        const QString folder = url.toLocalFile();
+        return OpenFolderInDesktop(url, [window, folder] {
+            if (window) window->TellFolderNotOpened(folder);
+        });
+    };
 }
 
 void TfMain::ShowPage(WindowPage page) { pcMain->setCurrentIndex(int(page)); }
@@ -469,6 +526,7 @@ std::vector<StoredProperty> TfMain::StoredProperties() {
     };
     QCheckBox* last = cbLastActual;
     QComboBox* kind = cbDataType;
+    QComboBox* format = cbFormat;
     QWidget* window = this;
     return {
         text("eINN_Text", eINN),
@@ -496,7 +554,52 @@ std::vector<StoredProperty> TfMain::StoredProperties() {
                        }},
         checked("rb1C_Checked", rb1C),
         checked("rbCust_Checked", rbCust),
+        // The window's size (its normal size when it is maximized) and whether it is maximized.
+        WindowSizeProperty("fMain_Width", true),
+        WindowSizeProperty("fMain_Height", false),
+        flag(
+            "fMain_Maximized", [window] { return window->isMaximized(); },
+            [window](bool b) {
+                if (b) window->setWindowState(window->windowState() | Qt::WindowMaximized);
+            }),
+        // The version by its text, so that a later list of versions keeps the choice.
+        StoredProperty{QStringLiteral("cbFormat_Text"), [format] { return format->currentText(); },
+                       [format](const QString& v) {
+                           const int i = format->findText(v);
+                           if (i < 0) return false;
+                           format->setCurrentIndex(i);
+                           return true;
+                       }},
+        text("eSchemaFile_Text", eSchemaFile),
     };
+}
+
+StoredProperty TfMain::WindowSizeProperty(const char* name, bool width) {
+    QWidget* window = this;
+    auto get = [window, width] {
+        const QRect normal = window->isMaximized() && window->normalGeometry().isValid()
+                                 ? window->normalGeometry()
+                                 : window->geometry();
+        return QString::number(width ? normal.width() : normal.height());
+    };
+    auto set = [window, width](const QString& v) {
+        bool ok = false;
+        const int n = v.toInt(&ok);
+        if (!ok || n < 100 || n > 100000) return false;
+        window->resize(width ? n : window->width(), width ? window->height() : n);
+        return true;
+    };
+    return StoredProperty{QString::fromLatin1(name), get, set};
+}
+
+void TfMain::CenterOnScreen() {
+    const QScreen* s = screen();
+    if (!s) return;
+    // A size kept from a larger screen is cut to this one.
+    const QRect room = s->availableGeometry();
+    if (width() > room.width() || height() > room.height())
+        resize(std::min(width(), room.width()), std::min(height(), room.height()));
+    move(room.center() - rect().center());
 }
 
 void TfMain::FormCreate() {
@@ -513,6 +616,7 @@ void TfMain::FormShow() {
         // A store that cannot be read leaves the controls as they are.
     }
     if (eNumDateSFDivider->text().isEmpty()) eNumDateSFDivider->setText(QStringLiteral(" "));
+    if (!isMaximized()) CenterOnScreen();
     eName->setFocus();
     eCorrNoChange();
     setWindowTitle(ApplicationTitle() + QStringLiteral(" (ver. " ORVENDA_VERSION ")"));
@@ -579,6 +683,8 @@ void TfMain::aConvertFromExcelExecute() {
         tsBook->Clear();
         FProblems.Clear();
         FLogShowsRun = true;
+        FProgress->Finish(BarState::bsIdle);
+        if (!CorrectionNumberAccepted()) return;
         const ConversionSettings settings = Settings();
         const RegionalSettings regional = RegionalSettings::Russian();
         // Opening a large workbook takes a while and the native reader does not count what it
@@ -635,7 +741,57 @@ void TfMain::aConvertFromExcelExecute() {
             FPrompts->Error(result.ErrorText);
         }
         if (result.Outcome != ConvertOutcome::coRejected) ShowLogEnd();
+        ShowOutcomeOnBar(result, forced);
     });
+}
+
+bool TfMain::CorrectionNumberAccepted() {
+    // Checked with the other inputs, before the book is read: a text that is no integer (one
+    // pasted or kept from an earlier version) would otherwise end the run after reading it.
+    eCorrNoExit();
+    int n = 0;
+    if (CorrNoToInt(eCorrNo->text(), n)) return true;
+    FLog->Clear();
+    FPrompts->Information(
+        U("Номер корректировки \"%1\" указан неверно: он должен быть целым числом!")
+            .arg(eCorrNo->text()));
+    ShowPage(WindowPage::pgMain);
+    eCorrNo->setFocus(Qt::OtherFocusReason);
+    eCorrNo->selectAll();
+    return false;
+}
+
+void TfMain::ShowOutcomeOnBar(const ConvertResult& result, bool forced) {
+    switch (result.Outcome) {
+        case ConvertOutcome::coSaved:
+            if (result.ErrCount == 0)
+                FProgress->Finish(BarState::bsDone, U("XML файл сохранен"));
+            else
+                FProgress->Finish(BarState::bsWarning,
+                                  U("XML файл сохранен с ошибками: %1").arg(result.ErrCount));
+            break;
+        case ConvertOutcome::coNotSaved:
+            if (!result.WriteFailure.isEmpty())
+                FProgress->Finish(BarState::bsFailed, U("XML файл не сохранен"));
+            else if (!forced && result.ErrCount > kErrorLimit)
+                FProgress->Finish(
+                    BarState::bsFailed,
+                    U("Остановлено: более %1 ошибок, XML файл не сформирован").arg(kErrorLimit));
+            else
+                FProgress->Finish(BarState::bsFailed,
+                                  U("XML файл не сформирован, ошибок: %1").arg(result.ErrCount));
+            break;
+        case ConvertOutcome::coNoBook:
+            FProgress->Finish(BarState::bsFailed, U("Книга покупок не прочитана"));
+            break;
+        case ConvertOutcome::coAborted:
+            FProgress->Finish(BarState::bsFailed, U("Выполнение прервано"));
+            break;
+        case ConvertOutcome::coRejected:
+        case ConvertOutcome::coBusy:
+            FProgress->Finish(BarState::bsIdle);
+            break;
+    }
 }
 
 void TfMain::aCheckXMLValidExecute() {
@@ -644,9 +800,17 @@ void TfMain::aCheckXMLValidExecute() {
         const QString path = FDialogs->ChooseXmlFile(edtXML2->text());
         if (path.isEmpty()) return;
         HideSavedFile();
-        FLogShowsRun = false;  // the check's lines replace the run's
+        FProgress->Finish(BarState::bsIdle);  // the bar told of a run the log no longer holds
+        FLogShowsRun = false;                 // the check's lines replace the run's
         ShowPage(WindowPage::pgMessages);
-        CheckXmlValid(*FLog, Settings().Kind, path);
+        // The file is checked as its own kind and version; a line says when they differ from
+        // the selection.
+        const ConversionSettings settings = Settings();
+        TCheckRequest request;
+        request.Kind = settings.Kind;
+        request.Selected = settings.Format;
+        request.SchemaPath = settings.SchemaPath;
+        CheckXmlValid(*FLog, path, request);
         ShowLogEnd();
     });
 }
@@ -672,9 +836,15 @@ void TfMain::HideSavedFile() {
 
 void TfMain::btnOpenFolderClick() {
     if (FSavedFolder.isEmpty()) return;
-    if (!FOpenUrl(QUrl::fromLocalFile(FSavedFolder)))
-        FPrompts->Warning(
-            U("Не удалось открыть каталог \"%1\".").arg(QDir::toNativeSeparators(FSavedFolder)));
+    if (!FOpenUrl(QUrl::fromLocalFile(FSavedFolder))) TellFolderNotOpened(FSavedFolder);
+}
+
+void TfMain::TellFolderNotOpened(const QString& folder) {
+    // Where no program opens folders, the user still learns where the file is; the box's text
+    // can be selected and copied.
+    FPrompts->Warning(U("Не найдена программа, которая открывает каталоги.\r\nXML файл "
+                        "сохранен в каталоге:\r\n%1")
+                          .arg(QDir::toNativeSeparators(folder)));
 }
 
 void TfMain::aSaveLogExecute() {
@@ -684,13 +854,14 @@ void TfMain::aSaveLogExecute() {
     const QString path =
         FDialogs->ChooseLogFile(QDir(folder).filePath(U("Сообщения проверки.txt")));
     if (path.isEmpty()) return;
-    // The file appears whole or not at all: QSaveFile writes a temporary file and renames it.
+    // The file appears whole or not at all: QSaveFile writes a temporary file and renames it
+    // (flushed first: its commit would take a failed last write for success).
     QSaveFile file(path);
     const QStringList lines = FLog->Lines();
     QByteArray text;
     for (const QString& line : lines) text += line.toUtf8() + '\n';
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text) != text.size() ||
-        !file.commit()) {
+        !file.flush() || !file.commit()) {
         FPrompts->Warning(U("Не удалось сохранить файл \"%1\".\r\n%2")
                               .arg(QDir::toNativeSeparators(path), file.errorString()));
     }
@@ -734,6 +905,9 @@ void TfMain::FocusControlOf(FocusControl control) {
             break;
         case FocusControl::fcIfns:
             target = eIFNS;
+            break;
+        case FocusControl::fcSchema:
+            target = eSchemaFile;
             break;
         case FocusControl::fcNone:
             break;

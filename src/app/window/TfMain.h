@@ -1,5 +1,6 @@
 #pragma once
 #include <QMainWindow>
+#include <QSize>
 #include <functional>
 #include <memory>
 
@@ -15,6 +16,7 @@ class QAction;
 class QCheckBox;
 class QMimeData;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
@@ -40,6 +42,9 @@ using UrlOpener = std::function<bool(const QUrl&)>;
 // The workbook a drag carries: the local path of its one .xls, .xlsx or .ods file that exists, else
 // an empty text.
 QString DroppedWorkbook(const QMimeData* mime);
+
+// The window's size at the first start, when no size is stored: its client area.
+inline constexpr QSize kDefaultWindowSize(632, 471);
 
 // The pages of the window, in tab order.
 enum class WindowPage { pgMain = 0, pgMessages = 1, pgBook = 2, pgAdditional = 3, pgSettings = 4 };
@@ -107,6 +112,17 @@ private:
     QWidget* BuildSettingsPage();
     void BuildCommandStrip();
     std::vector<StoredProperty> StoredProperties();
+    // The stored width or height of the window.
+    StoredProperty WindowSizeProperty(const char* name, bool width);
+    // Puts the window in the middle of its screen, cut to the screen's size.
+    void CenterOnScreen();
+    // Refuses a correction number that is no integer: its box names the field, which gets the
+    // focus. True when the number is fine.
+    bool CorrectionNumberAccepted();
+    // Leaves the bar in the state of the run's outcome.
+    void ShowOutcomeOnBar(const ConvertResult& result, bool forced);
+    // Says that no program opened the folder, and shows its path.
+    void TellFolderNotOpened(const QString& folder);
     void ShowPage(WindowPage page);
     void FocusControlOf(FocusControl control);
     void ShowLogMenu(const QPoint& pos);
@@ -166,6 +182,10 @@ private:
     QLineEdit* e1 = nullptr;
     QLineEdit* eNumDateSFDivider = nullptr;
     QCheckBox* cbCurrCode = nullptr;
+    QComboBox* cbFormat = nullptr;     // the exchange format version written
+    QLabel* lblFormatNote = nullptr;   // what the chosen version serves and how sure it is
+    QLineEdit* eSchemaFile = nullptr;  // the tax service's own schema, optional
+    QToolButton* btnSchemaFile = nullptr;
     QAction* aConvertFromExcel = nullptr;
     QAction* aCheckXMLValid = nullptr;
     QToolButton* btnConvertFromExcel = nullptr;

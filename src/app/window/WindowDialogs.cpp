@@ -13,10 +13,10 @@ namespace orv {
 
 // Qt reads a filter's patterns from the parentheses at its end and, with HideNameFilterDetails,
 // shows the caption before them; the captions keep their own parentheses.
+// Every kind reads fast now, so the captions name the kinds alone; short, they fit the box.
 QStringList SourceFileFilters() {
-    return {QString::fromUtf8("Файл Excel (*.xls)  - быстрое чтение (*.xls)"),
-            QString::fromUtf8("Файл Excel или OpenDocument (*.xls,*.xlsx,*.ods) - медленное чтение "
-                              "(*.xls *.xlsx *.ods)")};
+    return {QString::fromUtf8("Файл Excel 97-2003 (*.xls) (*.xls)"),
+            QString::fromUtf8("Книга (*.xls, *.xlsx, *.ods) (*.xls *.xlsx *.ods)")};
 }
 
 QString XmlFileFilter() { return QString::fromUtf8("Файл XML (*.xml) (*.xml)"); }

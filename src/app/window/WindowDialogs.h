@@ -22,8 +22,7 @@ public:
     virtual QString ChooseLogFile(const QString& suggested) = 0;
 };
 
-// The two filters of the source-file dialog. The captions name the two readers; which one reads
-// a file depends on the path and the layout, not on the filter.
+// The two filters of the source-file dialog: .xls alone, and every kind of book read.
 QStringList SourceFileFilters();
 // The filter of the check command's dialog.
 QString XmlFileFilter();

@@ -1,0 +1,383 @@
+#include "format/BookFormat.h"
+
+#include <array>
+
+namespace orv {
+
+namespace {
+
+QString U(const char* aUtf8) { return QString::fromUtf8(aUtf8); }
+
+// The columns of the book in its order; 7а is optional (books of the forms before 2026 have
+// none).
+const std::vector<TBookColumn> kColumns = {
+    {1, "1", nullptr, "№ п/п", "Номер по порядку", 6, false},
+    {2, "2", nullptr, "Код опер.", "Код вида операции", 6, false},
+    {3, "3", nullptr, "Счет-фактура", "Номер и дата счета-фактуры продавца", 20, false},
+    {4, "4", nullptr, "Испр. СФ", "Номер и дата исправления счета-фактуры продавца", 9, false},
+    {5, "5", nullptr, "Корр. СФ", "Номер и дата корректировочного счета-фактуры продавца", 9,
+     false},
+    {6, "6", nullptr, "Испр. КСФ",
+     "Номер и дата исправления корректировочного счета-фактуры продавца", 9, false},
+    {7, "7", nullptr, "Док. об уплате", "Номер и дата документа, подтверждающего уплату налога", 14,
+     false},
+    {kColumn7a, "7а", "7a", "СФ на отгрузку",
+     "Номер и дата счета-фактуры, выставленного при отгрузке в счет ранее полученной оплаты", 14,
+     true},
+    {8, "8", nullptr, "Дата принятия",
+     "Дата принятия на учет товаров (работ, услуг), имущественных прав", 11, false},
+    {9, "9", nullptr, "Продавец", "Наименование продавца", 22, false},
+    {10, "10", nullptr, "ИНН/КПП продавца", "ИНН/КПП продавца", 23, false},
+    {11, "11", nullptr, "Посредник", "Наименование посредника", 16, false},
+    {12, "12", nullptr, "ИНН/КПП посредника", "ИНН/КПП посредника", 23, false},
+    {13, "13", nullptr, "Валюта", "Наименование и код валюты", 8, false},
+    {14, "14", nullptr, "Стоимость покупок",
+     "Стоимость покупок по счету-фактуре, разница стоимости по корректировочному счету-фактуре "
+     "(включая налог) в валюте счета-фактуры",
+     13, false},
+    {15, "15", nullptr, "Сумма НДС",
+     "Сумма налога по счету-фактуре, разница суммы налога по корректировочному счету-фактуре, "
+     "принимаемая к вычету, в рублях и копейках",
+     12, false},
+    {16, "16", nullptr, "Рег. номер партии",
+     "Регистрационный номер партии товара, подлежащего прослеживаемости", 18, false},
+    {17, "17", nullptr, "Ед. изм. (ОКЕИ)",
+     "Код количественной единицы измерения товара, используемой в целях осуществления "
+     "прослеживаемости",
+     9, false},
+    {18, "18", nullptr, "Количество", "Количество товара, подлежащего прослеживаемости", 10, false},
+    {19, "19", nullptr, "Стоимость без НДС",
+     "Стоимость товара, подлежащего прослеживаемости, без налога на добавленную стоимость, в "
+     "рублях",
+     13, false},
+};
+
+const char kSum[] =
+    "сумма в рублях и копейках: цифры, точка перед копейками, не более 2 цифр после точки";
+
+using P = FieldPlace;
+using F = FieldForm;
+using I = FieldId;
+
+// The fields of a book line, as sections 8 and 8.1 share them; the tax of a line is named per
+// kind. In FieldId order.
+std::vector<TField> LineFields(const char* aTaxXml, const char* aTaxName) {
+    return {
+        {I::fiLineNumber, 1, "НомерПор", P::fpLineAttr, nullptr, F::ffPositiveInteger, "12", "",
+         "порядковый номер", 0, 0, "целое число от 1, не более 12 цифр"},
+        {I::fiOperationCode, 2, "КодВидОпер", P::fpLineText, nullptr, F::ffDigits, "=2",
+         " (код вида операции)", "код вида операции", 2, 2, "2 цифры"},
+        {I::fiSellerInvoiceNo, 3, "НомСчФПрод", P::fpLineAttr, nullptr, F::ffText, "1-1000", "",
+         "номер счета-фактуры продавца", 1, 1000, nullptr},
+        {I::fiSellerInvoiceDate, 3, "ДатаСчФПрод", P::fpLineAttr, nullptr, F::ffDate, "",
+         " (ошибка в дате счета-фактуры продавца)", "дата счета-фактуры продавца", 10, 10, nullptr},
+        {I::fiInvoiceCorrectionNo, 4, "НомИспрСчФ", P::fpLineAttr, nullptr, F::ffPositiveInteger,
+         "3", " (ошибка в номере исправления счет-фактуры)",
+         "номер исправления счета-фактуры продавца", 0, 0, "целое число от 1 до 999"},
+        {I::fiInvoiceCorrectionDate, 4, "ДатаИспрСчФ", P::fpLineAttr, nullptr, F::ffDate, "",
+         "(ошибка в дате исправления счет-фактуры)", "дата исправления счета-фактуры продавца", 10,
+         10, nullptr},
+        {I::fiCorrectiveInvoiceNo, 5, "НомКСчФПрод", P::fpLineAttr, nullptr, F::ffText, "1-256",
+         " (ошибка в номере корректировочного счета-фактуры продавца)",
+         "номер корректировочного счета-фактуры продавца", 1, 256, nullptr},
+        {I::fiCorrectiveInvoiceDate, 5, "ДатаКСчФПрод", P::fpLineAttr, nullptr, F::ffDate, "",
+         " (ошибка в дате исправления корректировочного счета-фактуры продавца)",
+         "дата корректировочного счета-фактуры продавца", 10, 10, nullptr},
+        {I::fiCorrectiveCorrectionNo, 6, "НомИспрКСчФ", P::fpLineAttr, nullptr,
+         F::ffPositiveInteger, "3", " (ошибка в столбце \"Номер исправления кор. СФ\")",
+         "номер исправления корректировочного счета-фактуры продавца", 0, 0,
+         "целое число от 1 до 999"},
+        {I::fiCorrectiveCorrectionDate, 6, "ДатаИспрКСчФ", P::fpLineAttr, nullptr, F::ffDate, "",
+         " (ошибка в столбце \"Дата исправления кор. СФ\")",
+         "дата исправления корректировочного счета-фактуры продавца", 10, 10, nullptr},
+        {I::fiPaymentDoc, 7, "ДокПдтвУпл", P::fpChild, nullptr, F::ffNone, "", "",
+         "документ, подтверждающий уплату налога", 0, 0, nullptr},
+        {I::fiPaymentDocNo, 7, "НомДокПдтвУпл", P::fpChildAttr, "ДокПдтвУпл", F::ffText, "1-256",
+         "", "номер документа, подтверждающего уплату налога", 1, 256, nullptr},
+        {I::fiPaymentDocDate, 7, "ДатаДокПдтвУпл", P::fpChildAttr, "ДокПдтвУпл", F::ffDate, "", "",
+         "дата документа, подтверждающего уплату налога", 10, 10, nullptr},
+        // Column 7а: its XML names are not known (the service has not published them here).
+        {I::fiShipmentInvoiceNo, kColumn7a, nullptr, P::fpNone, nullptr, F::ffText, "1-1000",
+         " (ошибка в номере счета-фактуры на отгрузку, графа 7а)",
+         "номер счета-фактуры, выставленного при отгрузке", 1, 1000, nullptr},
+        {I::fiShipmentInvoiceDate, kColumn7a, nullptr, P::fpNone, nullptr, F::ffDate, "",
+         " (ошибка в дате счета-фактуры на отгрузку, графа 7а)",
+         "дата счета-фактуры, выставленного при отгрузке", 10, 10, nullptr},
+        {I::fiAcceptanceDate, 8, "ДатаУчТов", P::fpLineText, nullptr, F::ffDate, "", "",
+         "дата принятия на учет товаров (работ, услуг), имущественных прав", 10, 10, nullptr},
+        {I::fiSeller, 10, "СвПрод", P::fpChild, nullptr, F::ffNone, "", "", "сведения о продавце",
+         0, 0, nullptr},
+        {I::fiAgent, 12, "СвПос", P::fpChild, nullptr, F::ffNone, "", "", "сведения о посреднике",
+         0, 0, nullptr},
+        {I::fiOrganisation, 0, "СведЮЛ", P::fpNestedElem, nullptr, F::ffNone, "", "",
+         "сведения об организации", 0, 0, nullptr},
+        {I::fiOrganisationInn, 0, "ИННЮЛ", P::fpChildAttr, "СведЮЛ", F::ffInn, "=10",
+         " / ИНН организации", "ИНН организации", 10, 10, "10 цифр, не начинающихся с 00"},
+        {I::fiOrganisationKpp, 0, "КПП", P::fpChildAttr, "СведЮЛ", F::ffKpp, "=9",
+         " / КПП организации", "код причины постановки на учет", 9, 9,
+         "9 знаков: 4 цифры (не начинающиеся с 00), 2 цифры или заглавные латинские буквы, "
+         "3 цифры"},
+        {I::fiPerson, 0, "СведИП", P::fpNestedElem, nullptr, F::ffNone, "", "",
+         "сведения об индивидуальном предпринимателе", 0, 0, nullptr},
+        {I::fiPersonInn, 0, "ИННФЛ", P::fpChildAttr, "СведИП", F::ffInn, "=12", " / ИНН физ. лица",
+         "ИНН физического лица", 12, 12, "12 цифр, не начинающихся с 00"},
+        {I::fiCurrency, 13, "ОКВ", P::fpLineAttr, nullptr, F::ffDigits, "=3",
+         " (неверно заполнен код валюты по ОКВ)", "код валюты по ОКВ", 3, 3, "3 цифры"},
+        {I::fiCost, 14, "СтоимПокупВ", P::fpLineAttr, nullptr, F::ffAmount, "19.2",
+         " (неверно заполнено значение стоимости покупки)",
+         "стоимость покупок по счету-фактуре, включая налог", 0, 0, kSum},
+        {I::fiTax, 15, aTaxXml, P::fpLineAttr, nullptr, F::ffAmount, "19.2",
+         " (неверно заполнено значение налога (НДС))", aTaxName, 0, 0, kSum},
+        {I::fiTraceability, 16, "СвРегНом", P::fpChild, nullptr, F::ffNone, "", "",
+         "сведения о прослеживаемых товарах", 0, 0, nullptr},
+        {I::fiRegNumber, 16, "РегНомПросл", P::fpChildAttr, "СвРегНом", F::ffText, "13-29", "",
+         "регистрационный номер партии товара, подлежащего прослеживаемости", 13, 29, nullptr},
+        {I::fiUnitCode, 17, "ОКЕИ", P::fpChildAttr, "СвРегНом", F::ffDigits, "3-4", "",
+         "код единицы измерения по ОКЕИ", 3, 4, "3 или 4 цифры"},
+        {I::fiQuantity, 18, "КолТовПросл", P::fpChildAttr, "СвРегНом", F::ffInteger, "10",
+         " (ошибка в количестве товаров)", "количество товара, подлежащего прослеживаемости", 0, 0,
+         "целое число не более чем из 10 цифр"},
+        {I::fiTraceCost, 19, "СтоимТовПросл", P::fpChildAttr, "СвРегНом", F::ffInteger, "17",
+         " (ошибка в стоимости товаров)",
+         "стоимость товара, подлежащего прослеживаемости, в рублях", 0, 0,
+         "целое число рублей не более чем из 17 цифр"},
+    };
+}
+
+// What a book kind is, whatever the version.
+struct TKindRow {
+    BookKind Kind;
+    const char* FilePrefix;
+    const char* Index;
+    const char* KindName;
+    const char* Section;
+    const char* FlagAttr;
+    const char* BookElement;
+    const char* LineElement;
+    const char* TotalAttr;
+    const char* TypedTotalAttr;
+    const char* SchemaPattern;  // the schema's file name, %1 the version as "05_08"
+    const char* TaxXml;
+    const char* TaxName;
+};
+
+TKindRow KindRow(BookKind aKind) {
+    switch (aKind) {
+        case BookKind::PurchaseBook:
+            return {aKind,
+                    "NO_NDS.8",
+                    "0000080",
+                    "книга покупок",
+                    "8",
+                    "ПризнСвед8",
+                    "КнигаПокуп",
+                    "КнПокСтр",
+                    "СумНДСВсКПк",
+                    nullptr,
+                    "NO_NDS.8_1_003_01_%1_01.xsd",
+                    "СумНДСВыч",
+                    "сумма налога, принимаемая к вычету"};
+        case BookKind::AdditionalSheet:
+            return {aKind,
+                    "NO_NDS.81",
+                    "0000081",
+                    "дополнительный лист книги покупок",
+                    "8.1",
+                    "ПризнСвед81",
+                    "КнигаПокупДЛ",
+                    "КнПокДЛСтр",
+                    "СумНДСИтП1Р8",
+                    "СумНДСИтКПк",
+                    "NO_NDS.81_1_003_02_%1_01.xsd",
+                    "СумНДС",
+                    "сумма налога по счету-фактуре, принимаемая к вычету"};
+    }
+    return KindRow(BookKind::PurchaseBook);
+}
+
+// One row per version. The versions after 5.08 keep its line structure (files of 2025 made by a
+// filing operator show the same names and order) and take its schema with their own version.
+struct TVersionRow {
+    FormatVersion Version;
+    const char* Text;
+    bool Confirmed;
+    const char* Note;
+    const char* Serves;  // the same for the command line's help, in English
+};
+
+TVersionRow VersionRow(FormatVersion aVersion) {
+    switch (aVersion) {
+        case FormatVersion::v5_08:
+            return {aVersion, "5.08", true, "Формат 2021 года (приказ ЕД-7-3/228@).",
+                    "returns of 2021 (order ED-7-3/228@)"};
+        case FormatVersion::v5_11:
+            return {aVersion, "5.11", false,
+                    "Формат 2025 года (приказ ЕД-7-3/989@); составлен по открытому описанию, "
+                    "подтверждается только официальной схемой.",
+                    "returns of 2025 (order ED-7-3/989@)"};
+        case FormatVersion::v5_12:
+            return {aVersion, "5.12", false,
+                    "Формат с I квартала 2026 года (приказ ЕД-7-3/1227@); составлен по открытому "
+                    "описанию, подтверждается только официальной схемой.",
+                    "returns from Q1 2026 (order ED-7-3/1227@)"};
+    }
+    return VersionRow(FormatVersion::v5_08);
+}
+
+TBookFormat MakeFormat(BookKind aKind, FormatVersion aVersion) {
+    const TKindRow k = KindRow(aKind);
+    const TVersionRow v = VersionRow(aVersion);
+    // The schema file names carry the version as "05_08".
+    const QString version = QString::fromLatin1(v.Text);
+    const QString tag =
+        QStringLiteral("%1_%2").arg(version.section(QLatin1Char('.'), 0, 0).rightJustified(2, '0'),
+                                    version.section(QLatin1Char('.'), 1, 1));
+    const QString schema = QString::fromLatin1(k.SchemaPattern).arg(tag);
+    // Every version is built on the schema of 5.08, the one the program carries.
+    const QString base = QString::fromLatin1(k.SchemaPattern).arg(QStringLiteral("05_08"));
+    return TBookFormat{aKind,
+                       aVersion,
+                       v.Text,
+                       v.Confirmed,
+                       k.FilePrefix,
+                       k.Index,
+                       k.KindName,
+                       k.Section,
+                       k.FlagAttr,
+                       k.BookElement,
+                       k.LineElement,
+                       k.TotalAttr,
+                       k.TypedTotalAttr,
+                       schema,
+                       base,
+                       {{1, 5}, {7, 13}},
+                       kBookYears,
+                       LineFields(k.TaxXml, k.TaxName)};
+}
+
+// Every row, made once: [kind][version].
+struct TRows {
+    std::vector<std::vector<TBookFormat>> Rows;
+    TRows() {
+        for (BookKind kind : BookKinds()) {
+            Rows.emplace_back();
+            for (FormatVersion version : FormatVersions())
+                Rows.back().push_back(MakeFormat(kind, version));
+        }
+    }
+};
+
+const TRows& Rows() {
+    static const TRows rows;
+    return rows;
+}
+
+}  // namespace
+
+const std::vector<TBookColumn>& BookColumns() { return kColumns; }
+
+const TBookColumn& BookColumn(int aId) {
+    for (const TBookColumn& c : kColumns)
+        if (c.Id == aId) return c;
+    return kColumns.front();
+}
+
+QString ColumnLabel(int aId) { return U(BookColumn(aId).Header); }
+
+bool TBookFormat::NeedsSeller(const QString& aCode) const {
+    bool ok = false;
+    const int n = aCode.toInt(&ok);
+    if (!ok || aCode.size() != 2) return false;
+    for (const auto& [first, last] : SellerCodes)
+        if (n >= first && n <= last) return true;
+    return false;
+}
+
+QString TBookFormat::Title() const {
+    return QStringLiteral("%1, %2 (раздел %3)").arg(U(VersionText), U(KindName), U(Section));
+}
+
+const std::vector<FormatVersion>& FormatVersions() {
+    static const std::vector<FormatVersion> versions = {FormatVersion::v5_08, FormatVersion::v5_11,
+                                                        FormatVersion::v5_12};
+    return versions;
+}
+
+const std::vector<BookKind>& BookKinds() {
+    static const std::vector<BookKind> kinds = {BookKind::PurchaseBook, BookKind::AdditionalSheet};
+    return kinds;
+}
+
+QString VersionText(FormatVersion aVersion) {
+    return QString::fromLatin1(VersionRow(aVersion).Text);
+}
+
+bool VersionFromText(const QString& aText, FormatVersion* aVersion) {
+    for (FormatVersion v : FormatVersions())
+        if (aText.trimmed() == VersionText(v)) {
+            *aVersion = v;
+            return true;
+        }
+    return false;
+}
+
+bool VersionConfirmed(FormatVersion aVersion) { return VersionRow(aVersion).Confirmed; }
+
+QString VersionNote(FormatVersion aVersion) { return U(VersionRow(aVersion).Note); }
+
+QString VersionServes(FormatVersion aVersion) { return U(VersionRow(aVersion).Serves); }
+
+const TBookFormat& BookFormatOf(BookKind aKind, FormatVersion aVersion) {
+    const TRows& rows = Rows();
+    size_t kind = 0, version = 0;
+    while (kind + 1 < BookKinds().size() && BookKinds()[kind] != aKind) ++kind;
+    while (version + 1 < FormatVersions().size() && FormatVersions()[version] != aVersion)
+        ++version;
+    return rows.Rows[kind][version];
+}
+
+const TBookFormat& BookFormatOf(const ConversionSettings& aSettings) {
+    return BookFormatOf(aSettings.Kind, aSettings.Format);
+}
+
+bool KindFromIndex(const QString& aIndex, BookKind* aKind) {
+    for (BookKind kind : BookKinds())
+        if (aIndex == QLatin1String(KindRow(kind).Index)) {
+            *aKind = kind;
+            return true;
+        }
+    return false;
+}
+
+bool KindFromPrefix(const QString& aPrefix, BookKind* aKind) {
+    for (BookKind kind : BookKinds())
+        if (aPrefix == QLatin1String(KindRow(kind).FilePrefix)) {
+            *aKind = kind;
+            return true;
+        }
+    return false;
+}
+
+const std::vector<TDocumentItem>& DocumentItems() {
+    static const std::vector<TDocumentItem> items = {
+        {"Файл", "файл обмена", 0, 0, nullptr},
+        {"Документ", "документ", 0, 0, nullptr},
+        {"КнигаПокуп", "книга покупок", 0, 0, nullptr},
+        {"КнигаПокупДЛ", "дополнительный лист книги покупок", 0, 0, nullptr},
+        {"КнПокСтр", "строка книги покупок", 0, 0, nullptr},
+        {"КнПокДЛСтр", "строка дополнительного листа книги покупок", 0, 0, nullptr},
+        {"ИдФайл", "идентификатор файла", 1, 100, nullptr},
+        {"ВерсПрог", "версия передающей программы", 1, 40, nullptr},
+        {"ВерсФорм", "версия формата", 1, 5, nullptr},
+        {"Индекс", "индекс документа", 7, 7, nullptr},
+        {"НомКорр", "номер корректировки", 0, 0, "целое число не более чем из 3 цифр"},
+        {"ПризнСвед8", "признак актуальности ранее представленных сведений", 1, 1, "0 или 1"},
+        {"ПризнСвед81", "признак актуальности ранее представленных сведений", 1, 1, "0 или 1"},
+        {"СумНДСВсКПк", "сумма налога всего по книге покупок", 0, 0, kSum},
+        {"СумНДСИтКПк", "итоговая сумма налога по книге покупок", 0, 0, kSum},
+        {"СумНДСИтП1Р8", "итоговая сумма налога по приложению 1 к разделу 8", 0, 0, kSum},
+    };
+    return items;
+}
+
+}  // namespace orv

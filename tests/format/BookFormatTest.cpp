@@ -1,0 +1,118 @@
+// The format rows: what each kind and version is, and the rules they carry as data.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <set>
+
+#include "format/BookFormat.h"
+
+namespace orv {
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+TEST(BookFormat, EveryKindAndVersionHasItsRow) {
+    const struct {
+        BookKind Kind;
+        FormatVersion Version;
+        const char* Text;
+        bool Confirmed;
+        const char* Prefix;
+        const char* Index;
+        const char* Book;
+        const char* Schema;
+    } cases[] = {
+        {BookKind::PurchaseBook, FormatVersion::v5_08, "5.08", true, "NO_NDS.8", "0000080",
+         "КнигаПокуп", "NO_NDS.8_1_003_01_05_08_01.xsd"},
+        {BookKind::PurchaseBook, FormatVersion::v5_11, "5.11", false, "NO_NDS.8", "0000080",
+         "КнигаПокуп", "NO_NDS.8_1_003_01_05_11_01.xsd"},
+        {BookKind::PurchaseBook, FormatVersion::v5_12, "5.12", false, "NO_NDS.8", "0000080",
+         "КнигаПокуп", "NO_NDS.8_1_003_01_05_12_01.xsd"},
+        {BookKind::AdditionalSheet, FormatVersion::v5_08, "5.08", true, "NO_NDS.81", "0000081",
+         "КнигаПокупДЛ", "NO_NDS.81_1_003_02_05_08_01.xsd"},
+        {BookKind::AdditionalSheet, FormatVersion::v5_12, "5.12", false, "NO_NDS.81", "0000081",
+         "КнигаПокупДЛ", "NO_NDS.81_1_003_02_05_12_01.xsd"},
+    };
+    for (const auto& c : cases) {
+        const TBookFormat& f = BookFormatOf(c.Kind, c.Version);
+        const std::string name = c.Text + std::string(" ") + c.Prefix;
+        EXPECT_EQ(f.Kind, c.Kind) << name;
+        EXPECT_EQ(f.Version, c.Version) << name;
+        EXPECT_STREQ(f.VersionText, c.Text) << name;
+        EXPECT_EQ(f.Confirmed, c.Confirmed) << name;
+        EXPECT_STREQ(f.FilePrefix, c.Prefix) << name;
+        EXPECT_STREQ(f.Index, c.Index) << name;
+        EXPECT_EQ(U(f.BookElement), U(c.Book)) << name;
+        EXPECT_EQ(f.SchemaFile, QString::fromLatin1(c.Schema)) << name;
+        // Every version is built on the 5.08 schema of its kind.
+        EXPECT_EQ(f.BaseSchema, BookFormatOf(c.Kind, FormatVersion::v5_08).SchemaFile) << name;
+
+        FormatVersion back;
+        ASSERT_TRUE(VersionFromText(QString::fromLatin1(c.Text), &back));
+        EXPECT_EQ(back, c.Version);
+        BookKind kind;
+        ASSERT_TRUE(KindFromIndex(QString::fromLatin1(c.Index), &kind));
+        EXPECT_EQ(kind, c.Kind);
+        ASSERT_TRUE(KindFromPrefix(QString::fromLatin1(c.Prefix), &kind));
+        EXPECT_EQ(kind, c.Kind);
+    }
+    FormatVersion v;
+    EXPECT_FALSE(VersionFromText(QStringLiteral("5.04"), &v));
+    BookKind k;
+    EXPECT_FALSE(KindFromIndex(QStringLiteral("0000090"), &k));
+    EXPECT_FALSE(KindFromPrefix(QStringLiteral("NO_NDS.9"), &k));
+    EXPECT_EQ(FormatVersions().back(), kNewestFormat);
+}
+
+// The fields of each row lie in FieldId order (the writer finds a field by its id), name a book
+// column that exists, and only column 7а lacks XML names.
+TEST(BookFormat, FieldTablesAreInIdOrderAndOnlyColumn7aHasNoPlace) {
+    for (BookKind kind : BookKinds())
+        for (FormatVersion version : FormatVersions()) {
+            const TBookFormat& f = BookFormatOf(kind, version);
+            ASSERT_EQ(f.Fields.size(), size_t(FieldId::fiCount));
+            for (size_t i = 0; i < f.Fields.size(); ++i) {
+                const TField& field = f.Fields[i];
+                EXPECT_EQ(size_t(field.Id), i) << f.Title().toStdString();
+                EXPECT_TRUE(field.Column >= 0 && field.Column <= kColumnIds);
+                EXPECT_EQ(field.Xml == nullptr, field.Column == kColumn7a)
+                    << f.Title().toStdString() << " field " << i;
+            }
+        }
+    // The tax of a line is named per kind.
+    EXPECT_EQ(U(BookFormatOf(BookKind::PurchaseBook, kNewestFormat).Field(FieldId::fiTax).Xml),
+              U("СумНДСВыч"));
+    EXPECT_EQ(U(BookFormatOf(BookKind::AdditionalSheet, kNewestFormat).Field(FieldId::fiTax).Xml),
+              U("СумНДС"));
+}
+
+TEST(BookFormat, ColumnsStandInTheBooksOrderWith7aBetween7And8) {
+    QStringList labels;
+    for (const TBookColumn& c : BookColumns()) labels << ColumnLabel(c.Id);
+    EXPECT_EQ(labels.join(' '), U("1 2 3 4 5 6 7 7а 8 9 10 11 12 13 14 15 16 17 18 19"));
+    std::set<int> ids;
+    for (const TBookColumn& c : BookColumns()) {
+        ids.insert(c.Id);
+        EXPECT_EQ(c.Optional, c.Id == kColumn7a);
+    }
+    EXPECT_EQ(ids.size(), size_t(kColumnIds));
+    EXPECT_EQ(U(BookColumn(kColumn7a).Latin), U("7a"));
+}
+
+TEST(BookFormat, SellerIsNeededForCodes01To05And07To13) {
+    const struct {
+        const char* Code;
+        bool Needs;
+    } cases[] = {{"01", true}, {"05", true},  {"06", false}, {"07", true},
+                 {"13", true}, {"14", false}, {"00", false}, {"22", false},
+                 {"1", false}, {"ab", false}, {"", false}};
+    for (BookKind kind : BookKinds())
+        for (FormatVersion version : FormatVersions())
+            for (const auto& c : cases)
+                EXPECT_EQ(BookFormatOf(kind, version).NeedsSeller(QString::fromLatin1(c.Code)),
+                          c.Needs)
+                    << c.Code;
+}
+
+}  // namespace
+}  // namespace orv
