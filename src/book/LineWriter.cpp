@@ -361,8 +361,9 @@ bool TXMLSalesBook::WritePayDoc(const QString& aNumber, const QString& aDate) {
     SetNodeAttr(doc, no.Xml, number);
     c.SetField({date.Column}, aDate);
     if (!c.CheckDate(aDate, true, Text(date.Suffix))) {
+        // The date's message ends with its own full stop.
         c.Extend(QStringLiteral(
-            ". Поле \"Дата документа, подтверждающего уплату налога\" заполнено не корректно!"));
+            " Поле \"Дата документа, подтверждающего уплату налога\" заполнено не корректно!"));
         return false;
     }
     SetNodeAttr(doc, date.Xml, aDate);
@@ -408,9 +409,9 @@ bool TXMLSalesBook::WriteParty(FieldId aParty, int aColumn, const QString& aJurI
     if (line == nullptr) return false;
     TFieldChecks& c = FChecks;
     bool ok = true;
-    // A failed value extends its check's message with the field's suffix.
-    auto failed = [&](const TField& aField) {
-        c.Extend(Text(aField.Suffix));
+    // A failed value's message ends with the field's suffix (its check writes it, so forced
+    // output, where a failed check still answers true, keeps it too).
+    auto failed = [&] {
         Reject();
         ok = c.FormWithErrors();
     };
@@ -425,28 +426,28 @@ bool TXMLSalesBook::WriteParty(FieldId aParty, int aColumn, const QString& aJurI
                 ? Out::Child(party, FFormat.Field(I::fiOrganisation).Xml)
                 : nullptr;
         c.SetField({aColumn}, aJurInn);
-        if (c.CheckLength(aJurInn, Text(orgInn.Format), QString()) &&
-            c.CheckValue(aJurInn, ValueKind::vkInn, QString()))
+        if (c.CheckLength(aJurInn, Text(orgInn.Format), Text(orgInn.Suffix)) &&
+            c.CheckValue(aJurInn, ValueKind::vkInn, Text(orgInn.Suffix)))
             SetNodeAttr(org, orgInn.Xml, aJurInn);
         else
-            failed(orgInn);
+            failed();
         c.SetField({aColumn}, aJurKpp);
-        if (c.CheckLength(aJurKpp, Text(orgKpp.Format), QString()) &&
-            c.CheckValue(aJurKpp, ValueKind::vkKpp, QString()))
+        if (c.CheckLength(aJurKpp, Text(orgKpp.Format), Text(orgKpp.Suffix)) &&
+            c.CheckValue(aJurKpp, ValueKind::vkKpp, Text(orgKpp.Suffix)))
             SetNodeAttr(org, orgKpp.Xml, aJurKpp);
         else
-            failed(orgKpp);
+            failed();
     }
     if (!aFizInn.isEmpty()) {
         const TXMLBookOutput::Node person = party != nullptr && !FLineRejected
                                                 ? Out::Child(party, FFormat.Field(I::fiPerson).Xml)
                                                 : nullptr;
         c.SetField({aColumn}, aFizInn);
-        if (c.CheckLength(aFizInn, Text(personInn.Format), QString()) &&
-            c.CheckValue(aFizInn, ValueKind::vkInn, QString()))
+        if (c.CheckLength(aFizInn, Text(personInn.Format), Text(personInn.Suffix)) &&
+            c.CheckValue(aFizInn, ValueKind::vkInn, Text(personInn.Suffix)))
             SetNodeAttr(person, personInn.Xml, aFizInn);
         else
-            failed(personInn);
+            failed();
     }
     return ok;
 }
