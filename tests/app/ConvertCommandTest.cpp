@@ -375,6 +375,7 @@ TEST(ConvertCommand, FailedSaveIsLoggedAndTheRunEnds) {
             QString::fromUtf8("XML файл \"%1\" не сохранен: %2.").arg(r.OutputPath, r.WriteFailure),
             kDone};
         if (c.forced) expected.prepend(kForcedLine);
+        expected.prepend(FormatLogLine(kit.Settings));
         EXPECT_EQ(kit.Log.Lines(), expected);
         EXPECT_TRUE(kit.Prompts.Infos.isEmpty());
         if (!c.removeFolder) EXPECT_TRUE(kit.OutputFiles().isEmpty());
