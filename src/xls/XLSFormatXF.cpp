@@ -237,7 +237,11 @@ void TVirtualXFTable::UpdateDefaultIndex() {
     }
 }
 
-void DecodeXFRecord(const uint8_t* d, std::size_t n, TXFData& xf) {
+namespace {
+
+// The fields every XF form begins with: font, format, protection and the alignment word; the
+// alignment word is returned for the bits each form keeps elsewhere.
+unsigned DecodeXFStart(const uint8_t* d, std::size_t n, TXFData& xf) {
     xf.FontIndex = uint16_t(U16(d, n, 0));
     xf.FormatIndex = uint16_t(U16(d, n, 2));
     const unsigned prot = U16(d, n, 4);
@@ -247,6 +251,24 @@ void DecodeXFRecord(const uint8_t* d, std::size_t n, TXFData& xf) {
     xf.HAlign = TCellHAlignment(align & 0x07);
     xf.Wrap = (align & 0x08) != 0;
     xf.VAlign = TCellVAlignment(align >> 4 & 0x07);
+    return align;
+}
+
+// The fill's two colours: a solid fill paints with the pattern's colour as its background.
+void SetFillColors(TXFData& xf, TXLColorIndex first, TXLColorIndex second) {
+    if (xf.FillPattern == xlPatternSolid) {
+        xf.BgColor = first;
+        xf.FgColor = second;
+    } else {
+        xf.FgColor = first;
+        xf.BgColor = second;
+    }
+}
+
+}  // namespace
+
+void DecodeXFRecord(const uint8_t* d, std::size_t n, TXFData& xf) {
+    const unsigned align = DecodeXFStart(d, n, xf);
     xf.Rotation = uint8_t(align >> 8);
     xf.Indent = uint8_t(U8(d, n, 8) & 0x0F);
     xf.Merge = false;  // the file's merge bit is not read
@@ -265,27 +287,13 @@ void DecodeXFRecord(const uint8_t* d, std::size_t n, TXFData& xf) {
     const unsigned colors = U16(d, n, 18);
     const TXLColorIndex first = ColorIndexFromFile(colors & 0x7F);
     const TXLColorIndex second = ColorIndexFromFile(colors >> 7 & 0x7F);
-    if (xf.FillPattern == xlPatternSolid) {
-        xf.BgColor = first;
-        xf.FgColor = second;
-    } else {
-        xf.FgColor = first;
-        xf.BgColor = second;
-    }
+    SetFillColors(xf, first, second);
 }
 
 // The 16-byte XF of Excel 5.0/95: the same font, format and protection fields, the alignment
 // in one word, and fill and borders packed in two double words.
 void DecodeXFRecordBiff5(const uint8_t* d, std::size_t n, TXFData& xf) {
-    xf.FontIndex = uint16_t(U16(d, n, 0));
-    xf.FormatIndex = uint16_t(U16(d, n, 2));
-    const unsigned prot = U16(d, n, 4);
-    xf.Locked = (prot & 0x0001) != 0;
-    xf.StyleXF = (prot & 0x0004) != 0;
-    const unsigned align = U16(d, n, 6);
-    xf.HAlign = TCellHAlignment(align & 0x07);
-    xf.Wrap = (align & 0x08) != 0;
-    xf.VAlign = TCellVAlignment(align >> 4 & 0x07);
+    const unsigned align = DecodeXFStart(d, n, xf);
     static const uint8_t kRotation[4] = {0, 255, 90, 180};  // none, stacked, up, down
     xf.Rotation = kRotation[align >> 8 & 0x03];
     xf.Indent = 0;
@@ -303,13 +311,7 @@ void DecodeXFRecordBiff5(const uint8_t* d, std::size_t n, TXFData& xf) {
     xf.TopBorderColor = ColorIndexFromFile(lines >> 9 & 0x7F);
     xf.LeftBorderColor = ColorIndexFromFile(lines >> 16 & 0x7F);
     xf.RightBorderColor = ColorIndexFromFile(lines >> 23 & 0x7F);
-    if (xf.FillPattern == xlPatternSolid) {
-        xf.BgColor = first;
-        xf.FgColor = second;
-    } else {
-        xf.FgColor = first;
-        xf.BgColor = second;
-    }
+    SetFillColors(xf, first, second);
 }
 
 bool IsPlainXF(const TXFData& xf) {
