@@ -1,4 +1,5 @@
 #pragma once
+#include "book/FieldChecks.h"
 #include "common/CheckLog.h"
 #include "common/ConversionSettings.h"
 #include "common/Progress.h"
@@ -8,8 +9,6 @@ namespace orv {
 
 class TXMLSalesBook;
 
-// The error count above which a run that is not forced stops writing lines.
-constexpr int kErrorLimit = 300;
 // Book lines per share of the work when a long book is written on two threads.
 constexpr int kLinesPerShare = 16384;
 

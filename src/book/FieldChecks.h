@@ -11,6 +11,9 @@
 
 namespace orv {
 
+// The error count above which a run that is not forced stops writing lines.
+constexpr int kErrorLimit = 300;
+
 // Normalisations of cell texts. Pure functions: they depend on their arguments only.
 
 // Completes a two-digit year into the last century of the book's years (kBookYears):

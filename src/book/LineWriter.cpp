@@ -293,7 +293,7 @@ void TXMLSalesBook::WritePayDocs(const QString& aPayDocs) {
     for (const QString& item : SplitPaymentItems(aPayDocs, d)) {
         if (Trimmed(item).isEmpty()) continue;
         WritePayDoc(Trimmed(PartBefore(item, d, false)), Trimmed(ExpandYear(PartAfter(item, d))));
-        if (FChecks.ErrCount() > 300 && !FChecks.FormWithErrors()) break;
+        if (FChecks.ErrCount() > kErrorLimit && !FChecks.FormWithErrors()) break;
     }
 }
 
