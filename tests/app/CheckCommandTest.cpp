@@ -108,8 +108,9 @@ TEST_F(CheckCommandTest, VerdictLines) {
         {"additional sheet under the purchase book", p, CleanBook(a), FileId(a) + ".xml",
          QStringLiteral("Строка 3: "), true},
         {"not well-formed", a, broken, QString(),
-         QStringLiteral("Строка 11: Opening and ending tag mismatch: СвПрод line 9 and "
-                        "СвПродавец"),
+         QStringLiteral("Строка 11: Документ XML построен неверно: закрывающий тег не "
+                        "совпадает с открытым элементом (Opening and ending tag mismatch: "
+                        "СвПрод line 9 and СвПродавец)"),
          false},
         {"beyond the schema", p, renamedCorr, QStringLiteral("renamed.xml"),
          QStringLiteral("Файл: ИдФайл \"%1\" не совпадает с именем файла \"renamed\"; "
