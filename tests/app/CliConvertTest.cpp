@@ -216,6 +216,24 @@ TEST(CliConvert, DataErrorsWriteNothingUnlessForced) {
         EXPECT_TRUE(refused.Out.isEmpty());
     }
     EXPECT_EQ(kit.Files().size(), 1);
+
+    // So is a total tax of the purchase book that the additional sheet's total cannot take.
+    for (const char* bad : {"abc", "", "1 000", "12,345"}) {
+        const CliRun refused = RunCli(
+            kit.Convert({"--mri", "1", "--ifns", "2", "--kind", "additional", "--total-tax", bad}));
+        EXPECT_EQ(refused.Exit, 2) << bad;
+        EXPECT_TRUE(refused.Err.contains(QStringLiteral("--total-tax needs a number such as "
+                                                        "12345.67 (no spaces, at most two "
+                                                        "decimals), not '%1'")
+                                             .arg(bad)))
+            << refused.Err.toStdString();
+        EXPECT_TRUE(refused.Out.isEmpty());
+    }
+    EXPECT_EQ(kit.Files().size(), 1);
+    const CliRun typed = RunCli(kit.Convert(
+        {"--mri", "1", "--ifns", "2", "--kind", "additional", "--total-tax", "1000,5", "--force"}));
+    EXPECT_EQ(typed.Exit, 0) << typed.Out.toStdString();
+    EXPECT_EQ(kit.Files().size(), 2);
 }
 
 TEST(CliConvert, UnreadableWorkbookExitsWith1) {

@@ -1,5 +1,6 @@
 // The total tax and the total attributes of the book element.
 #include "BookFixture.h"
+#include "book/TypedTotal.h"
 
 namespace orv {
 namespace {
@@ -58,6 +59,40 @@ TEST_F(TotalsTest, TaxTextsThatAreNoNumbersAreSaidOnlyWhereTheLineDidNot) {
     EXPECT_EQ(problems.Items[0].Line, 1);
     EXPECT_EQ(problems.Items[0].Columns, std::vector<int>{15});
     EXPECT_TRUE(Prompts.Warnings.isEmpty());
+}
+
+// The typed total is refused before the book is read exactly when the totals would say it: the
+// sum cannot add it, or its attribute cannot be written.
+TEST_F(TotalsTest, TypedTotalAcceptedWhereTheTotalsTakeIt) {
+    const struct {
+        const char* Typed;
+        bool Accepted;
+    } cases[] = {
+        {"0", true},
+        {"1000", true},
+        {" 1000,50 ", true},
+        {"1000.5", true},
+        {"-12,3", true},
+        {"", false},
+        {"abc", false},
+        {"1 000", false},
+        {"1 000 000", false},
+        {"1,2,3", false},
+        {"12,345", false},
+        {"1e3", false},
+        {"1.5.", false},
+        {"99999999999999999,99", true},
+        {"999999999999999999", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        EXPECT_EQ(TypedTotalTaxAccepted(U(c.Typed), Regional.DecimalSeparator), c.Accepted);
+        Log.Clear();
+        Make(0, false, 1);
+        Book->WriteSummary(Book->CalcTotalTax(TextList(QStringList{U("0")}), U(c.Typed)),
+                           U(c.Typed), 1);
+        EXPECT_EQ(Log.Lines().isEmpty(), c.Accepted) << Log.Lines().join(U("\n")).toStdString();
+    }
 }
 
 TEST_F(TotalsTest, ExactAtAnySize) {

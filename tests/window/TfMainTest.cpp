@@ -298,6 +298,42 @@ TEST_F(WindowTest, CorrectionNumberIsCheckedBeforeTheBookIsRead) {
     EXPECT_EQ(OutputFiles().size(), 1);
 }
 
+TEST_F(WindowTest, AdditionalSheetTotalIsCheckedBeforeTheBookIsRead) {
+    auto w = NewWindow();
+    FillValidInputs(*w);
+    int opens = 0;
+    w->SetSheetOpener([&](const QString& path, bool automation, const RegionalSettings& rs) {
+        ++opens;
+        return OpenBook({CleanLine(1)})(path, automation, rs);
+    });
+    QLineEdit* total = Edit(*w, "e1");
+    total->setText("abc");
+    // The purchase book does not use it.
+    ClickConvert(*w);
+    EXPECT_TRUE(Prompts.Shown.isEmpty()) << Prompts.Shown.join("\n").toStdString();
+    EXPECT_EQ(opens, 1);
+
+    Child<QComboBox>(*w, "cbDataType")->setCurrentIndex(1);
+    w->Log().Append("earlier run");
+    ClickConvert(*w);
+    EXPECT_EQ(Prompts.Shown,
+              QStringList{QString::fromUtf8(
+                  "Information: Итоговая сумма налога по книге покупок \"abc\" указана неверно: "
+                  "она должна быть числом, не более двух знаков после запятой, без пробелов "
+                  "(например, 12345,67)!")});
+    EXPECT_EQ(opens, 1);
+    EXPECT_TRUE(w->Log().Lines().isEmpty());
+    EXPECT_EQ(w->CurrentPage(), WindowPage::pgAdditional);
+    EXPECT_TRUE(total->hasFocus());
+
+    Prompts.Shown.clear();
+    total->setText(" 1000,50 ");
+    ClickConvert(*w);
+    EXPECT_TRUE(Prompts.Shown.isEmpty()) << Prompts.Shown.join("\n").toStdString();
+    EXPECT_EQ(opens, 2);
+    EXPECT_EQ(OutputFiles().size(), 2) << w->Log().Lines().join("\n").toStdString();
+}
+
 // The window grows with the screen: it can be made larger and maximized, its pages and log
 // follow, and its size is kept with the other settings (the normal size when maximized).
 TEST_F(WindowTest, WindowSizeIsKeptWithTheOtherSettings) {
