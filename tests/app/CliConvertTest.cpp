@@ -290,6 +290,50 @@ TEST(CliConvert, OdsBookGivesTheXmlOfItsXlsxTwin) {
     EXPECT_EQ(xml[0], xml[1]);
 }
 
+// A book of the other party layout gets one line naming the option to give, right after the
+// reader's lines; a book of the chosen layout none.
+TEST(CliConvert, BookOfTheOtherLayoutIsNamedOnce) {
+    QTemporaryDir dir;
+    const QString hint1C = QString::fromUtf8(
+        "Похоже, книга записана в формате 1С (номер и дата документа в соседних ячейках, ИНН/КПП "
+        "в одной ячейке через \"/\"), а читается в общем формате: укажите --layout 1c.");
+    const QString hintGeneral = QString::fromUtf8(
+        "Похоже, книга записана в общем формате (номер и дата документа в одной ячейке, ИНН и КПП "
+        "в соседних столбцах), а читается в формате 1С: укажите --layout separate.");
+    const struct {
+        const char* Book;
+        const char* Layout;
+        QString Hint;  // empty: none
+    } cases[] = {
+        {"purchase-book-1c.xls", "separate", hint1C}, {"purchase-book.xls", "1c", hintGeneral},
+        {"purchase-book.xlsx", "1c", hintGeneral},    {"purchase-book-1c.xls", "1c", QString()},
+        {"purchase-book.xls", "separate", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Book) + " " + c.Layout);
+        const CliRun r = RunCli(
+            {"convert", "--inn", "7799000005", "--kpp", "779901001", "--mri", "7700", "--ifns",
+             "7701", "--layout", c.Layout,
+             QStringLiteral(ORVENDA_FIXTURES_DIR "/../../examples/") + QString::fromLatin1(c.Book),
+             dir.path()});
+        const QStringList lines = r.OutLines();
+        const QStringList hints = lines.filter(QString::fromUtf8("Похоже, книга записана"));
+        if (c.Hint.isEmpty()) {
+            EXPECT_EQ(r.Exit, 0) << r.Out.toStdString();
+            EXPECT_TRUE(hints.isEmpty()) << hints.join("\n").toStdString();
+            continue;
+        }
+        EXPECT_EQ(r.Exit, 1);
+        EXPECT_EQ(hints, QStringList{c.Hint});
+        // It stands before the first problem of a line.
+        const qsizetype at = lines.indexOf(c.Hint);
+        ASSERT_GE(at, 0);
+        ASSERT_LT(at + 1, lines.size());
+        EXPECT_TRUE(lines[at + 1].startsWith(QString::fromUtf8("№1: ")))
+            << lines[at + 1].toStdString();
+    }
+}
+
 TEST(CliRead, PrintsOneEscapedLinePerBookLine) {
     QStringList first = BookRow(1, "a\tb");
     first[6] = "x\ny";
