@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/LayoutHint.h"
 #include "app/RunBookLines.h"
 #include "common/BookProblems.h"
 #include "common/CheckLog.h"
@@ -82,6 +83,9 @@ struct ConvertContext {
     // A document whose lines take at least this many bytes has its last check run in two
     // halves at once; the tests make it small.
     qint64 CheckHalvesFrom = qint64(4) << 20;
+    // How the front end tells the user to choose a layout, for the hint that the book looks
+    // like the other one; empty: the window's words.
+    LayoutChoiceText LayoutChoice = {};
 };
 
 // A failed input check: the message box text and where the window puts the user.

@@ -300,12 +300,14 @@ void WriteBookLines(TXMLSalesBook& aBook, const ColumnTable& aTable,
                     Progress& aBar, int aLinesPerShare) {
     const int lines = int(aTable[0].StrValues.size());
     const int dataType = int(aSettings.Kind);
+    bool finished = true;
     if (aBook.WritesLines() && aLinesPerShare > 0 && lines > aLinesPerShare) {
-        WriteLinesInShares(aBook, aTable, dataType, aDivider, aLog, aBar, aLinesPerShare);
+        finished =
+            WriteLinesInShares(aBook, aTable, dataType, aDivider, aLog, aBar, aLinesPerShare);
     } else {
         EventPump events(aBar);
         // The bar moves with the lines written.
-        WriteLineRange(aBook, aTable, dataType, aDivider, aLog, 0, lines, [&](int i) {
+        finished = WriteLineRange(aBook, aTable, dataType, aDivider, aLog, 0, lines, [&](int i) {
             if (i % 10 == 0 || i == lines - 1) {
                 aBar.SetPosition(i + 1);
                 events.Run();
@@ -314,8 +316,12 @@ void WriteBookLines(TXMLSalesBook& aBook, const ColumnTable& aTable,
     }
 
     aBook.Checks().SetLine(-1, QString());
+    // A tax text that is no number was said by its line's check; after a stop at the error
+    // limit, or when no lines are written, the lines left unchecked are not named either.
+    const bool checked = finished && aBook.WritesLines();
     const QString total =
-        aBook.CalcTotalTax(aTable[14].StrValues, aSettings.AdditionalSheetTotalTax);
+        aBook.CalcTotalTax(aTable[14].StrValues, aSettings.AdditionalSheetTotalTax,
+                           checked ? &aTable[0].StrValues : nullptr);
     aBook.WriteSummary(total, aSettings.AdditionalSheetTotalTax, dataType);
 }
 

@@ -20,7 +20,8 @@ QString ReplaceFirst(QString aText, QChar aWhat, const QString& aBy) {
 }  // namespace
 
 QString TXMLSalesBook::CalcTotalTax(const TextList& aNDSValues,
-                                    const QString& aAdditionalSheetTotalTax) {
+                                    const QString& aAdditionalSheetTotalTax,
+                                    const TextList* aLineNos) {
     const QChar sep = FContext.Regional.DecimalSeparator;
     // Exact decimals: a long book of kopecks sums to the kopeck, and any total is written out
     // in full, never with an exponent.
@@ -39,7 +40,7 @@ QString TXMLSalesBook::CalcTotalTax(const TextList& aNDSValues,
         }
     }
     QVarLengthArray<char16_t, 64> buffer;
-    QString value;
+    QString value, lineNo;
     for (qsizetype i = 0; i < aNDSValues.size(); ++i) {
         aNDSValues.copyTo(i, value);
         buffer.resize(value.size());
@@ -48,14 +49,20 @@ QString TXMLSalesBook::CalcTotalTax(const TextList& aNDSValues,
         const qsizetype n = NormalizeAmountInto(value, buffer.data());
         if (n == 0) continue;
         const QStringView t(buffer.data(), n);
-        if (!sum.Add(t, QLatin1Char('.'))) {
-            // Shown as the regional parse saw it: with the regional separator.
-            QString shown = t.toString();
-            shown.replace(QLatin1Char('.'), sep);
-            FContext.Prompts.Warning(QStringLiteral("\n\"") + shown +
-                                     QStringLiteral("\" не является правильным числом"));
+        if (!sum.Add(t, QLatin1Char('.')) && aLineNos != nullptr) {
+            // A line with a number had its tax checked, and that check refuses every text the
+            // sum cannot add and has said so: only a line that was not checked is named here.
+            aLineNos->copyTo(i, lineNo);
+            if (!Trimmed(lineNo).isEmpty()) continue;
+            FChecks.SetLine(int(i), lineNo);
+            FChecks.SetField({15}, value);
+            FChecks.Report(QStringLiteral("Строка книги %1 (без номера), графа 15: \"%2\" не "
+                                          "является числом и не вошло в итоговую сумму НДС.")
+                               .arg(i + 1)
+                               .arg(value));
         }
     }
+    FChecks.SetLine(-1, QString());
     // Kopecks, ties to the even neighbour.
     return sum.Rounded(2);
 }

@@ -110,8 +110,11 @@ public:
     bool EndLine();
 
     // The total tax text: the tax column (aNDSValues, one text per book line) summed, plus the
-    // typed total of the purchase book for the additional sheet; rounded to kopecks.
-    QString CalcTotalTax(const TextList& aNDSValues, const QString& aAdditionalSheetTotalTax);
+    // typed total of the purchase book for the additional sheet; rounded to kopecks. A tax
+    // text that is no number is left out; it is said in the log (once, naming the line and the
+    // column) only where aLineNos (column 1) is given and that line's own check did not say it.
+    QString CalcTotalTax(const TextList& aNDSValues, const QString& aAdditionalSheetTotalTax,
+                         const TextList* aLineNos = nullptr);
     // The total attributes of the book element.
     void WriteSummary(const QString& aTotalNDS, const QString& aTotalNDSBook, int aDataType);
 

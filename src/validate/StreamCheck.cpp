@@ -352,8 +352,8 @@ void TStreamCheck::NoteParseError() {
     const QString message =
         QString::fromUtf8(e != nullptr && e->message != nullptr ? e->message : "").trimmed();
     FParseError = message.isEmpty() ? QStringLiteral("Документ XML не удалось прочитать")
-                  : e->line > 0 ? QStringLiteral("Строка %1: %2").arg(e->line).arg(message)
-                                : message;
+                                    : ParseErrorSentence(e->code, e->line, message, !FRootSeen,
+                                                         FState->Depth > 0);
 }
 
 void TStreamCheck::Feed(const char* aData, size_t aSize) {
@@ -378,7 +378,8 @@ void TStreamCheck::Finish() {
     if (FParser == nullptr && FParseError.isEmpty()) {
         // No byte at all: the parser's own word for it (a push parser would speak of extra
         // content instead).
-        FParseError = QStringLiteral("Строка 1: Document is empty");
+        FParseError = ParseErrorSentence(XML_ERR_DOCUMENT_EMPTY, 1,
+                                         QStringLiteral("Document is empty"), true);
         FFinished = true;
         return;
     }

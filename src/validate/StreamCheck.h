@@ -48,8 +48,8 @@ public:
     // aUpToRoot: stop once the root element has been read (for RootNamespace).
     bool FeedFile(const QString& aPath, QString* aError, bool aUpToRoot = false);
 
-    // The first error that makes the text not well-formed XML ("Строка N: " and libxml2's
-    // text); empty when there is none.
+    // The first error that makes the text not well-formed XML (ParseErrorSentence: "Строка N: ",
+    // the Russian sentence, libxml2's text); empty when there is none.
     const QString& ParseError() const { return FParseError; }
     // The schema errors in document order, at most kMaxKept of them.
     const std::vector<TCheckProblem>& SchemaErrors() const { return FSchemaErrors; }

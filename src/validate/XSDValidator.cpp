@@ -18,23 +18,120 @@ namespace {
 // kept so that errors in long books point at the right line.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_BIG_LINES;
 
-// Keeps the first error libxml2 reports; warnings do not make a document fail.
+// Keeps the first error libxml2 reports; warnings do not make a document fail. A parser's
+// errors are told in Russian; a schema's are kept as libxml2 words them.
 struct TErrorSink {
     QString Text;
 
-    void Record(const xmlError* err) {
+    void Record(const xmlError* err, bool aParser = false, bool aBeforeRoot = false) {
         if (err == nullptr || !Text.isEmpty() || err->level < XML_ERR_ERROR) return;
         const QString message =
             QString::fromUtf8(err->message != nullptr ? err->message : "").trimmed();
         const long line = err->line;
-        Text = line > 0 ? QStringLiteral("Строка %1: %2").arg(line).arg(message) : message;
+        if (aParser)
+            Text = ParseErrorSentence(err->code, line, message, aBeforeRoot);
+        else
+            Text = line > 0 ? QStringLiteral("Строка %1: %2").arg(line).arg(message) : message;
     }
 };
 
 void OnParserError(void* ctx, xmlErrorPtr err) {
     // The parser hands over its own context; the sink hangs on its private pointer.
     auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    if (ctxt != nullptr) static_cast<TErrorSink*>(ctxt->_private)->Record(err);
+    if (ctxt != nullptr)
+        static_cast<TErrorSink*>(ctxt->_private)
+            ->Record(err, true, ctxt->myDoc == nullptr || ctxt->myDoc->children == nullptr);
+}
+
+// The Russian sentence of each well-formedness error a book file may meet; others get the
+// general one.
+QString ParseErrorReason(int aCode) {
+    switch (aCode) {
+        case XML_ERR_DOCUMENT_EMPTY:
+        case XML_ERR_DOCUMENT_START:
+            return QStringLiteral("в файле нет ни одного элемента XML");
+        case XML_ERR_DOCUMENT_END:
+        case XML_ERR_EXTRA_CONTENT:
+            return QStringLiteral(
+                "после закрытия корневого элемента в файле есть еще текст или "
+                "элементы");
+        case XML_ERR_TAG_NAME_MISMATCH:
+            return QStringLiteral("закрывающий тег не совпадает с открытым элементом");
+        case XML_ERR_TAG_NOT_FINISHED:
+        case XML_ERR_NOT_WELL_BALANCED:
+            return QStringLiteral("файл обрывается: не хватает закрывающих тегов");
+        case XML_ERR_LTSLASH_REQUIRED:
+        case XML_ERR_GT_REQUIRED:
+            return QStringLiteral(
+                "тег записан неверно: нет знака \">\" в его конце, или "
+                "значение атрибута не заключено в кавычки");
+        case XML_ERR_LT_REQUIRED:
+        case XML_ERR_NAME_REQUIRED:
+            return QStringLiteral(
+                "после знака \"<\" или \"&\" нет имени (в тексте эти знаки "
+                "записываются как &lt; и &amp;)");
+        case XML_ERR_LT_IN_ATTRIBUTE:
+            return QStringLiteral(
+                "в значении атрибута стоит знак \"<\" (он записывается как "
+                "&lt;)");
+        case XML_ERR_ATTRIBUTE_NOT_STARTED:
+        case XML_ERR_ATTRIBUTE_WITHOUT_VALUE:
+        case XML_ERR_EQUAL_REQUIRED:
+            return QStringLiteral("у атрибута нет значения в кавычках");
+        case XML_ERR_ATTRIBUTE_NOT_FINISHED:
+        case XML_ERR_STRING_NOT_CLOSED:
+        case XML_ERR_STRING_NOT_STARTED:
+            return QStringLiteral("значение атрибута не закрыто кавычкой");
+        case XML_ERR_ATTRIBUTE_REDEFINED:
+        case XML_NS_ERR_ATTRIBUTE_REDEFINED:
+            return QStringLiteral("атрибут указан в элементе дважды");
+        case XML_ERR_SPACE_REQUIRED:
+            return QStringLiteral("между атрибутами нет пробела");
+        case XML_ERR_ENTITYREF_SEMICOL_MISSING:
+        case XML_ERR_UNDECLARED_ENTITY:
+        case XML_WAR_UNDECLARED_ENTITY:
+        case XML_ERR_NAME_TOO_LONG:
+            return QStringLiteral(
+                "знак \"&\" не начинает известную ссылку (сам знак "
+                "записывается как &amp;)");
+        case XML_ERR_INVALID_CHAR:
+        case XML_ERR_INVALID_CHARREF:
+        case XML_ERR_INVALID_DEC_CHARREF:
+        case XML_ERR_INVALID_HEX_CHARREF:
+            return QStringLiteral("в файле есть недопустимый в XML символ");
+        case XML_ERR_INVALID_ENCODING:
+            return QStringLiteral("байты файла не соответствуют его кодировке");
+        case XML_ERR_UNKNOWN_ENCODING:
+        case XML_ERR_UNSUPPORTED_ENCODING:
+            return QStringLiteral("кодировка, указанная в заголовке файла, не поддерживается");
+        case XML_ERR_XMLDECL_NOT_FINISHED:
+        case XML_ERR_XMLDECL_NOT_STARTED:
+        case XML_ERR_VERSION_MISSING:
+        case XML_ERR_RESERVED_XML_NAME:
+            return QStringLiteral(
+                "заголовок <?xml ...?> записан неверно или стоит не в начале "
+                "файла");
+        case XML_ERR_COMMENT_NOT_FINISHED:
+        case XML_ERR_HYPHEN_IN_COMMENT:
+            return QStringLiteral("комментарий не закрыт или содержит \"--\"");
+        case XML_ERR_CDATA_NOT_FINISHED:
+        case XML_ERR_MISPLACED_CDATA_END:
+            return QStringLiteral("раздел CDATA записан неверно");
+        case XML_ERR_PI_NOT_FINISHED:
+        case XML_ERR_PI_NOT_STARTED:
+            return QStringLiteral("инструкция обработки <?...?> записана неверно");
+        case XML_NS_ERR_UNDEFINED_NAMESPACE:
+        case XML_NS_ERR_QNAME:
+            return QStringLiteral("префикс пространства имен не объявлен");
+        case XML_ERR_ENTITY_LOOP:
+        case XML_ERR_ENTITY_BOUNDARY:
+        case XML_ERR_ENTITY_PE_INTERNAL:
+            return QStringLiteral("ссылки на сущности в файле запутаны или зациклены");
+        case XML_ERR_NO_MEMORY:
+            return QStringLiteral("файл слишком велик или сложен для проверки");
+        default:
+            return QStringLiteral("файл не является правильно построенным документом XML");
+    }
 }
 
 void OnSchemaError(void* ctx, xmlErrorPtr err) { static_cast<TErrorSink*>(ctx)->Record(err); }
@@ -104,6 +201,27 @@ QString RootNamespace(const xmlDoc* doc) {
 }
 
 }  // namespace
+
+QString ParseErrorSentence(int aCode, long aLine, const QString& aLibxmlText, bool aBeforeRoot,
+                           bool aRootOpen) {
+    QString sentence;
+    // A document cut short inside its root is "extra content" to libxml2's push parser.
+    if (aCode == XML_ERR_DOCUMENT_END && aRootOpen) aCode = XML_ERR_TAG_NOT_FINISHED;
+    // Bytes that never began an element (plain text, a binary file) are no XML at all.
+    const bool notXml =
+        aCode == XML_ERR_DOCUMENT_EMPTY ||
+        (aBeforeRoot && (aCode == XML_ERR_DOCUMENT_START || aCode == XML_ERR_INVALID_CHAR ||
+                         aCode == XML_ERR_INVALID_ENCODING));
+    if (notXml)
+        sentence = QStringLiteral("Файл не является документом XML: ") +
+                   (aCode == XML_ERR_DOCUMENT_EMPTY || aCode == XML_ERR_DOCUMENT_START
+                        ? QStringLiteral("в нем нет ни одного элемента XML")
+                        : QStringLiteral("в нем есть байты, которых не бывает в тексте XML"));
+    else
+        sentence = QStringLiteral("Документ XML построен неверно: ") + ParseErrorReason(aCode);
+    if (!aLibxmlText.isEmpty()) sentence += QStringLiteral(" (") + aLibxmlText + QLatin1Char(')');
+    return aLine > 0 ? QStringLiteral("Строка %1: %2").arg(aLine).arg(sentence) : sentence;
+}
 
 TXSDValidator::TXSDValidator() = default;
 

@@ -7,6 +7,13 @@
 
 namespace orv {
 
+// A well-formedness error told in Russian: "Строка {aLine}: " (when the line is known), a
+// sentence for libxml2's error code aCode (xmlParserErrors) and libxml2's own text in
+// parentheses. aBeforeRoot: no element had begun yet, so a file without any markup is said to
+// be no XML document at all. aRootOpen: the root element had begun and not ended.
+QString ParseErrorSentence(int aCode, long aLine, const QString& aLibxmlText, bool aBeforeRoot,
+                           bool aRootOpen = false);
+
 // Validates one XML document against XSD schemas, over libxml2.
 //
 // Schemas are kept in a cache keyed by their target namespace (empty for schemas without one);
@@ -16,8 +23,9 @@ namespace orv {
 // The document under check is untrusted: it is parsed without network access, without loading
 // external entities or DTDs, and within libxml2's default size limits.
 //
-// Every operation answers true or false; a false result leaves the reason in Error(): libxml2's
-// own text of the first error it reported, prefixed with its line number.
+// Every operation answers true or false; a false result leaves the reason in Error(): for a
+// document that is not well-formed its Russian sentence (ParseErrorSentence), otherwise
+// libxml2's own text of the first error it reported, prefixed with its line number.
 //
 // A document given as a file is read as a stream each time (well-formedness when it is given,
 // the schema when it is validated), so a file of any size costs little memory; a document

@@ -111,8 +111,9 @@ TEST_F(CheckCommandTest, VerdictLines) {
         {"named by nothing, checked as the selected kind", a, unnamed, QStringLiteral("x.xml"),
          QStringLiteral("Строка 3: "), true},
         {"not well-formed", a, broken, QString(),
-         QStringLiteral("Строка 11: Opening and ending tag mismatch: СвПрод line 9 and "
-                        "СвПродавец"),
+         QStringLiteral("Строка 11: Документ XML построен неверно: закрывающий тег не "
+                        "совпадает с открытым элементом (Opening and ending tag mismatch: "
+                        "СвПрод line 9 and СвПродавец)"),
          false},
         {"beyond the schema", p, renamedCorr, QStringLiteral("renamed.xml"),
          QStringLiteral("Файл: ИдФайл \"%1\" не совпадает с именем файла \"renamed\"; "

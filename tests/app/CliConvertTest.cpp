@@ -225,6 +225,24 @@ TEST(CliConvert, DataErrorsWriteNothingUnlessForced) {
         EXPECT_TRUE(refused.Out.isEmpty());
     }
     EXPECT_EQ(kit.Files().size(), 1);
+
+    // So is a total tax of the purchase book that the additional sheet's total cannot take.
+    for (const char* bad : {"abc", "", "1 000", "12,345"}) {
+        const CliRun refused = RunCli(
+            kit.Convert({"--mri", "1", "--ifns", "2", "--kind", "additional", "--total-tax", bad}));
+        EXPECT_EQ(refused.Exit, 2) << bad;
+        EXPECT_TRUE(refused.Err.contains(QStringLiteral("--total-tax needs a number such as "
+                                                        "12345.67 (no spaces, at most two "
+                                                        "decimals), not '%1'")
+                                             .arg(bad)))
+            << refused.Err.toStdString();
+        EXPECT_TRUE(refused.Out.isEmpty());
+    }
+    EXPECT_EQ(kit.Files().size(), 1);
+    const CliRun typed = RunCli(kit.Convert(
+        {"--mri", "1", "--ifns", "2", "--kind", "additional", "--total-tax", "1000,5", "--force"}));
+    EXPECT_EQ(typed.Exit, 0) << typed.Out.toStdString();
+    EXPECT_EQ(kit.Files().size(), 2);
 }
 
 // A book of the 2026 form: column 7а between 7 and 8. Its value is an error of its line and
@@ -324,6 +342,50 @@ TEST(CliConvert, OdsBookGivesTheXmlOfItsXlsxTwin) {
     }
     EXPECT_GT(xml[0].count("<\xCA\xED\xCF\xEE\xEA\xD1\xF2\xF0"), 10);  // <КнПокСтр, per line
     EXPECT_EQ(xml[0], xml[1]);
+}
+
+// A book of the other party layout gets one line naming the option to give, right after the
+// reader's lines; a book of the chosen layout none.
+TEST(CliConvert, BookOfTheOtherLayoutIsNamedOnce) {
+    QTemporaryDir dir;
+    const QString hint1C = QString::fromUtf8(
+        "Похоже, книга записана в формате 1С (номер и дата документа в соседних ячейках, ИНН/КПП "
+        "в одной ячейке через \"/\"), а читается в общем формате: укажите --layout 1c.");
+    const QString hintGeneral = QString::fromUtf8(
+        "Похоже, книга записана в общем формате (номер и дата документа в одной ячейке, ИНН и КПП "
+        "в соседних столбцах), а читается в формате 1С: укажите --layout separate.");
+    const struct {
+        const char* Book;
+        const char* Layout;
+        QString Hint;  // empty: none
+    } cases[] = {
+        {"purchase-book-1c.xls", "separate", hint1C}, {"purchase-book.xls", "1c", hintGeneral},
+        {"purchase-book.xlsx", "1c", hintGeneral},    {"purchase-book-1c.xls", "1c", QString()},
+        {"purchase-book.xls", "separate", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Book) + " " + c.Layout);
+        const CliRun r = RunCli(
+            {"convert", "--inn", "7799000005", "--kpp", "779901001", "--mri", "7700", "--ifns",
+             "7701", "--layout", c.Layout,
+             QStringLiteral(ORVENDA_FIXTURES_DIR "/../../examples/") + QString::fromLatin1(c.Book),
+             dir.path()});
+        const QStringList lines = r.OutLines();
+        const QStringList hints = lines.filter(QString::fromUtf8("Похоже, книга записана"));
+        if (c.Hint.isEmpty()) {
+            EXPECT_EQ(r.Exit, 0) << r.Out.toStdString();
+            EXPECT_TRUE(hints.isEmpty()) << hints.join("\n").toStdString();
+            continue;
+        }
+        EXPECT_EQ(r.Exit, 1);
+        EXPECT_EQ(hints, QStringList{c.Hint});
+        // It stands before the first problem of a line.
+        const qsizetype at = lines.indexOf(c.Hint);
+        ASSERT_GE(at, 0);
+        ASSERT_LT(at + 1, lines.size());
+        EXPECT_TRUE(lines[at + 1].startsWith(QString::fromUtf8("№1: ")))
+            << lines[at + 1].toStdString();
+    }
 }
 
 TEST(CliRead, PrintsOneEscapedLinePerBookLine) {

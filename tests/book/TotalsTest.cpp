@@ -1,5 +1,6 @@
 // The total tax and the total attributes of the book element.
 #include "BookFixture.h"
+#include "book/TypedTotal.h"
 
 namespace orv {
 namespace {
@@ -13,20 +14,19 @@ TEST_F(TotalsTest, TotalTaxText) {
         QStringList Values;
         const char* Total;
         std::vector<const char*> Log;
-        int Warnings;
     } cases[] = {
-        {0, "0", {"100,10", "200.20"}, "300.3", {}, 0},
-        {0, "0", {"0,125"}, "0.12", {}, 0},  // a tie goes to the even neighbour
-        {0, "0", {"0,375"}, "0.38", {}, 0},
-        {0, "0", {}, "0", {}, 0},
-        {0, "junk", {" 1 000,50 ", "", "1\u00A0000"}, "2000.5", {}, 0},
-        {0, "0", {"-5,5", "1,25"}, "-4.25", {}, 0},
-        {0, "0", {"abc", "5", "1,2,3"}, "5", {}, 2},
-        {1, "1000", {"10", "20"}, "1030", {}, 0},
-        {1, " 1 000,50 ", {"10"}, "1010.5", {}, 0},
-        {1, "1000.5", {}, "1000.5", {}, 0},
-        {1, "1 000 000", {"10"}, "10", {"Не могу добавить \"1 000 000\"."}, 0},
-        {1, "", {"7"}, "7", {"Не могу добавить \"\"."}, 0},
+        {0, "0", {"100,10", "200.20"}, "300.3", {}},
+        {0, "0", {"0,125"}, "0.12", {}},  // a tie goes to the even neighbour
+        {0, "0", {"0,375"}, "0.38", {}},
+        {0, "0", {}, "0", {}},
+        {0, "junk", {" 1 000,50 ", "", "1\u00A0000"}, "2000.5", {}},
+        {0, "0", {"-5,5", "1,25"}, "-4.25", {}},
+        {0, "0", {"abc", "5", "1,2,3"}, "5", {}},  // left out, said by the lines
+        {1, "1000", {"10", "20"}, "1030", {}},
+        {1, " 1 000,50 ", {"10"}, "1010.5", {}},
+        {1, "1000.5", {}, "1000.5", {}},
+        {1, "1 000 000", {"10"}, "10", {"Не могу добавить \"1 000 000\"."}},
+        {1, "", {"7"}, "7", {"Не могу добавить \"\"."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Typed + std::string(" ") + c.Values.join(U("|")).toStdString());
@@ -38,12 +38,61 @@ TEST_F(TotalsTest, TotalTaxText) {
         for (const char* l : c.Log) expected << U(l);
         EXPECT_EQ(Log.Lines(), expected);
         EXPECT_EQ(Book->ErrCount(), int(c.Log.size()));
-        EXPECT_EQ(Prompts.Warnings.size(), c.Warnings);
+        EXPECT_TRUE(Prompts.Warnings.isEmpty());
     }
-    // The warning box: a line break and the parser's complaint.
-    Make();
-    Book->CalcTotalTax({U("abc")}, U("0"));
-    EXPECT_EQ(Prompts.Warnings, QStringList{U("\n\"abc\" не является правильным числом")});
+}
+
+// A tax text that is no number opens no box: a line with a number had it said by its own
+// check; one without (its checks never ran) is named once, by its place and the column.
+TEST_F(TotalsTest, TaxTextsThatAreNoNumbersAreSaidOnlyWhereTheLineDidNot) {
+    BookProblems problems;
+    Book = std::make_unique<TXMLSalesBook>(
+        Path(), 0, false, 0, BookContext{Settings, Log, Prompts, Regional, Divider, &problems});
+    const TextList numbers(QStringList{U("1"), U(""), U("3"), U(" ")});
+    EXPECT_EQ(Book->CalcTotalTax(TextList(QStringList{U("-"), U("без НДС"), U("5"), U("7")}),
+                                 U("0"), &numbers),
+              U("12"));
+    EXPECT_EQ(Log.Lines(), QStringList{U("Строка книги 2 (без номера), графа 15: \"без НДС\" не "
+                                         "является числом и не вошло в итоговую сумму НДС.")});
+    EXPECT_EQ(Book->ErrCount(), 1);
+    ASSERT_EQ(problems.Items.size(), 1u);
+    EXPECT_EQ(problems.Items[0].Line, 1);
+    EXPECT_EQ(problems.Items[0].Columns, std::vector<int>{15});
+    EXPECT_TRUE(Prompts.Warnings.isEmpty());
+}
+
+// The typed total is refused before the book is read exactly when the totals would say it: the
+// sum cannot add it, or its attribute cannot be written.
+TEST_F(TotalsTest, TypedTotalAcceptedWhereTheTotalsTakeIt) {
+    const struct {
+        const char* Typed;
+        bool Accepted;
+    } cases[] = {
+        {"0", true},
+        {"1000", true},
+        {" 1000,50 ", true},
+        {"1000.5", true},
+        {"-12,3", true},
+        {"", false},
+        {"abc", false},
+        {"1 000", false},
+        {"1 000 000", false},
+        {"1,2,3", false},
+        {"12,345", false},
+        {"1e3", false},
+        {"1.5.", false},
+        {"99999999999999999,99", true},
+        {"999999999999999999", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        EXPECT_EQ(TypedTotalTaxAccepted(U(c.Typed), Regional.DecimalSeparator), c.Accepted);
+        Log.Clear();
+        Make(0, false, 1);
+        Book->WriteSummary(Book->CalcTotalTax(TextList(QStringList{U("0")}), U(c.Typed)),
+                           U(c.Typed), 1);
+        EXPECT_EQ(Log.Lines().isEmpty(), c.Accepted) << Log.Lines().join(U("\n")).toStdString();
+    }
 }
 
 TEST_F(TotalsTest, ExactAtAnySize) {

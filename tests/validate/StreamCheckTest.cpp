@@ -95,22 +95,69 @@ TEST(StreamCheck, ProblemsNameTheirBookLine) {
     EXPECT_EQ(Problems(CleanBook(BookKind::PurchaseBook), 5, true), QStringList());
 }
 
-TEST(StreamCheck, BrokenAndEmptyDocuments) {
+// Every well-formedness error is told in Russian with the file's line, libxml2's text after it
+// in parentheses; bytes that never began an element are said to be no XML at all.
+TEST(StreamCheck, BrokenAndEmptyDocumentsInRussian) {
     const struct {
         const char* Xml;
-        const char* Error;
+        const char* Sentence;  // what the error begins with
+        const char* Libxml;    // libxml2's text, in parentheses after it
     } cases[] = {
-        {"", "Document is empty"},
-        {"<a>", "Строка 1: "},
-        {"<a></b>", "Строка 1: Opening and ending tag mismatch"},
-        {"<a>\n\x01</a>", "Строка 2: "},
+        {"", "Строка 1: Файл не является документом XML: в нем нет ни одного элемента XML (",
+         "Document is empty"},
+        {"Просто текст, а не XML.\n",
+         "Строка 1: Файл не является документом XML: в нем нет ни одного элемента XML (", ""},
+        {"PK\x03\x04\x14\x00\x06\x00",  // a workbook named .xml
+         "Строка 1: Файл не является документом XML: в нем нет ни одного элемента XML (", ""},
+        {"<a>\n<b>",
+         "Строка 2: Документ XML построен неверно: файл обрывается: не хватает "
+         "закрывающих тегов (",
+         ""},
+        {"<a>x</a",
+         "Строка 1: Документ XML построен неверно: тег записан неверно: нет знака "
+         "\">\" в его конце, или значение атрибута не заключено в кавычки (",
+         "expected '>'"},
+        {"<a>\n<b></c></a>",
+         "Строка 2: Документ XML построен неверно: закрывающий тег не "
+         "совпадает с открытым элементом (",
+         "Opening and ending tag mismatch: b line 2 and c"},
+        {"<a/>\n<b/>",
+         "Строка 2: Документ XML построен неверно: после закрытия корневого "
+         "элемента в файле есть еще текст или элементы (",
+         "Extra content at the end of the document"},
+        {"<a x=\"1\" x=\"2\"/>",
+         "Строка 1: Документ XML построен неверно: атрибут указан в элементе дважды (",
+         "Attribute x redefined"},
+        {"<a x=\"1/>", "Строка 1: Документ XML построен неверно: тег записан неверно: ",
+         "Couldn't find end of Start Tag a"},
+        {"<a>Рога & копыта</a>",
+         "Строка 1: Документ XML построен неверно: после знака \"<\" или \"&\" нет имени (", ""},
+        {"<a>&zz;</a>",
+         "Строка 1: Документ XML построен неверно: знак \"&\" не начинает известную ссылку (",
+         "Entity 'zz' not defined"},
+        {"<a><!-- x </a>",
+         "Строка 1: Документ XML построен неверно: комментарий не закрыт или содержит \"--\" (",
+         ""},
+        {"<a>\n\x01</a>",
+         "Строка 2: Документ XML построен неверно: в файле есть недопустимый в XML символ (", ""},
+        {"<x:a/>",
+         "Строка 1: Документ XML построен неверно: префикс пространства имен не "
+         "объявлен (",
+         "Namespace prefix x on a is not defined"},
+        {"<?xml version=\"1.0\" encoding=\"koi9\"?><a/>",
+         "Строка 1: Документ XML построен неверно: кодировка, указанная в заголовке файла, не "
+         "поддерживается (",
+         ""},
     };
     for (const auto& c : cases) {
         TStreamCheck check(nullptr, QString());
         check.Feed(c.Xml, std::strlen(c.Xml));
         check.Finish();
-        EXPECT_TRUE(check.ParseError().contains(QString::fromUtf8(c.Error)))
-            << c.Xml << ": " << check.ParseError().toStdString();
+        const QString error = check.ParseError();
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.Sentence)))
+            << c.Xml << ": " << error.toStdString();
+        EXPECT_TRUE(error.endsWith(QLatin1Char(')'))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.Libxml))) << error.toStdString();
         EXPECT_FALSE(check.Valid());
     }
 }

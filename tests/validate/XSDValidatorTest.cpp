@@ -64,8 +64,10 @@ TEST(XSDValidator, NotWellFormedGivesTheParseReasonAndNoDocument) {
     TXSDValidator v;
     ASSERT_TRUE(v.AddXsd(kRootSchema));
     EXPECT_FALSE(v.ParseXml(QStringLiteral("<Корень>\n<Элемент Код=\"01\">\n</Корень>")));
-    EXPECT_EQ(v.Error(), QStringLiteral("Строка 3: Opening and ending tag mismatch: Элемент "
-                                        "line 2 and Корень"));
+    EXPECT_EQ(v.Error(),
+              QStringLiteral("Строка 3: Документ XML построен неверно: закрывающий тег не "
+                             "совпадает с открытым элементом (Opening and ending tag mismatch: "
+                             "Элемент line 2 and Корень)"));
     EXPECT_EQ(v.XmlDoc(), nullptr);
     EXPECT_FALSE(v.Valid());
     EXPECT_EQ(v.Error(), QStringLiteral("Документ XML не загружен"));

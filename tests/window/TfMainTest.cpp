@@ -308,6 +308,42 @@ TEST_F(WindowTest, CorrectionNumberIsCheckedBeforeTheBookIsRead) {
     EXPECT_EQ(OutputFiles().size(), 1);
 }
 
+TEST_F(WindowTest, AdditionalSheetTotalIsCheckedBeforeTheBookIsRead) {
+    auto w = NewWindow();
+    FillValidInputs(*w);
+    int opens = 0;
+    w->SetSheetOpener([&](const QString& path, bool automation, const RegionalSettings& rs) {
+        ++opens;
+        return OpenBook({CleanLine(1)})(path, automation, rs);
+    });
+    QLineEdit* total = Edit(*w, "e1");
+    total->setText("abc");
+    // The purchase book does not use it.
+    ClickConvert(*w);
+    EXPECT_TRUE(Prompts.Shown.isEmpty()) << Prompts.Shown.join("\n").toStdString();
+    EXPECT_EQ(opens, 1);
+
+    Child<QComboBox>(*w, "cbDataType")->setCurrentIndex(1);
+    w->Log().Append("earlier run");
+    ClickConvert(*w);
+    EXPECT_EQ(Prompts.Shown,
+              QStringList{QString::fromUtf8(
+                  "Information: Итоговая сумма налога по книге покупок \"abc\" указана неверно: "
+                  "она должна быть числом, не более двух знаков после запятой, без пробелов "
+                  "(например, 12345,67)!")});
+    EXPECT_EQ(opens, 1);
+    EXPECT_TRUE(w->Log().Lines().isEmpty());
+    EXPECT_EQ(w->CurrentPage(), WindowPage::pgAdditional);
+    EXPECT_TRUE(total->hasFocus());
+
+    Prompts.Shown.clear();
+    total->setText(" 1000,50 ");
+    ClickConvert(*w);
+    EXPECT_TRUE(Prompts.Shown.isEmpty()) << Prompts.Shown.join("\n").toStdString();
+    EXPECT_EQ(opens, 2);
+    EXPECT_EQ(OutputFiles().size(), 2) << w->Log().Lines().join("\n").toStdString();
+}
+
 // The window grows with the screen: it can be made larger and maximized, its pages and log
 // follow, and its size is kept with the other settings (the normal size when maximized).
 TEST_F(WindowTest, WindowSizeIsKeptWithTheOtherSettings) {
@@ -477,6 +513,62 @@ TEST_F(WindowTest, CleanRunOfARealWorkbookThroughTheWindow) {
     EXPECT_EQ(w->Log().Lines(),
               (QStringList{QString::fromUtf8("Файл XML: '%1'.").arg(path),
                            QString::fromUtf8("Проверка завершена: ошибок нет!")}));
+}
+
+// A "-" or "без НДС" in column 15 is said once, by the line's own check; the total opens no
+// box for it, whether the run ends, stops at the error limit, is forced or writes no lines.
+TEST_F(WindowTest, NoBoxForTaxCellsThatAreNoNumbers) {
+    auto w = NewWindow();
+    FillValidInputs(*w);
+    std::vector<QStringList> lines;
+    auto setBook = [&](int count) {
+        lines.clear();
+        for (int i = 1; i <= count; ++i) {
+            QStringList l = CleanLine(i);
+            l[14] = i % 2 ? QStringLiteral("-") : QString::fromUtf8("без НДС");
+            lines.push_back(l);
+        }
+        w->SetSheetOpener(OpenBook(lines));
+    };
+    auto linesWith = [&](const char* text) {
+        return w->Log().Lines().filter(QString::fromUtf8(text)).size();
+    };
+    const char* taxLine = "Не указана (или неверно указана) сумма НДС!";
+
+    setBook(65);
+    ClickConvert(*w);
+    EXPECT_TRUE(Prompts.Shown.isEmpty()) << Prompts.Shown.join("\n").toStdString();
+    EXPECT_EQ(linesWith(taxLine), 65);
+    EXPECT_EQ(linesWith("№65: Не указана"), 1);
+    EXPECT_EQ(linesWith("№66"), 0);
+    EXPECT_EQ(w->Log().Lines().last(), kDone);
+    EXPECT_TRUE(OutputFiles().isEmpty());
+
+    // Stopped at the error limit: the lines after the stop are not named by the total either.
+    setBook(400);
+    ClickConvert(*w);
+    EXPECT_TRUE(Prompts.Shown.isEmpty()) << Prompts.Shown.join("\n").toStdString();
+    EXPECT_EQ(linesWith("Достигнуто максимально допустимое"), 1);
+    EXPECT_LT(linesWith(taxLine), 400);
+    EXPECT_EQ(linesWith("№400"), 0);
+
+    // Forced: every line is checked (each tax cell said by its line), the file is written,
+    // still no box.
+    ClickConvert(*w, Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_TRUE(Prompts.Shown.isEmpty()) << Prompts.Shown.join("\n").toStdString();
+    EXPECT_GE(linesWith("№400: "), 1);
+    EXPECT_GE(linesWith("НДС"), 400);
+    EXPECT_EQ(linesWith("итоговую сумму"), 0);
+    EXPECT_EQ(OutputFiles().size(), 1);
+
+    // The data sent earlier are current: no lines are written, nothing is said of them.
+    Edit(*w, "eCorrNo")->setText("1");
+    Check(*w, "cbLastActual")->setChecked(true);
+    ClickConvert(*w);
+    EXPECT_TRUE(Prompts.Shown.isEmpty()) << Prompts.Shown.join("\n").toStdString();
+    EXPECT_EQ(linesWith(taxLine), 0);
+    EXPECT_EQ(linesWith("НДС"), 0) << w->Log().Lines().join("\n").toStdString();
+    EXPECT_EQ(OutputFiles().size(), 2);
 }
 
 TEST_F(WindowTest, ForcedOnlyByShiftAloneAtTheClickThatStartsTheRun) {

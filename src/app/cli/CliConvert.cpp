@@ -66,6 +66,10 @@ int CliConvert(const QStringList& args) {
     BookProblems problems;
     ConvertContext context{o.Settings, table, log, prompts, bar, regional};
     if (!o.ReportPath.isEmpty()) context.Problems = &problems;
+    context.LayoutChoice = [](PartyIdLayout aLayout) {
+        return aLayout == PartyIdLayout::Combined1C ? QStringLiteral("укажите --layout 1c")
+                                                    : QStringLiteral("укажите --layout separate");
+    };
     ConvertCommand command(context);
     ConvertResult r = command.Execute(o.Forced);
     if (r.Format.isEmpty()) r.Format = VersionText(o.Settings.Format);

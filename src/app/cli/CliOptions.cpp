@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include "book/TypedTotal.h"
+#include "common/RegionalSettings.h"
 #include "format/BookFormat.h"
 
 namespace orv::cli {
@@ -93,8 +95,19 @@ const OptionEntry kOptions[] = {
      &ConversionSettings::NumberDateDivider, nullptr},
     {"--currency-with-name", nullptr, nullptr, ccConvert, true, nullptr, nullptr,
      [](const QString&, Options& o, QString*) { return o.Settings.CurrencyCodeWithName = true; }},
-    {"--total-tax", "TEXT", "(\"0\")", ccConvert, false, nullptr,
-     &ConversionSettings::AdditionalSheetTotalTax, nullptr},
+    {"--total-tax", "TEXT", "(\"0\")", ccConvert, false, nullptr, nullptr,
+     [](const QString& v, Options& o, QString* problem) {
+         // Refused here, as the window refuses it before reading the book.
+         if (!TypedTotalTaxAccepted(v, RegionalSettings::Russian().DecimalSeparator)) {
+             *problem = QStringLiteral(
+                            "--total-tax needs a number such as 12345.67 (no spaces, "
+                            "at most two decimals), not '%1'")
+                            .arg(v);
+             return false;
+         }
+         o.Settings.AdditionalSheetTotalTax = v;
+         return true;
+     }},
     {"--force", nullptr, nullptr, ccConvert, false, nullptr, nullptr,
      [](const QString&, Options& o, QString*) { return o.Forced = true; }},
     {"--report", "FILE.json|-", nullptr, ccConvert, true, nullptr, nullptr,

@@ -45,6 +45,7 @@
 #include "app/window/CorrectionNumber.h"
 #include "app/window/FolderOpener.h"
 #include "app/window/LinkLabel.h"
+#include "book/TypedTotal.h"
 #include "common/Trim.h"
 
 namespace orv {
@@ -685,6 +686,7 @@ void TfMain::aConvertFromExcelExecute() {
         FLogShowsRun = true;
         FProgress->Finish(BarState::bsIdle);
         if (!CorrectionNumberAccepted()) return;
+        if (!TotalTaxAccepted()) return;
         const ConversionSettings settings = Settings();
         const RegionalSettings regional = RegionalSettings::Russian();
         // Opening a large workbook takes a while and the native reader does not count what it
@@ -758,6 +760,23 @@ bool TfMain::CorrectionNumberAccepted() {
     ShowPage(WindowPage::pgMain);
     eCorrNo->setFocus(Qt::OtherFocusReason);
     eCorrNo->selectAll();
+    return false;
+}
+
+bool TfMain::TotalTaxAccepted() {
+    // Only the additional sheet adds and writes it; a text the total cannot take would
+    // otherwise be blamed on the book's last line after the whole book was read.
+    if (Settings().Kind != BookKind::AdditionalSheet ||
+        TypedTotalTaxAccepted(e1->text(), RegionalSettings::Russian().DecimalSeparator))
+        return true;
+    FLog->Clear();
+    FPrompts->Information(U("Итоговая сумма налога по книге покупок \"%1\" указана неверно: она "
+                            "должна быть числом, не более двух знаков после запятой, без "
+                            "пробелов (например, 12345,67)!")
+                              .arg(e1->text()));
+    ShowPage(WindowPage::pgAdditional);
+    e1->setFocus(Qt::OtherFocusReason);
+    e1->selectAll();
     return false;
 }
 

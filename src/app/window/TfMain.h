@@ -119,6 +119,9 @@ private:
     // Refuses a correction number that is no integer: its box names the field, which gets the
     // focus. True when the number is fine.
     bool CorrectionNumberAccepted();
+    // The additional sheet's typed total tax, checked before the book is read: false (a box
+    // naming the field, the focus on it) when the total could not take it.
+    bool TotalTaxAccepted();
     // Leaves the bar in the state of the run's outcome.
     void ShowOutcomeOnBar(const ConvertResult& result, bool forced);
     // Says that no program opened the folder, and shows its path.

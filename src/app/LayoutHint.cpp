@@ -1,0 +1,66 @@
+// A book read in one party layout that was written in the other fails on nearly every line
+// with messages that do not name the cause; one line of the log names it and the setting.
+#include "app/LayoutHint.h"
+
+#include "book/FieldChecks.h"
+#include "common/Trim.h"
+
+namespace orv {
+
+QString WindowLayoutChoice(PartyIdLayout aLayout) {
+    return aLayout == PartyIdLayout::Combined1C
+               ? QString::fromUtf8("выберите в \"Формат данных\" вариант \"1С: ИНН/КПП\"")
+               : QString::fromUtf8("выберите в \"Формат данных\" вариант \"Общий\"");
+}
+
+PartyIdLayout LayoutTheBookLooksLike(const ColumnTable& aTable,
+                                     const ConversionSettings& aSettings) {
+    const PartyIdLayout chosen = aSettings.Layout;
+    const bool oneC = chosen == PartyIdLayout::Combined1C;
+    const PartyIdLayout other = oneC ? PartyIdLayout::SeparateColumns : PartyIdLayout::Combined1C;
+    // The divider of the chosen layout, and the one the other layout would split at.
+    const QString chosenDivider = divider(aSettings, UsesAutomation(aSettings));
+    ConversionSettings otherSettings = aSettings;
+    otherSettings.Layout = other;
+    const QString otherDivider = divider(otherSettings, UsesAutomation(otherSettings));
+    if (chosenDivider.compare(otherDivider, Qt::CaseInsensitive) == 0) return chosen;
+
+    const TextList& invoices = aTable[2].StrValues;
+    int fits = 0, misfits = 0;
+    QString cell;
+    for (qsizetype i = 0; i < invoices.size(); ++i) {
+        invoices.copyTo(i, cell);
+        if (cell.contains(chosenDivider, Qt::CaseInsensitive))
+            ++fits;
+        else if (cell.contains(otherDivider, Qt::CaseInsensitive))
+            ++misfits;
+    }
+    if (fits + misfits > 0) return misfits > fits ? other : chosen;
+
+    // No line tells: the 1C layout's header spans the invoice's number and date, the general
+    // one's a party's INN and KPP.
+    const bool invoiceSpans = aTable[2].Columns.size() > 1;
+    const bool sellerSpans = aTable[9].Columns.size() > 1;
+    if (invoiceSpans == sellerSpans) return chosen;
+    const bool headerLooks1C = invoiceSpans;
+    return headerLooks1C != oneC ? other : chosen;
+}
+
+QString LayoutHint(const ColumnTable& aTable, const ConversionSettings& aSettings,
+                   const LayoutChoiceText& aChoice) {
+    const PartyIdLayout looks = LayoutTheBookLooksLike(aTable, aSettings);
+    if (looks == aSettings.Layout) return QString();
+    const QString choice = aChoice ? aChoice(looks) : WindowLayoutChoice(looks);
+    if (looks == PartyIdLayout::Combined1C)
+        return QString::fromUtf8(
+                   "Похоже, книга записана в формате 1С (номер и дата документа в соседних "
+                   "ячейках, ИНН/КПП в одной ячейке через \"/\"), а читается в общем формате: "
+                   "%1.")
+            .arg(choice);
+    return QString::fromUtf8(
+               "Похоже, книга записана в общем формате (номер и дата документа в одной ячейке, "
+               "ИНН и КПП в соседних столбцах), а читается в формате 1С: %1.")
+        .arg(choice);
+}
+
+}  // namespace orv
