@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/ConvertCommand.h"
+#include "app/LayoutHint.h"
 #include "app/RunBookLines.h"
 #include "app/RunFormat.h"
 #include "app/SaveFailure.h"
@@ -125,6 +126,9 @@ ConvertResult ConvertCommand::Convert(bool aForced) {
     }
     // The log's first line of the conversion names the format and schema written for.
     FContext.Log.Append(FormatLogLine(s));
+    // Before the lines' problems: a book of the other layout fails on nearly every line.
+    const QString hint = LayoutHint(FContext.Table, s, FContext.LayoutChoice);
+    if (!hint.isEmpty()) FContext.Log.Append(hint);
     const int correction = StrToInt(s.CorrectionNumber);
     const int lines = int(FContext.Table[0].StrValues.size());
     FContext.Bar.SetPosition(0);
