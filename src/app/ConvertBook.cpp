@@ -154,6 +154,12 @@ ConvertResult ConvertCommand::Convert(bool aForced) {
 
     WriteBookLines(*writer, FContext.Table, s, lineDivider, FContext.Log, FContext.Bar,
                    FContext.LinesPerShare);
+    // A book of the other layout fails on nearly every line: said once, after the lines'
+    // problems, where the log is read.
+    if (writer->ErrCount() > 0) {
+        const QString hint = LayoutHint(FContext.Table, s, FContext.LayoutChoice);
+        if (!hint.isEmpty()) FContext.Log.Append(hint);
+    }
 
     ConvertResult r;
     r.ErrCount = writer->ErrCount();

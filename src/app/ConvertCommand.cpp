@@ -183,9 +183,6 @@ ConvertResult ConvertCommand::RunCommand(bool aForced) {
         r.Outcome = ConvertOutcome::coNoBook;
         return r;
     }
-    // Before the lines' problems: a book of the other layout fails on nearly every line.
-    const QString hint = LayoutHint(FContext.Table, s, FContext.LayoutChoice);
-    if (!hint.isEmpty()) FContext.Log.Append(hint);
     return Convert(aForced);
 }
 
