@@ -126,9 +126,6 @@ ConvertResult ConvertCommand::Convert(bool aForced) {
     }
     // The log's first line of the conversion names the format and schema written for.
     FContext.Log.Append(FormatLogLine(s));
-    // Before the lines' problems: a book of the other layout fails on nearly every line.
-    const QString hint = LayoutHint(FContext.Table, s, FContext.LayoutChoice);
-    if (!hint.isEmpty()) FContext.Log.Append(hint);
     const int correction = StrToInt(s.CorrectionNumber);
     const int lines = int(FContext.Table[0].StrValues.size());
     FContext.Bar.SetPosition(0);
@@ -154,6 +151,12 @@ ConvertResult ConvertCommand::Convert(bool aForced) {
 
     WriteBookLines(*writer, FContext.Table, s, lineDivider, FContext.Log, FContext.Bar,
                    FContext.LinesPerShare);
+    // A book of the other layout fails on nearly every line: said once, after the lines'
+    // problems, where the log is read.
+    if (writer->ErrCount() > 0) {
+        const QString hint = LayoutHint(FContext.Table, s, FContext.LayoutChoice);
+        if (!hint.isEmpty()) FContext.Log.Append(hint);
+    }
 
     ConvertResult r;
     r.ErrCount = writer->ErrCount();

@@ -51,16 +51,19 @@ QString LayoutHint(const ColumnTable& aTable, const ConversionSettings& aSetting
     const PartyIdLayout looks = LayoutTheBookLooksLike(aTable, aSettings);
     if (looks == aSettings.Layout) return QString();
     const QString choice = aChoice ? aChoice(looks) : WindowLayoutChoice(looks);
+    // The divider the general layout splits the number and the date at.
+    ConversionSettings general = aSettings;
+    general.Layout = PartyIdLayout::SeparateColumns;
+    const QString generalDivider = divider(general, UsesAutomation(general));
     if (looks == PartyIdLayout::Combined1C)
         return QString::fromUtf8(
-                   "Похоже, книга записана в формате 1С (номер и дата документа в соседних "
-                   "ячейках, ИНН/КПП в одной ячейке через \"/\"), а читается в общем формате: "
-                   "%1.")
-            .arg(choice);
+                   "Похоже, книга в формате 1С (номер и дата документа в двух соседних ячейках, "
+                   "а не через \"%1\"): %2.")
+            .arg(generalDivider, choice);
     return QString::fromUtf8(
-               "Похоже, книга записана в общем формате (номер и дата документа в одной ячейке, "
-               "ИНН и КПП в соседних столбцах), а читается в формате 1С: %1.")
-        .arg(choice);
+               "Похоже, книга в общем формате (номер и дата документа в одной ячейке через "
+               "\"%1\"): %2.")
+        .arg(generalDivider, choice);
 }
 
 }  // namespace orv

@@ -344,16 +344,16 @@ TEST(CliConvert, OdsBookGivesTheXmlOfItsXlsxTwin) {
     EXPECT_EQ(xml[0], xml[1]);
 }
 
-// A book of the other party layout gets one line naming the option to give, right after the
-// reader's lines; a book of the chosen layout none.
+// A book of the other party layout gets one line naming the option to give, after the lines'
+// problems; a book of the chosen layout none.
 TEST(CliConvert, BookOfTheOtherLayoutIsNamedOnce) {
     QTemporaryDir dir;
     const QString hint1C = QString::fromUtf8(
-        "Похоже, книга записана в формате 1С (номер и дата документа в соседних ячейках, ИНН/КПП "
-        "в одной ячейке через \"/\"), а читается в общем формате: укажите --layout 1c.");
+        "Похоже, книга в формате 1С (номер и дата документа в двух соседних ячейках, а не через "
+        "\"от\"): укажите --layout 1c.");
     const QString hintGeneral = QString::fromUtf8(
-        "Похоже, книга записана в общем формате (номер и дата документа в одной ячейке, ИНН и КПП "
-        "в соседних столбцах), а читается в формате 1С: укажите --layout separate.");
+        "Похоже, книга в общем формате (номер и дата документа в одной ячейке через \"от\"): "
+        "укажите --layout separate.");
     const struct {
         const char* Book;
         const char* Layout;
@@ -371,7 +371,7 @@ TEST(CliConvert, BookOfTheOtherLayoutIsNamedOnce) {
              QStringLiteral(ORVENDA_FIXTURES_DIR "/../../examples/") + QString::fromLatin1(c.Book),
              dir.path()});
         const QStringList lines = r.OutLines();
-        const QStringList hints = lines.filter(QString::fromUtf8("Похоже, книга записана"));
+        const QStringList hints = lines.filter(QString::fromUtf8("Похоже, книга"));
         if (c.Hint.isEmpty()) {
             EXPECT_EQ(r.Exit, 0) << r.Out.toStdString();
             EXPECT_TRUE(hints.isEmpty()) << hints.join("\n").toStdString();
@@ -379,12 +379,15 @@ TEST(CliConvert, BookOfTheOtherLayoutIsNamedOnce) {
         }
         EXPECT_EQ(r.Exit, 1);
         EXPECT_EQ(hints, QStringList{c.Hint});
-        // It stands before the first problem of a line.
+        // It follows the lines' problems, just before the run's closing lines.
         const qsizetype at = lines.indexOf(c.Hint);
-        ASSERT_GE(at, 0);
-        ASSERT_LT(at + 1, lines.size());
-        EXPECT_TRUE(lines[at + 1].startsWith(QString::fromUtf8("№1: ")))
-            << lines[at + 1].toStdString();
+        ASSERT_GT(at, 0);
+        EXPECT_TRUE(lines[at - 1].startsWith(QString::fromUtf8("№15: ")))
+            << lines[at - 1].toStdString();
+        EXPECT_EQ(lines.mid(at + 1),
+                  (QStringList{QString::fromUtf8("Во время выполнения обнаружены ошибки! XML "
+                                                 "файл не сформирован."),
+                               QString::fromUtf8("Выполнение завершено!")}));
     }
 }
 
