@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
+#include "common/Digits.h"
+
 namespace orv {
 
 namespace {
 
 constexpr uint32_t kBase = 1000000000;
-
-bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 // Compares two decimal digit strings without leading zeros.
 int CompareDigits(const std::string& a, const std::string& b) {
@@ -108,10 +108,10 @@ bool TDecimalSum::Add(QStringView aText, QChar aSeparator) {
         negative = aText[i++] == QLatin1Char('-');
     std::string digits;
     int scale = 0;
-    while (i < n && IsDigit(aText[i])) digits += char(aText[i++].unicode());
+    while (i < n && IsAsciiDigit(aText[i])) digits += char(aText[i++].unicode());
     if (i < n && aText[i] == aSeparator) {
         ++i;
-        while (i < n && IsDigit(aText[i])) {
+        while (i < n && IsAsciiDigit(aText[i])) {
             digits += char(aText[i++].unicode());
             ++scale;
         }
@@ -122,9 +122,9 @@ bool TDecimalSum::Add(QStringView aText, QChar aSeparator) {
         bool negativeExponent = false;
         if (i < n && (aText[i] == QLatin1Char('+') || aText[i] == QLatin1Char('-')))
             negativeExponent = aText[i++] == QLatin1Char('-');
-        if (i >= n || !IsDigit(aText[i])) return false;
+        if (i >= n || !IsAsciiDigit(aText[i])) return false;
         int exponent = 0;
-        while (i < n && IsDigit(aText[i])) {
+        while (i < n && IsAsciiDigit(aText[i])) {
             exponent = exponent * 10 + (aText[i++].unicode() - '0');
             if (exponent > kMaxExponent) return false;
         }

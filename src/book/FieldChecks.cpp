@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/Digits.h"
 #include "common/Trim.h"
 
 namespace orv {
@@ -10,12 +11,10 @@ namespace {
 
 const QString kDateFormat = QStringLiteral("ДД.ММ.ГГГГ");
 
-bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-
 // Reads a run of decimal digits at *aPos; false when there is none (or more than 9).
 bool ReadDigits(const QString& aText, qsizetype* aPos, int* aValue, int* aCount) {
     int value = 0, count = 0;
-    while (*aPos < aText.size() && IsDigit(aText.at(*aPos))) {
+    while (*aPos < aText.size() && IsAsciiDigit(aText.at(*aPos))) {
         if (++count > 9) return false;
         value = value * 10 + (aText.at(*aPos).unicode() - '0');
         ++*aPos;
@@ -45,7 +44,8 @@ bool IsSpaceOrControl(QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; }
 
 // QStringView::toInt, with the plain digits of the check formats read directly.
 int ToInt(QStringView aText, bool* aOk = nullptr) {
-    if (aText.isEmpty() || aText.size() > 9 || !std::all_of(aText.begin(), aText.end(), IsDigit))
+    if (aText.isEmpty() || aText.size() > 9 ||
+        !std::all_of(aText.begin(), aText.end(), IsAsciiDigit))
         return aText.toInt(aOk);
     int value = 0;
     for (QChar c : aText) value = value * 10 + (c.unicode() - '0');
@@ -90,7 +90,7 @@ QString ExpandYear(const QString& aText) {
     if (aText.size() == 10 && aText.at(2) == QLatin1Char('.') && aText.at(5) == QLatin1Char('.')) {
         bool digits = true;
         for (qsizetype i = 0; i < 10 && digits; ++i)
-            if (i != 2 && i != 5 && !IsDigit(aText.at(i))) digits = false;
+            if (i != 2 && i != 5 && !IsAsciiDigit(aText.at(i))) digits = false;
         if (digits) return aText;
     }
     if (Trimmed(aText).isEmpty()) return aText;
@@ -397,7 +397,7 @@ bool InnCheckDigitsOk(QStringView aText) {
     if (n != 10 && n != 12) return false;
     int d[12];
     for (qsizetype i = 0; i < n; ++i) {
-        if (!IsDigit(aText[i])) return false;
+        if (!IsAsciiDigit(aText[i])) return false;
         d[i] = aText[i].unicode() - '0';
     }
     // The check digit over the first `count` digits with weights taken from the end of kWeights.
@@ -442,7 +442,7 @@ QString ReplaceControlCharacters(const QString& aText) {
 namespace {
 
 bool AllDigits(QStringView aText) {
-    return !aText.isEmpty() && std::all_of(aText.begin(), aText.end(), IsDigit);
+    return !aText.isEmpty() && std::all_of(aText.begin(), aText.end(), IsAsciiDigit);
 }
 
 // [+-]digits[.digits], or [+-].digits: the lexical form of a decimal.
@@ -454,7 +454,9 @@ bool IsDecimal(QStringView aText) {
     const QStringView whole = dot < 0 ? aText : aText.left(dot);
     const QStringView fraction = dot < 0 ? QStringView() : aText.mid(dot + 1);
     if (whole.isEmpty() && fraction.isEmpty()) return false;
-    auto digitsOrEmpty = [](QStringView t) { return std::all_of(t.begin(), t.end(), IsDigit); };
+    auto digitsOrEmpty = [](QStringView t) {
+        return std::all_of(t.begin(), t.end(), IsAsciiDigit);
+    };
     return digitsOrEmpty(whole) && digitsOrEmpty(fraction);
 }
 
@@ -468,7 +470,7 @@ bool IsKpp(QStringView aText) {
     for (qsizetype i = 0; i < 9; ++i) {
         const QChar c = aText[i];
         const bool letterAllowed = i == 4 || i == 5;
-        if (!IsDigit(c) && !(letterAllowed && c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+        if (!IsAsciiDigit(c) && !(letterAllowed && c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
             return false;
     }
     return true;

@@ -4,6 +4,7 @@
 
 #include "book/BookOutput.h"
 #include "book/XMLSalesBook.h"
+#include "common/Digits.h"
 #include "common/Trim.h"
 
 namespace orv {
@@ -14,13 +15,6 @@ using Out = TXMLBookOutput;
 using I = FieldId;
 
 QString Text(const char* aUtf8) { return QString::fromUtf8(aUtf8); }
-
-QString Digits(const QString& aText) {
-    QString digits;
-    for (QChar c : aText)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits += c;
-    return digits;
-}
 
 }  // namespace
 
@@ -213,9 +207,9 @@ void TXMLSalesBook::WriteCurrency(const QString& aCurrCodeOKV) {
     TFieldChecks& c = FChecks;
     c.SetField({13}, aCurrCodeOKV);
     QString currency = aCurrCodeOKV;
-    if (aCurrCodeOKV.size() > 3 && Digits(aCurrCodeOKV).size() == 3 &&
+    if (aCurrCodeOKV.size() > 3 && DigitsOnly(aCurrCodeOKV).size() == 3 &&
         FContext.Settings.CurrencyCodeWithName)
-        currency = Digits(aCurrCodeOKV);
+        currency = DigitsOnly(aCurrCodeOKV);
     const TField& field = FFormat.Field(I::fiCurrency);
     const QString suffix = Text(field.Suffix);
     if (!currency.isEmpty() && c.CheckLength(currency, Text(field.Format), suffix) &&

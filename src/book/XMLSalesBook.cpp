@@ -1,6 +1,7 @@
 #include "book/XMLSalesBook.h"
 
 #include "book/BookOutput.h"
+#include "common/Digits.h"
 #include "common/Trim.h"
 
 namespace orv {
@@ -30,7 +31,7 @@ int StrToInt(const QString& aText) {
     for (qsizetype i = 0; ok && i < s.size(); ++i) {
         const QChar c = s.at(i);
         const bool sign = i == 0 && (c == QLatin1Char('+') || c == QLatin1Char('-'));
-        if (!sign && !(c >= QLatin1Char('0') && c <= QLatin1Char('9'))) ok = false;
+        if (!sign && !IsAsciiDigit(c)) ok = false;
     }
     int value = 0;
     if (ok) value = s.toInt(&ok);  // also refuses values outside 32 bits

@@ -19,14 +19,6 @@ QString CellText(const ColumnTable& table, int aId, qsizetype aLine) {
     return aLine >= 0 && aLine < values.size() ? values.at(aLine) : QString();
 }
 
-QString DigitsOnly(const QString& s) {
-    QString digits;
-    digits.reserve(s.size());
-    for (QChar ch : s)
-        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) digits.append(ch);
-    return digits;
-}
-
 QString NormalizeHeader(const QString& s) { return Trimmed(s).toUpper(); }
 
 bool UsesAutomation(const ConversionSettings& settings) {

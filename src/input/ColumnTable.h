@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/ConversionSettings.h"
+#include "common/Digits.h"  // DigitsOnly, by which headers are matched
 #include "common/TextList.h"
 #include "format/BookFormat.h"
 
@@ -31,9 +32,6 @@ QString CellText(const ColumnTable& table, int aId, qsizetype aLine);
 
 // Header texts "1".."19" and "7а", no columns, no values.
 void InitXMLFields(ColumnTable& table);
-
-// The decimal digits "0".."9" of a text, in order.
-QString DigitsOnly(const QString& s);
 
 // Header normalisation: trimmed, then upper-cased.
 QString NormalizeHeader(const QString& s);

@@ -23,15 +23,6 @@ TEST(ColumnTable, InitXMLFieldsNamesColumnsAndDropsEarlierData) {
     }
 }
 
-TEST(ColumnTable, DigitsOnlyKeepsDecimalDigitsInOrder) {
-    EXPECT_EQ(DigitsOnly(QString::fromUtf8("гр. 1 0.")), "10");
-    EXPECT_EQ(DigitsOnly("(15)*"), "15");
-    EXPECT_EQ(DigitsOnly("abc"), "");
-    EXPECT_EQ(DigitsOnly(""), "");
-    // Only ASCII digits count: Arabic-Indic digits and superscripts are dropped.
-    EXPECT_EQ(DigitsOnly(QString::fromUtf8("1\u0663\u00b2")), "1");
-}
-
 TEST(ColumnTable, NormalizeHeaderTrimsControlsAndUpperCasesUnicode) {
     EXPECT_EQ(NormalizeHeader(QString::fromUtf8("\t гр. 10\r\n")), QString::fromUtf8("ГР. 10"));
     EXPECT_EQ(NormalizeHeader(QString::fromUtf8("\u00a015")), QString::fromUtf8("\u00a015"));
