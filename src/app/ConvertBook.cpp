@@ -103,7 +103,8 @@ void ReportGuard(const TCheckResult& aCheck, TXMLSalesBook& aBook, const ColumnT
 std::optional<TCheckResult> CheckLinesInHalves(TXMLSalesBook& aWriter, const QString& aSchema,
                                                const QString& aPath, qint64 aMinBytes) {
     TBookText text;
-    if (!aWriter.LineParts(aMinBytes, &text.Head, &text.LineFiles, &text.Tail)) return std::nullopt;
+    if (!aWriter.Output().LineParts(aMinBytes, &text.Head, &text.LineFiles, &text.Tail))
+        return std::nullopt;
     return CheckInHalves(aSchema, aPath, text);
 }
 
@@ -149,8 +150,7 @@ ConvertResult ConvertCommand::Convert(bool aForced) {
                 .arg(correction)
                 .arg(QString::fromUtf8(BookFormatOf(s).KindName)));
 
-    WriteBookLines(*writer, FContext.Table, s, lineDivider, FContext.Log, FContext.Bar,
-                   FContext.LinesPerShare);
+    WriteBookLines(*writer, book, FContext.Table, FContext.Bar, FContext.LinesPerShare);
     // A book of the other layout fails on nearly every line: said once, after the lines'
     // problems, where the log is read.
     if (writer->ErrCount() > 0) {

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <exception>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -154,16 +155,6 @@ private:
     int FCount = 0;
 };
 
-// A share of the book's lines written on the helper thread: by a writer with a log and a
-// record of problems of its own, taken over in line order when the caller's thread is done.
-struct TShare {
-    int From = 0, To = 0;
-    TRecordedLog Log;
-    BookProblems Problems;
-    std::unique_ptr<TXMLSalesBook> Book;
-    std::exception_ptr Failure;  // what ended the share early (as it would have ended the run)
-};
-
 // The number a line's messages are prefixed with when its own number is empty: that of the
 // last line before it that has one, as a run from the first line would have it.
 QString NumberBefore(const ColumnTable& aTable, int aLine) {
@@ -175,154 +166,249 @@ QString NumberBefore(const ColumnTable& aTable, int aLine) {
     return QStringLiteral("0");
 }
 
-// Writes the lines in shares of aLinesPerShare on two threads: the caller's thread takes
-// shares from the front, straight into the writer and its log; a helper thread takes them from
-// the back, each into a writer of its own. The helper's shares are then taken over in order:
-// their lines, log lines, problem records and error counts. Where the error limit (or a failure)
-// falls within a helper's share, the lines from that share on are written again on the caller's
-// thread, so the run ends exactly where a run on one thread ends. False when the limit ended it.
-bool WriteLinesInShares(TXMLSalesBook& aBook, const ColumnTable& aTable, int aDataType,
-                        const QString& aDivider, CheckLog& aLog, Progress& aBar,
-                        int aLinesPerShare) {
-    const int lines = int(aTable[0].StrValues.size());
-    const int shares = (lines + aLinesPerShare - 1) / aLinesPerShare;
-    auto shareFrom = [&](int k) { return k * aLinesPerShare; };
-    auto shareTo = [&](int k) { return std::min(lines, (k + 1) * aLinesPerShare); };
+// A share of the book's lines written on the helper thread: by a writer with a log and a
+// record of problems of its own, taken over in line order when the caller's thread is done.
+struct TShare {
+    int From = 0, To = 0;
+    TRecordedLog Log;
+    BookProblems Problems;
+    std::unique_ptr<TXMLSalesBook> Book;  // null when its writer could not be made
+    std::exception_ptr Failure;           // what ended the share early, where it did
+};
 
-    std::mutex takeLock;
-    int front = 0, back = shares - 1;  // shares [front, back) are not taken yet
-    auto takeFront = [&] {
-        std::lock_guard<std::mutex> lock(takeLock);
-        return front < back ? front++ : -1;
-    };
-    auto takeBack = [&] {
-        std::lock_guard<std::mutex> lock(takeLock);
-        return front < back ? --back : -1;
-    };
+// Takes over the lines a share's writer wrote, after aBook's own lines, with its error count
+// and its current line number; the problems it logged are the caller's to carry over.
+void TakeLinesOf(TXMLSalesBook& aBook, TXMLSalesBook& aShare) {
+    aBook.Output().TakeLinesOf(aShare.Output());
+    aBook.Checks().AddErrors(aShare.ErrCount());
+    aBook.Checks().SetCurNo(aShare.CurNo());
+}
 
-    // The helper starts with the last share, so that every long book uses both threads.
-    std::vector<std::unique_ptr<TShare>> helped(static_cast<size_t>(shares));
-    std::atomic<bool> stop{false};
-    std::atomic<int> helperLines{0};
-    std::promise<void> helperDone;
-    std::future<void> helperFinished = helperDone.get_future();
-    const BookContext& context = aBook.Context();
-    auto helperRun = [&](int first) {
-        // A share that fails is kept with its failure; a share the helper could not even
-        // start is left out, and the caller's thread writes the lines from it on.
-        try {
-            for (int k = first; k >= 0 && !stop.load(); k = takeBack()) {
-                auto share = std::make_unique<TShare>();
-                share->From = shareFrom(k);
-                share->To = shareTo(k);
-                try {
-                    BookContext own{
-                        context.Settings, share->Log,
-                        context.Prompts,  context.Regional,
-                        context.Divider,  context.Problems ? &share->Problems : nullptr};
-                    share->Book = aBook.Sibling(own);
-                    share->Book->Checks().SetCurNo(NumberBefore(aTable, share->From));
-                    WriteLineRange(*share->Book, aTable, aDataType, aDivider, share->Log,
-                                   share->From, share->To, [&](int) { helperLines.fetch_add(1); });
-                } catch (...) {
-                    share->Failure = std::current_exception();
-                }
-                helped[size_t(k)] = std::move(share);
-            }
-        } catch (...) {
-        }
-        helperDone.set_value();
-    };
-    std::thread helper;
-    try {
-        helper = std::thread(helperRun, shares - 1);
-    } catch (const std::system_error&) {
-        back = shares;  // no second thread: this one takes every share
-        helperDone.set_value();
+// The shares not taken yet, [front, back), kept in one word: the caller's thread takes them
+// from the front and the helper from the back, without a lock (nothing that could fail outside
+// a share's own work on the helper thread).
+class TOpenShares {
+public:
+    TOpenShares(int aFront, int aBack) : FOpen(Pack(aFront, aBack)) {}
+    int TakeFront() { return Take(true); }
+    int TakeBack() { return Take(false); }
+    // The first share the helper took (once it has stopped taking).
+    int Back() const { return int(FOpen.load() & 0xffffffffu); }
+    void Reset(int aFront, int aBack) { FOpen.store(Pack(aFront, aBack)); }
+
+private:
+    static std::uint64_t Pack(int aFront, int aBack) {
+        return std::uint64_t(std::uint32_t(aFront)) << 32 | std::uint32_t(aBack);
     }
-    // Leaving early (the limit, a failure) stops the helper after its share and waits for it.
-    struct TJoin {
-        std::atomic<bool>& Stop;
-        std::thread& Thread;
-        ~TJoin() {
-            Stop.store(true);
-            if (Thread.joinable()) Thread.join();
+    int Take(bool aFront) {
+        std::uint64_t open = FOpen.load();
+        for (;;) {
+            const int front = int(open >> 32), back = int(open & 0xffffffffu);
+            if (front >= back) return -1;
+            const std::uint64_t next = aFront ? Pack(front + 1, back) : Pack(front, back - 1);
+            if (FOpen.compare_exchange_weak(open, next)) return aFront ? front : back - 1;
         }
-    } join{stop, helper};
+    }
 
-    EventPump events(aBar);
-    int ownLines = 0;
-    auto progress = [&] {
-        aBar.SetPosition(std::min(lines, ownLines + helperLines.load()));
-        events.Run();
-    };
-    auto written = [&](int i) {
-        ++ownLines;
-        if (i % 10 == 0 || i == lines - 1) progress();
-    };
-    for (int k = takeFront(); k >= 0; k = takeFront())
-        if (!WriteLineRange(aBook, aTable, aDataType, aDivider, aLog, shareFrom(k), shareTo(k),
-                            written))
-            return false;
+    std::atomic<std::uint64_t> FOpen;
+};
+
+// A long book written in shares of lines on two threads. The caller's thread takes shares from
+// the front, straight into the run's writer and log; a helper thread takes them from the back,
+// each into a writer of its own, starting with the last share so that every long book uses both
+// threads. The helper's shares are then taken over in order: their lines, log lines, problem
+// records and error counts. Where the error limit falls within a helper's share, the lines from
+// that share on are written again on the caller's thread, so the run ends exactly where a run
+// on one thread ends; what failed on the helper thread is raised when its share's turn comes,
+// after the lines and log lines the share wrote before it.
+class TLineShares {
+public:
+    TLineShares(TXMLSalesBook& aBook, const BookContext& aContext, const ColumnTable& aTable,
+                Progress& aBar, int aLinesPerShare, const ShareWriterMaker& aMakeWriter)
+        : FBook(aBook),
+          FContext(aContext),
+          FTable(aTable),
+          FBar(aBar),
+          FEvents(aBar),
+          FMakeWriter(aMakeWriter),
+          FDataType(int(aContext.Settings.Kind)),
+          FLinesPerShare(aLinesPerShare),
+          FLines(int(aTable[0].StrValues.size())),
+          FShares((FLines + aLinesPerShare - 1) / aLinesPerShare),
+          FOpen(0, FShares - 1),  // the last share is the helper's first
+          FHelped(size_t(FShares)),
+          FHelperFinished(FHelperDone.get_future()) {}
+
+    // False when the error limit ended the run.
+    bool Run() {
+        std::thread helper;
+        try {
+            helper = std::thread(&TLineShares::HelpFromTheBack, this, FShares - 1);
+        } catch (const std::system_error&) {
+            FOpen.Reset(0, FShares);  // no second thread: this one takes every share
+            FHelperDone.set_value();
+        }
+        // Leaving early (the limit, a failure) stops the helper after its share and waits for it.
+        struct TJoin {
+            std::atomic<bool>& Stop;
+            std::thread& Thread;
+            ~TJoin() {
+                Stop.store(true);
+                if (Thread.joinable()) Thread.join();
+            }
+        } join{FStop, helper};
+
+        if (!WriteFrontShares()) return false;
+        WaitForHelper();
+        if (helper.joinable()) helper.join();
+        return TakeOverHelperShares();
+    }
+
+private:
+    int ShareFrom(int k) const { return k * FLinesPerShare; }
+    int ShareTo(int k) const { return std::min(FLines, (k + 1) * FLinesPerShare); }
+
+    // The helper thread: shares from the back until the two threads meet.
+    void HelpFromTheBack(int aFirst) {
+        for (int k = aFirst; k >= 0 && !FStop.load(); k = FOpen.TakeBack()) WriteHelperShare(k);
+        FHelperDone.set_value();
+    }
+
+    // One share on the helper thread; whatever fails is kept with the share, to be raised at
+    // its place in line order.
+    void WriteHelperShare(int k) {
+        TShare& share = FHelped[size_t(k)];
+        share.From = ShareFrom(k);
+        share.To = ShareTo(k);
+        try {
+            const BookContext own{FContext.Settings, share.Log,
+                                  FContext.Prompts,  FContext.Regional,
+                                  FContext.Divider,  FContext.Problems ? &share.Problems : nullptr};
+            share.Book = FMakeWriter(FBook, own);
+            if (!share.Book) return;
+            share.Book->Checks().SetCurNo(NumberBefore(FTable, share.From));
+            WriteLineRange(*share.Book, FTable, FDataType, FContext.Divider, share.Log, share.From,
+                           share.To, [this](int) { FHelperLines.fetch_add(1); });
+        } catch (...) {
+            share.Failure = std::current_exception();
+        }
+    }
+
+    // The caller's thread: shares from the front until the two threads meet.
+    bool WriteFrontShares() {
+        for (int k = FOpen.TakeFront(); k >= 0; k = FOpen.TakeFront())
+            if (!WriteOnThisThread(ShareFrom(k), ShareTo(k))) return false;
+        return true;
+    }
+
     // The window goes on showing progress while the helper ends its last share.
-    while (helperFinished.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-        progress();
-    if (helper.joinable()) helper.join();
+    void WaitForHelper() {
+        while (FHelperFinished.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            ShowProgress();
+    }
 
-    BookProblems* problems = context.Problems;
-    for (int k = back; k < shares; ++k) {
-        TShare* share = helped[size_t(k)].get();
-        // A one-thread run would reach the limit within this share, or the share was not
-        // written: from here on the lines are written again here, one after another.
-        if (share == nullptr || !share->Book ||
-            (!aBook.FormWithErrors() && aBook.ErrCount() + share->Book->ErrCount() > kErrorLimit))
-            return WriteLineRange(aBook, aTable, aDataType, aDivider, aLog, shareFrom(k), lines,
-                                  written);
-        const int base = aLog.Count();
-        share->Log.WriteTo(aLog);
-        if (problems != nullptr)
-            for (BookProblem& p : share->Problems.Items) {
+    // The helper's shares in line order, after this thread's: taken over, or written again here
+    // from where a run on one thread would stop. False when the limit ended the run.
+    bool TakeOverHelperShares() {
+        for (int k = FOpen.Back(); k < FShares; ++k) {
+            TShare& share = FHelped[size_t(k)];
+            // Its writer could not be made: the run fails where the share begins.
+            if (!share.Book && share.Failure) std::rethrow_exception(share.Failure);
+            // A one-thread run would reach the limit within this share, or the share was not
+            // written: from here on the lines are written again here, one after another.
+            if (!share.Book || (!FBook.FormWithErrors() &&
+                                FBook.ErrCount() + share.Book->ErrCount() > kErrorLimit))
+                return WriteOnThisThread(ShareFrom(k), FLines);
+            TakeOver(share);
+            if (share.Failure) std::rethrow_exception(share.Failure);
+            FOwnLines += share.To - share.From;
+        }
+        return true;
+    }
+
+    // The share's log lines, problem records (their log lines moved past the run's), lines and
+    // error count, after the run's own.
+    void TakeOver(TShare& aShare) {
+        const int base = FContext.Log.Count();
+        aShare.Log.WriteTo(FContext.Log);
+        if (BookProblems* problems = FContext.Problems)
+            for (BookProblem& p : aShare.Problems.Items) {
                 if (p.LogLine >= 0) p.LogLine += base;
                 p.SheetRow = problems->SheetRowOf(p.Line);
                 problems->Items.push_back(std::move(p));
             }
-        aBook.TakeLinesOf(*share->Book);
-        if (share->Failure) std::rethrow_exception(share->Failure);
-        ownLines += share->To - share->From;
+        TakeLinesOf(FBook, *aShare.Book);
     }
-    return true;
-}
+
+    // Lines [aFrom, aTo) straight into the run's writer and log; false when the limit ended it.
+    bool WriteOnThisThread(int aFrom, int aTo) {
+        return WriteLineRange(FBook, FTable, FDataType, FContext.Divider, FContext.Log, aFrom, aTo,
+                              [this](int i) {
+                                  ++FOwnLines;
+                                  if (i % 10 == 0 || i == FLines - 1) ShowProgress();
+                              });
+    }
+
+    void ShowProgress() {
+        FBar.SetPosition(std::min(FLines, FOwnLines + FHelperLines.load()));
+        FEvents.Run();
+    }
+
+    TXMLSalesBook& FBook;
+    const BookContext& FContext;
+    const ColumnTable& FTable;
+    Progress& FBar;
+    EventPump FEvents;
+    const ShareWriterMaker& FMakeWriter;
+    const int FDataType, FLinesPerShare, FLines, FShares;
+    TOpenShares FOpen;
+    std::vector<TShare> FHelped;  // by share; only the helper's are written
+    std::atomic<bool> FStop{false};
+    std::atomic<int> FHelperLines{0};
+    int FOwnLines = 0;  // lines written on this thread or taken over
+    std::promise<void> FHelperDone;
+    std::future<void> FHelperFinished;
+};
 
 }  // namespace
 
-void WriteBookLines(TXMLSalesBook& aBook, const ColumnTable& aTable,
-                    const ConversionSettings& aSettings, const QString& aDivider, CheckLog& aLog,
-                    Progress& aBar, int aLinesPerShare) {
+std::unique_ptr<TXMLSalesBook> ShareWriter(const TXMLSalesBook& aBook, const BookContext& aOwn) {
+    BookContext context = aOwn;
+    context.Format = &aBook.Format();
+    auto writer = std::make_unique<TXMLSalesBook>(aBook.FileName(), aBook.CorrNum(),
+                                                  aBook.LastActual(), aBook.DataType(), context);
+    writer->SetFormWithErrors(aBook.FormWithErrors());
+    return writer;
+}
+
+void WriteBookLines(TXMLSalesBook& aBook, const BookContext& aContext, const ColumnTable& aTable,
+                    Progress& aBar, int aLinesPerShare, const ShareWriterMaker& aMakeShareWriter) {
+    const ConversionSettings& settings = aContext.Settings;
     const int lines = int(aTable[0].StrValues.size());
-    const int dataType = int(aSettings.Kind);
+    const int dataType = int(settings.Kind);
     bool finished = true;
     if (aBook.WritesLines() && aLinesPerShare > 0 && lines > aLinesPerShare) {
-        finished =
-            WriteLinesInShares(aBook, aTable, dataType, aDivider, aLog, aBar, aLinesPerShare);
+        const ShareWriterMaker makeWriter = aMakeShareWriter ? aMakeShareWriter : ShareWriter;
+        finished = TLineShares(aBook, aContext, aTable, aBar, aLinesPerShare, makeWriter).Run();
     } else {
         EventPump events(aBar);
         // The bar moves with the lines written.
-        finished = WriteLineRange(aBook, aTable, dataType, aDivider, aLog, 0, lines, [&](int i) {
-            if (i % 10 == 0 || i == lines - 1) {
-                aBar.SetPosition(i + 1);
-                events.Run();
-            }
-        });
+        finished = WriteLineRange(aBook, aTable, dataType, aContext.Divider, aContext.Log, 0, lines,
+                                  [&](int i) {
+                                      if (i % 10 == 0 || i == lines - 1) {
+                                          aBar.SetPosition(i + 1);
+                                          events.Run();
+                                      }
+                                  });
     }
 
     aBook.Checks().SetLine(-1, QString());
     // A tax text that is no number was said by its line's check; after a stop at the error
     // limit, or when no lines are written, the lines left unchecked are not named either.
     const bool checked = finished && aBook.WritesLines();
-    const QString total =
-        aBook.CalcTotalTax(aTable[14].StrValues, aSettings.AdditionalSheetTotalTax,
-                           checked ? &aTable[0].StrValues : nullptr);
-    aBook.WriteSummary(total, aSettings.AdditionalSheetTotalTax, dataType);
+    const QString total = aBook.CalcTotalTax(aTable[14].StrValues, settings.AdditionalSheetTotalTax,
+                                             checked ? &aTable[0].StrValues : nullptr);
+    aBook.WriteSummary(total, settings.AdditionalSheetTotalTax, dataType);
 }
 
 }  // namespace orv

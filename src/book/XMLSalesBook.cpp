@@ -76,21 +76,6 @@ const TBookFormat& TXMLSalesBook::FormatOf(int aDataType) const {
 
 TXMLSalesBook::~TXMLSalesBook() = default;
 
-std::unique_ptr<TXMLSalesBook> TXMLSalesBook::Sibling(const BookContext& aContext) const {
-    BookContext context = aContext;
-    context.Format = &FFormat;
-    auto sibling =
-        std::make_unique<TXMLSalesBook>(FFileName, FCorrNo, FLastActual, FDataType, context);
-    sibling->SetFormWithErrors(FormWithErrors());
-    return sibling;
-}
-
-void TXMLSalesBook::TakeLinesOf(TXMLSalesBook& aOther) {
-    if (FOutput && aOther.FOutput) FOutput->TakeLinesOf(*aOther.FOutput);
-    FChecks.AddErrors(aOther.ErrCount());
-    FChecks.SetCurNo(aOther.CurNo());
-}
-
 bool TXMLSalesBook::Inactive() const { return (FLastActual && FCorrNo > 0) || !FOutput; }
 
 bool TXMLSalesBook::Save(TSaveGuard* aGuard) {

@@ -123,26 +123,18 @@ public:
     // With a guard: false, and no file, when the guard refuses the document.
     bool Save(TSaveGuard* aGuard = nullptr);
 
-    // A writer of the same document (name, kind, correction, forced output) with its own
-    // context: it writes lines for this one to take over. Its current line number is "0".
-    std::unique_ptr<TXMLSalesBook> Sibling(const BookContext& aContext) const;
-    // Takes over the lines another writer of the same document wrote (after this one's lines),
-    // with its error count and its current line number; the problems it logged are the
-    // caller's to carry over.
-    void TakeLinesOf(TXMLSalesBook& aOther);
     // Whether book lines go into the document at all (not for last-actual data with a
     // correction).
     bool WritesLines() const { return !Inactive(); }
-    const BookContext& Context() const { return FContext; }
+    // The document as written so far: lines written elsewhere are taken into it, and a long
+    // one is handed to its check in parts.
+    TXMLBookOutput& Output() { return *FOutput; }
 
-    // The document in three parts for a check of its lines in pieces (TXMLBookOutput::
-    // LineParts).
-    bool LineParts(qint64 aMinBytes, QByteArray* aHead,
-                   std::vector<std::pair<QString, qint64>>* aFiles, QByteArray* aTail) {
-        return FOutput && FOutput->LineParts(aMinBytes, aHead, aFiles, aTail);
-    }
-
+    // What the document was made with (see the constructor).
     const QString& FileName() const { return FFileName; }
+    int CorrNum() const { return FCorrNo; }
+    bool LastActual() const { return FLastActual; }
+    int DataType() const { return FDataType; }
     int ErrCount() const { return FChecks.ErrCount(); }
     bool FormWithErrors() const { return FChecks.FormWithErrors(); }
     void SetFormWithErrors(bool aForced) { FChecks.SetFormWithErrors(aForced); }

@@ -5,8 +5,12 @@
 #include <QRegularExpression>
 #include <climits>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 
 #include "ConvertTestKit.h"
+#include "app/RunBookLines.h"
+#include "book/XMLSalesBook.h"
 
 namespace orv {
 namespace {
@@ -197,6 +201,94 @@ TEST(LineShares, ConversionErrorEndsTheRunAtItsLine) {
             ExpectSameRun(RunBook(book, false, size), one);
         }
     }
+}
+
+// A log that fails as the message of one book line is appended to it: the writing of that
+// line throws, on whichever thread writes it.
+class FailingLog : public CheckLog {
+public:
+    FailingLog(CheckLog& aInner, const QString& aFailAt) : FInner(aInner), FFailAt(aFailAt) {}
+    void Clear() override { FInner.Clear(); }
+    void Append(const QString& line) override {
+        if (line.startsWith(FFailAt)) throw std::runtime_error("the log is gone");
+        FInner.Append(line);
+    }
+    void ReplaceLast(const QString& line) override { FInner.ReplaceLast(line); }
+    void ExtendLast(const QString& text) override { FInner.ExtendLast(text); }
+    int Count() const override { return FInner.Count(); }
+
+private:
+    CheckLog& FInner;
+    QString FFailAt;
+};
+
+// What the runner leaves when it writes the lines straight into a writer: the log and the
+// failure it raised (empty when it raised none).
+struct Written {
+    QStringList Log;
+    QString Failure;
+};
+
+Written WriteLines(const std::vector<BookLine>& aLines, int aLinesPerShare, const QString& aFailAt,
+                   const ShareWriterMaker& aMakeShareWriter = {}) {
+    RunKit kit;
+    kit.FillTable(aLines);
+    FailingLog log(kit.Log, aFailAt);
+    const BookContext context{kit.Settings, log, kit.Prompts, kit.Regional,
+                              divider(kit.Settings, false)};
+    TXMLSalesBook book(kit.Dir.filePath("out/book.xml"), 0, false, 0, context);
+    Written w;
+    try {
+        WriteBookLines(book, context, kit.Table, kit.Bar, aLinesPerShare, aMakeShareWriter);
+    } catch (const std::exception& e) {
+        w.Failure = QString::fromUtf8(e.what());
+    }
+    w.Log = kit.Log.Lines();
+    return w;
+}
+
+// What fails on the helper thread leaves the runner as it does on one thread, with the log
+// lines before it; the conversion then ends as an aborted run without a file (as it does for
+// the correction number's error above). In shares of 5 of 20 lines, the helper writes lines
+// 16..20 first.
+TEST(LineShares, HelperFailureIsRaisedAsOnOneThread) {
+    std::vector<BookLine> book;
+    for (int no = 1; no <= 20; ++no) book.push_back(BadDateLine(no));
+    const QString never = QStringLiteral("never");
+    const Written whole = WriteLines(book, INT_MAX, never);
+    ASSERT_TRUE(whole.Failure.isEmpty());
+    ASSERT_EQ(whole.Log.size(), 20);  // one message per line
+    ASSERT_TRUE(whole.Log[15].startsWith(QString::fromUtf8("№16: ")));
+
+    // The share writers log through a FailingLog of their own.
+    std::vector<std::unique_ptr<FailingLog>> shareLogs;
+    auto failingShares = [&shareLogs](const QString& aFailAt) {
+        return [&shareLogs, aFailAt](const TXMLSalesBook& aBook, const BookContext& aOwn) {
+            shareLogs.push_back(std::make_unique<FailingLog>(aOwn.Log, aFailAt));
+            return ShareWriter(aBook, {aOwn.Settings, *shareLogs.back(), aOwn.Prompts,
+                                       aOwn.Regional, aOwn.Divider, aOwn.Problems});
+        };
+    };
+    for (const char* at : {"№18: ", "№16: ", "№4: "}) {
+        SCOPED_TRACE(at);
+        const QString failAt = QString::fromUtf8(at);
+        const Written one = WriteLines(book, INT_MAX, failAt);
+        ASSERT_EQ(one.Failure, "the log is gone");
+        const Written shared = WriteLines(book, 5, failAt, failingShares(failAt));
+        EXPECT_EQ(shared.Failure, one.Failure);
+        EXPECT_EQ(shared.Log, one.Log);
+    }
+
+    // The helper cannot make the writer of its first share: the run fails where that share
+    // begins, after the lines before it, rather than writing the share again on this thread.
+    int made = 0;
+    auto firstFails = [&made](const TXMLSalesBook& aBook, const BookContext& aOwn) {
+        if (made++ == 0) throw std::runtime_error("no writer");
+        return ShareWriter(aBook, aOwn);
+    };
+    const Written unmade = WriteLines(book, 5, never, firstFails);
+    EXPECT_EQ(unmade.Failure, "no writer");
+    EXPECT_EQ(unmade.Log, whole.Log.mid(0, 15));
 }
 
 // A long document's last check runs in two halves at once and saves the same file. (The
