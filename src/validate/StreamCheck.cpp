@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "format/BookFormat.h"
+#include "validate/Cp1251Encoding.h"
 #include "validate/SchemaMessages.h"
 #include "validate/XSDValidator.h"
 
@@ -290,6 +291,7 @@ static void OnSchemaError(void* ctx, xmlErrorPtr err) {
 
 TStreamCheck::TStreamCheck(xmlSchemaPtr aSchema, const QString& aFilePath, bool aIgnoreEncoding)
     : FSchema(aSchema), FFilePath(aFilePath), FIgnoreEncoding(aIgnoreEncoding) {
+    UseTableCp1251();
     FState = new TState;
     FState->Owner = this;
 }
@@ -501,6 +503,7 @@ std::optional<TCheckResult> CheckInHalves(const QString& aXsd, const QString& aF
     // not safely for two threads at once: both are done here, before the helper starts.
     xmlInitParser();
     xmlSchemaInitTypes();
+    UseTableCp1251();
     THalf first, second;
     if (!first.Prepare(aXsd)) return std::nullopt;
     std::thread helper;
