@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "common/CodePage.h"
 #include "common/Utf8.h"
@@ -13,9 +14,10 @@ namespace orv {
 
 namespace {
 
-// The UTF-8 form of each windows-1251 byte, with its length (0 for the unassigned 0x98).
+// The UTF-8 form of each windows-1251 byte, packed in the low bytes of a word (written whole,
+// so one store puts any character in place), with its length (0 for the unassigned 0x98).
 struct TUtf8Of {
-    std::array<std::array<unsigned char, 3>, 256> Bytes{};
+    std::array<uint32_t, 256> Packed{};
     std::array<uint8_t, 256> Length{};
 };
 
@@ -25,10 +27,10 @@ const TUtf8Of& Utf8Table() {
         for (int b = 0; b < 256; ++b) {
             const char16_t u = Cp1251Char(uint8_t(b));
             if (u == 0xFFFD) continue;
-            char bytes[kMaxUtf8Bytes];
-            const char* end = PutUtf8(bytes, u);
-            t.Length[b] = uint8_t(end - bytes);
-            for (int k = 0; k < t.Length[b]; ++k) t.Bytes[b][k] = uint8_t(bytes[k]);
+            unsigned char bytes[4] = {};
+            const char* end = PutUtf8(reinterpret_cast<char*>(bytes), u);
+            t.Length[b] = uint8_t(end - reinterpret_cast<char*>(bytes));
+            std::memcpy(&t.Packed[b], bytes, 4);
         }
         return t;
     }();
@@ -42,23 +44,21 @@ int Cp1251ToUtf8(unsigned char* aOut, int* aOutLen, const unsigned char* aIn, in
     const int inSize = *aInLen, outSize = *aOutLen;
     int i = 0, o = 0;
     int result = 0;
-    while (i < inSize) {
+    for (; i < inSize; ++i) {
         const unsigned char b = aIn[i];
-        if (b < 0x80) {
-            if (o >= outSize) break;
-            aOut[o++] = b;
-            ++i;
-            continue;
-        }
         const int n = t.Length[b];
         if (n == 0) {
             result = -2;
             break;
         }
-        if (o + n > outSize) break;
-        for (int k = 0; k < n; ++k) aOut[o + k] = t.Bytes[b][k];
+        if (o + 4 <= outSize) {
+            std::memcpy(aOut + o, &t.Packed[b], 4);
+        } else if (o + n <= outSize) {
+            std::memcpy(aOut + o, &t.Packed[b], size_t(n));
+        } else {
+            break;
+        }
         o += n;
-        ++i;
     }
     *aInLen = i;
     *aOutLen = o;
