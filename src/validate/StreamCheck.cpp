@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "format/BookFormat.h"
+#include "validate/Cp1251Encoding.h"
 #include "validate/SchemaMessages.h"
 #include "validate/XSDValidator.h"
 
@@ -154,28 +155,31 @@ struct TStreamCheck::TState {
         LineEnded = false;
         SellerCode.clear();
         HasSeller = false;
-        const QString prefix = LinePrefix();
+        // The texts of a broken rule are made only when one is broken: a long book breaks none.
+        auto name = [this](FieldId aField) { return QString::fromUtf8(X(aField)); };
         // Number and date of a correction come together.
         for (auto [number, date] :
              {std::pair(FieldId::fiInvoiceCorrectionNo, FieldId::fiInvoiceCorrectionDate),
               std::pair(FieldId::fiCorrectiveCorrectionNo, FieldId::fiCorrectiveCorrectionDate)})
             if (a.Has(X(number)) != a.Has(X(date)))
-                Rule(prefix + QStringLiteral("%1 и %2 указываются вместе")
-                                  .arg(QString::fromUtf8(X(number)), QString::fromUtf8(X(date))));
-        const QString invoiceNo = QString::fromUtf8(X(FieldId::fiCorrectiveInvoiceNo));
-        const QString invoiceDate = QString::fromUtf8(X(FieldId::fiCorrectiveInvoiceDate));
-        const QString correctionNo = QString::fromUtf8(X(FieldId::fiCorrectiveCorrectionNo));
-        const QString correctionDate = QString::fromUtf8(X(FieldId::fiCorrectiveCorrectionDate));
+                Rule(LinePrefix() +
+                     QStringLiteral("%1 и %2 указываются вместе").arg(name(number), name(date)));
+        const bool hasInvoiceNo = a.Has(X(FieldId::fiCorrectiveInvoiceNo));
+        const bool hasInvoiceDate = a.Has(X(FieldId::fiCorrectiveInvoiceDate));
         const bool correction = a.Has(X(FieldId::fiCorrectiveCorrectionNo)) ||
                                 a.Has(X(FieldId::fiCorrectiveCorrectionDate));
-        if (!a.Has(X(FieldId::fiCorrectiveInvoiceNo)) &&
-            (correction || a.Has(X(FieldId::fiCorrectiveInvoiceDate))))
-            Rule(prefix + QStringLiteral("при %1, %2 или %3 обязателен %4")
-                              .arg(invoiceDate, correctionNo, correctionDate, invoiceNo));
-        if (!a.Has(X(FieldId::fiCorrectiveInvoiceDate)) &&
-            (correction || a.Has(X(FieldId::fiCorrectiveInvoiceNo))))
-            Rule(prefix + QStringLiteral("при %1, %2 или %3 обязательна %4")
-                              .arg(invoiceNo, correctionNo, correctionDate, invoiceDate));
+        if (!hasInvoiceNo && (correction || hasInvoiceDate))
+            Rule(LinePrefix() + QStringLiteral("при %1, %2 или %3 обязателен %4")
+                                    .arg(name(FieldId::fiCorrectiveInvoiceDate),
+                                         name(FieldId::fiCorrectiveCorrectionNo),
+                                         name(FieldId::fiCorrectiveCorrectionDate),
+                                         name(FieldId::fiCorrectiveInvoiceNo)));
+        if (!hasInvoiceDate && (correction || hasInvoiceNo))
+            Rule(LinePrefix() + QStringLiteral("при %1, %2 или %3 обязательна %4")
+                                    .arg(name(FieldId::fiCorrectiveInvoiceNo),
+                                         name(FieldId::fiCorrectiveCorrectionNo),
+                                         name(FieldId::fiCorrectiveCorrectionDate),
+                                         name(FieldId::fiCorrectiveInvoiceDate)));
     }
 
     void EndLine() {
@@ -290,6 +294,7 @@ static void OnSchemaError(void* ctx, xmlErrorPtr err) {
 
 TStreamCheck::TStreamCheck(xmlSchemaPtr aSchema, const QString& aFilePath, bool aIgnoreEncoding)
     : FSchema(aSchema), FFilePath(aFilePath), FIgnoreEncoding(aIgnoreEncoding) {
+    UseTableCp1251();
     FState = new TState;
     FState->Owner = this;
 }
@@ -501,6 +506,7 @@ std::optional<TCheckResult> CheckInHalves(const QString& aXsd, const QString& aF
     // not safely for two threads at once: both are done here, before the helper starts.
     xmlInitParser();
     xmlSchemaInitTypes();
+    UseTableCp1251();
     THalf first, second;
     if (!first.Prepare(aXsd)) return std::nullopt;
     std::thread helper;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <climits>
 
+#include "validate/Cp1251Encoding.h"
 #include "validate/StreamCheck.h"
 
 namespace orv {
@@ -223,7 +224,7 @@ QString ParseErrorSentence(int aCode, long aLine, const QString& aLibxmlText, bo
     return aLine > 0 ? QStringLiteral("Строка %1: %2").arg(aLine).arg(sentence) : sentence;
 }
 
-TXSDValidator::TXSDValidator() = default;
+TXSDValidator::TXSDValidator() { UseTableCp1251(); }
 
 TXSDValidator::~TXSDValidator() {
     SetXmlDoc(nullptr);
