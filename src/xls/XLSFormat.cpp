@@ -311,91 +311,110 @@ QString NumberText(const QString& format, double x, const RegionalSettings& rs) 
     return FormatNumber(f, x, rs);
 }
 
-QString FormatNumber(const QString& f, double x, const RegionalSettings& rs) {
-    if (f.isEmpty() || !std::isfinite(x)) return GeneralNumberText(x, rs.DecimalSeparator);
-    const double ax = std::fabs(x);
-    if (ax >= 1e18) return GeneralNumberText(x, rs.DecimalSeparator);
+namespace {
 
-    // Layout of the section: placeholders before and after the point, grouping, exponent.
+// The layout of one number section: its placeholders before and after the point, grouping and
+// exponent.
+struct TNumberLayout {
+    int IntCount = 0;   // "0"/"#" places before the point
+    QString DecPlaces;  // the "0"/"#" after the point, in order
+    bool Thousands = false;
+    qsizetype ExpAt = -1, ExpEnd = -1;  // the "E+0…" run, when there is one
+    int ExpZeros = 0;
+    int Decimals() const { return int(DecPlaces.size()); }
+};
+
+TNumberLayout ParseNumberSection(const QString& f) {
+    TNumberLayout l;
     const qsizetype n = f.size();
-    int intCount = 0;
-    QString decPlaces;  // the "0"/"#" after the point, in order
-    bool thousands = false, seenPoint = false;
-    qsizetype expAt = -1, expEnd = -1;
-    int expZeros = 0;
-    {
-        QChar quote;
-        for (qsizetype i = 0; i < n; ++i) {
-            const QChar c = f.at(i);
-            if (!quote.isNull()) {
-                if (c == quote) quote = QChar();
-                continue;
-            }
-            if (c == '"' || c == '\'') {
-                quote = c;
-            } else if ((c == 'E' || c == 'e') && i + 2 < n && expAt < 0 &&
-                       (f.at(i + 1) == '+' || f.at(i + 1) == '-') && f.at(i + 2) == '0') {
-                expAt = i;
-                qsizetype j = i + 2;
-                while (j < n && f.at(j) == '0') ++j;
-                expZeros = int(j - i - 2);
-                expEnd = j;
-                i = j - 1;
-            } else if (expAt >= 0) {
-                continue;  // after the exponent everything is literal
-            } else if (c == '0' || c == '#') {
-                if (seenPoint)
-                    decPlaces += c;
-                else
-                    ++intCount;
-            } else if (c == '.') {
-                seenPoint = true;
-            } else if (c == ',') {
-                thousands = true;
-            }
+    bool seenPoint = false;
+    QChar quote;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = f.at(i);
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+        } else if ((c == 'E' || c == 'e') && i + 2 < n && l.ExpAt < 0 &&
+                   (f.at(i + 1) == '+' || f.at(i + 1) == '-') && f.at(i + 2) == '0') {
+            l.ExpAt = i;
+            qsizetype j = i + 2;
+            while (j < n && f.at(j) == '0') ++j;
+            l.ExpZeros = int(j - i - 2);
+            l.ExpEnd = j;
+            i = j - 1;
+        } else if (l.ExpAt >= 0) {
+            continue;  // after the exponent everything is literal
+        } else if (c == '0' || c == '#') {
+            if (seenPoint)
+                l.DecPlaces += c;
+            else
+                ++l.IntCount;
+        } else if (c == '.') {
+            seenPoint = true;
+        } else if (c == ',') {
+            l.Thousands = true;
         }
     }
-    const int decimals = int(decPlaces.size());
+    return l;
+}
 
-    std::string intDigits, decDigits;
-    int exponent = 0;
-    if (expAt >= 0) {
+// |x| rounded for a layout: the integer and decimal digits, the exponent of a scientific
+// layout, and how many decimals are shown.
+struct TRoundedNumber {
+    std::string IntDigits, DecDigits;
+    int Exponent = 0;
+    int Shown = 0;
+};
+
+TRoundedNumber RoundForLayout(double ax, const TNumberLayout& l) {
+    TRoundedNumber r;
+    const int decimals = l.Decimals();
+    if (l.ExpAt >= 0) {
         TDecimal d = Expand(ax);
         if (!d.Digits.empty()) {
-            exponent = d.E - intCount;
-            d.E = intCount;
-            RoundFixed(d, decimals, intDigits, decDigits);
-            if (int(intDigits.size()) > intCount && intCount > 0) {
+            r.Exponent = d.E - l.IntCount;
+            d.E = l.IntCount;
+            RoundFixed(d, decimals, r.IntDigits, r.DecDigits);
+            if (int(r.IntDigits.size()) > l.IntCount && l.IntCount > 0) {
                 // The mantissa rounded up to the next power of ten: 10.0 → 1.0 × 10.
-                ++exponent;
-                intDigits = "1" + std::string(std::size_t(intCount - 1), '0');
-                decDigits.assign(std::size_t(decimals), '0');
+                ++r.Exponent;
+                r.IntDigits = "1" + std::string(std::size_t(l.IntCount - 1), '0');
+                r.DecDigits.assign(std::size_t(decimals), '0');
             }
         } else {
-            decDigits.assign(std::size_t(decimals), '0');
+            r.DecDigits.assign(std::size_t(decimals), '0');
         }
     } else {
-        RoundFixed(Expand(ax), decimals, intDigits, decDigits);
+        RoundFixed(Expand(ax), decimals, r.IntDigits, r.DecDigits);
     }
     // "#" places drop trailing zeros; "0" places are always filled.
-    int shown = decimals;
-    const int lastZero = int(decPlaces.lastIndexOf(QChar('0')));
-    while (shown > lastZero + 1 && decDigits[std::size_t(shown - 1)] == '0') --shown;
+    r.Shown = decimals;
+    const int lastZero = int(l.DecPlaces.lastIndexOf(QChar('0')));
+    while (r.Shown > lastZero + 1 && r.DecDigits[std::size_t(r.Shown - 1)] == '0') --r.Shown;
+    return r;
+}
 
+// Writes the section with the rounded digits in its places, its literals and separators.
+QString EmitNumber(const QString& f, bool negative, const TNumberLayout& l, const TRoundedNumber& r,
+                   const RegionalSettings& rs) {
+    const qsizetype n = f.size();
     QString out;
-    if (x < 0) out += QChar('-');
-    const int intLen = int(intDigits.size());
+    if (negative) out += QChar('-');
+    const int intLen = int(r.IntDigits.size());
     auto putIntDigit = [&](int pos, QChar digit) {
         out += digit;
-        if (thousands && pos > 0 && pos % 3 == 0) out += rs.ThousandSeparator;
+        if (l.Thousands && pos > 0 && pos % 3 == 0) out += rs.ThousandSeparator;
     };
     int intSeen = 0, decSeen = 0;
     bool pointDone = false;
     auto putLeftoverInt = [&]() {
         // No integer placeholder: the integer digits stand before the point.
-        if (intCount == 0 && !pointDone)
+        if (l.IntCount == 0 && !pointDone)
             for (int k = 0; k < intLen; ++k)
-                putIntDigit(intLen - 1 - k, QChar(intDigits[std::size_t(k)]));
+                putIntDigit(intLen - 1 - k, QChar(r.IntDigits[std::size_t(k)]));
     };
     QChar quote;
     for (qsizetype i = 0; i < n; ++i) {
@@ -411,38 +430,38 @@ QString FormatNumber(const QString& f, double x, const RegionalSettings& rs) {
             quote = c;
             continue;
         }
-        if (i == expAt) {
+        if (i == l.ExpAt) {
             out += c;
             const QChar sign = f.at(i + 1);
-            if (exponent < 0)
+            if (r.Exponent < 0)
                 out += QChar('-');
             else if (sign == '+')
                 out += QChar('+');
-            out += QString::number(std::abs(exponent))
-                       .rightJustified(std::min(expZeros, 4), QChar('0'));
-            i = expEnd - 1;
+            out += QString::number(std::abs(r.Exponent))
+                       .rightJustified(std::min(l.ExpZeros, 4), QChar('0'));
+            i = l.ExpEnd - 1;
             continue;
         }
-        if (expAt >= 0 && i > expAt) {
+        if (l.ExpAt >= 0 && i > l.ExpAt) {
             out += c;
             continue;
         }
         if (c == '0' || c == '#') {
-            if (intSeen < intCount) {
+            if (intSeen < l.IntCount) {
                 // Integer places are filled from the right; the leftmost one also takes the
                 // digits no place is left for.
-                const int pos = intCount - 1 - intSeen;
+                const int pos = l.IntCount - 1 - intSeen;
                 if (intSeen == 0)
-                    for (int k = 0; k < intLen - intCount; ++k)
-                        putIntDigit(intLen - 1 - k, QChar(intDigits[std::size_t(k)]));
+                    for (int k = 0; k < intLen - l.IntCount; ++k)
+                        putIntDigit(intLen - 1 - k, QChar(r.IntDigits[std::size_t(k)]));
                 if (pos < intLen)
-                    putIntDigit(pos, QChar(intDigits[std::size_t(intLen - 1 - pos)]));
+                    putIntDigit(pos, QChar(r.IntDigits[std::size_t(intLen - 1 - pos)]));
                 else if (c == '0')
                     putIntDigit(pos, QChar('0'));
                 ++intSeen;
                 continue;
             }
-            if (decSeen < shown) out += QChar(decDigits[std::size_t(decSeen)]);
+            if (decSeen < r.Shown) out += QChar(r.DecDigits[std::size_t(decSeen)]);
             ++decSeen;
             continue;
         }
@@ -450,7 +469,7 @@ QString FormatNumber(const QString& f, double x, const RegionalSettings& rs) {
             if (!pointDone) {
                 putLeftoverInt();
                 pointDone = true;
-                if (shown > 0) out += rs.DecimalSeparator;
+                if (r.Shown > 0) out += rs.DecimalSeparator;
             }
             continue;
         }
@@ -459,6 +478,16 @@ QString FormatNumber(const QString& f, double x, const RegionalSettings& rs) {
     }
     if (!pointDone) putLeftoverInt();
     return out;
+}
+
+}  // namespace
+
+QString FormatNumber(const QString& f, double x, const RegionalSettings& rs) {
+    if (f.isEmpty() || !std::isfinite(x)) return GeneralNumberText(x, rs.DecimalSeparator);
+    const double ax = std::fabs(x);
+    if (ax >= 1e18) return GeneralNumberText(x, rs.DecimalSeparator);
+    const TNumberLayout layout = ParseNumberSection(f);
+    return EmitNumber(f, x < 0, layout, RoundForLayout(ax, layout), rs);
 }
 
 QString DateText(const QString& format, double x, const RegionalSettings& rs) {
@@ -492,6 +521,83 @@ QString FormatDateTime(const QString& f, double x, const RegionalSettings& rs) {
 
 namespace {
 
+QString YearText(int year, int count) {
+    return count <= 2 ? TwoDigits(year % 100) : QString::number(year).rightJustified(4, QChar('0'));
+}
+
+// m, mm, mmm, mmmm: the number, two digits, the short and the long name.
+QString MonthText(int month, int count, const RegionalSettings& rs) {
+    if (count == 1) return QString::number(month);
+    if (count == 2) return TwoDigits(month);
+    if (count == 3) return rs.ShortMonthNames[std::size_t(month - 1)];
+    return rs.LongMonthNames[std::size_t(month - 1)];
+}
+
+// d, dd, ddd, dddd: the day and the weekday's names; ddddd and longer: the regional short and
+// long date.
+QString DayText(const DateTimeParts& p, int count, double x, const RegionalSettings& rs,
+                int depth) {
+    if (count == 1) return QString::number(p.Day);
+    if (count == 2) return TwoDigits(p.Day);
+    if (count == 3) return rs.ShortDayNames[std::size_t(p.DayOfWeek)];
+    if (count == 4) return rs.LongDayNames[std::size_t(p.DayOfWeek)];
+    return DateTimeFormatted(count == 5 ? rs.ShortDateFormat : rs.LongDateFormat, x, rs, depth + 1);
+}
+
+// Whether the hour token ending at `from` is on a 12-hour clock: an AM/PM marker follows
+// before the next hour token (quoted text is passed over).
+bool TwelveHourClockFollows(const QString& f, qsizetype from) {
+    const qsizetype n = f.size();
+    for (qsizetype k = from; k < n; ++k) {
+        const QChar q = f.at(k);
+        if (q == '"' || q == '\'') {
+            qsizetype e = k + 1;
+            while (e < n && f.at(e) != q) ++e;
+            k = e;
+            continue;
+        }
+        if (q == 'h' || q == 'H') return false;
+        if (StartsWithCI(f, k, "AM/PM") || StartsWithCI(f, k, "A/P") || StartsWithCI(f, k, "AMPM"))
+            return true;
+    }
+    return false;
+}
+
+QString HourText(int hour, int count, bool twelve) {
+    if (twelve) hour = hour % 12 == 0 ? 12 : hour % 12;
+    return count == 1 ? QString::number(hour) : TwoDigits(hour);
+}
+
+// The token starting with "a" at i: the markers AM/PM and A/P (in the format's own letters),
+// AMPM (the regional strings), aaa and aaaa (the weekday's names), or a literal "a". end is
+// set past what was taken.
+QString AmPmOrDayText(const QString& f, qsizetype i, const DateTimeParts& p,
+                      const RegionalSettings& rs, qsizetype& end) {
+    const bool pm = p.Hour >= 12;
+    if (StartsWithCI(f, i, "AM/PM")) {
+        end = i + 5;
+        return pm ? f.mid(i + 3, 2) : f.mid(i, 2);
+    }
+    if (StartsWithCI(f, i, "A/P")) {
+        end = i + 3;
+        return pm ? f.at(i + 2) : f.at(i);
+    }
+    if (StartsWithCI(f, i, "AMPM")) {
+        end = i + 4;
+        return pm ? rs.TimePMString : rs.TimeAMString;
+    }
+    if (StartsWithCI(f, i, "AAAA")) {
+        end = i + 4;
+        return rs.LongDayNames[std::size_t(p.DayOfWeek)];
+    }
+    if (StartsWithCI(f, i, "AAA")) {
+        end = i + 3;
+        return rs.ShortDayNames[std::size_t(p.DayOfWeek)];
+    }
+    end = i + 1;
+    return f.at(i);
+}
+
 QString DateTimeFormatted(const QString& f, double x, const RegionalSettings& rs, int depth) {
     QString out;
     if (depth > 2) return out;  // a regional form that names itself
@@ -519,6 +625,7 @@ QString DateTimeFormatted(const QString& f, double x, const RegionalSettings& rs
             ++i;
             continue;
         }
+        // Minutes after hours are written "m" as well as "n".
         if (token == 'M' && lastToken == 'H') token = 'N';
         lastToken = token;
         qsizetype j = i + 1;
@@ -526,56 +633,17 @@ QString DateTimeFormatted(const QString& f, double x, const RegionalSettings& rs
         const int count = int(j - i);
         switch (token) {
             case 'Y':
-                out += count <= 2 ? TwoDigits(p.Year % 100)
-                                  : QString::number(p.Year).rightJustified(4, QChar('0'));
+                out += YearText(p.Year, count);
                 break;
             case 'M':
-                if (count == 1)
-                    out += QString::number(p.Month);
-                else if (count == 2)
-                    out += TwoDigits(p.Month);
-                else if (count == 3)
-                    out += rs.ShortMonthNames[std::size_t(p.Month - 1)];
-                else
-                    out += rs.LongMonthNames[std::size_t(p.Month - 1)];
+                out += MonthText(p.Month, count, rs);
                 break;
             case 'D':
-                if (count == 1)
-                    out += QString::number(p.Day);
-                else if (count == 2)
-                    out += TwoDigits(p.Day);
-                else if (count == 3)
-                    out += rs.ShortDayNames[std::size_t(p.DayOfWeek)];
-                else if (count == 4)
-                    out += rs.LongDayNames[std::size_t(p.DayOfWeek)];
-                else if (count == 5)
-                    out += DateTimeFormatted(rs.ShortDateFormat, x, rs, depth + 1);
-                else
-                    out += DateTimeFormatted(rs.LongDateFormat, x, rs, depth + 1);
+                out += DayText(p, count, x, rs, depth);
                 break;
-            case 'H': {
-                // A 12-hour clock when an AM/PM marker follows before the next hour token.
-                bool twelve = false;
-                for (qsizetype k = j; k < n; ++k) {
-                    const QChar q = f.at(k);
-                    if (q == '"' || q == '\'') {
-                        qsizetype e = k + 1;
-                        while (e < n && f.at(e) != q) ++e;
-                        k = e;
-                        continue;
-                    }
-                    if (q == 'h' || q == 'H') break;
-                    if (StartsWithCI(f, k, "AM/PM") || StartsWithCI(f, k, "A/P") ||
-                        StartsWithCI(f, k, "AMPM")) {
-                        twelve = true;
-                        break;
-                    }
-                }
-                int h = p.Hour;
-                if (twelve) h = h % 12 == 0 ? 12 : h % 12;
-                out += count == 1 ? QString::number(h) : TwoDigits(h);
+            case 'H':
+                out += HourText(p.Hour, count, TwelveHourClockFollows(f, j));
                 break;
-            }
             case 'N':
                 out += count == 1 ? QString::number(p.Minute) : TwoDigits(p.Minute);
                 break;
@@ -595,25 +663,7 @@ QString DateTimeFormatted(const QString& f, double x, const RegionalSettings& rs
                     out += QChar(' ') + DateTimeFormatted(rs.LongTimeFormat, x, rs, depth + 1);
                 break;
             case 'A':
-                if (StartsWithCI(f, i, "AM/PM")) {
-                    out += p.Hour >= 12 ? f.mid(i + 3, 2) : f.mid(i, 2);
-                    j = i + 5;
-                } else if (StartsWithCI(f, i, "A/P")) {
-                    out += p.Hour >= 12 ? f.at(i + 2) : f.at(i);
-                    j = i + 3;
-                } else if (StartsWithCI(f, i, "AMPM")) {
-                    out += p.Hour >= 12 ? rs.TimePMString : rs.TimeAMString;
-                    j = i + 4;
-                } else if (StartsWithCI(f, i, "AAAA")) {
-                    out += rs.LongDayNames[std::size_t(p.DayOfWeek)];
-                    j = i + 4;
-                } else if (StartsWithCI(f, i, "AAA")) {
-                    out += rs.ShortDayNames[std::size_t(p.DayOfWeek)];
-                    j = i + 3;
-                } else {
-                    out += c;
-                    j = i + 1;
-                }
+                out += AmPmOrDayText(f, i, p, rs, j);
                 break;
             case 'E':
                 out += QString::number(p.Year);  // the Gregorian era: year of the era = year

@@ -234,230 +234,300 @@ int TPtgParser::GetFormula(int sheet, int row, int col, uint16_t /*options*/,
     return prOk;
 }
 
+// One formula being turned into text: its place, the operand stack, and a step for each
+// family of tokens. A step answers prOk to go on, or the failure that ends the formula.
+struct TPtgParser::TParse {
+    const TPtgParser& Parser;
+    int Sheet, Row, Col;
+    bool Shared;  // the tokens of a shared formula, whose relative references are offsets
+    int Depth;
+    QString Sep;
+    QStringList Stack;
+
+    int Token(TByteCursor& c);
+    int SharedFormula(TByteCursor& c);
+    int BinaryOperation(uint8_t base);
+    int UnaryOperation(uint8_t base);
+    int Constant(uint8_t base, TByteCursor& c);
+    int Function(uint8_t base, TByteCursor& c);
+    int Name(uint8_t base, TByteCursor& c);
+    int Reference(uint8_t base, TByteCursor& c);
+    int SheetReference(uint8_t base, TByteCursor& c);
+
+    QString RefText(uint16_t rw, uint16_t colField, bool offsets) const;
+    bool Call(const QString& name, int argc);
+};
+
 int TPtgParser::Parse(int sheet, int row, int col, const QByteArray& tokens, bool shared,
                       QString& text, int depth) const {
-    QStringList stack;
-    const QString sep(FListSeparator);
-    // A reference field pair: row, then column with its relative flags in the top bits.
-    // In shared formulas relative parts are offsets from the formula's cell.
-    auto refText = [&](uint16_t rw, uint16_t colField, bool offsets) {
-        const bool rowRel = colField & 0x8000;
-        const bool colRel = colField & 0x4000;
-        int r = rw;
-        int c = colField & 0xFF;
-        if (offsets) {
-            if (rowRel) r = (row + int16_t(rw)) & 0xFFFF;
-            if (colRel) c = (col + int8_t(uint8_t(c))) & 0xFF;
-        }
-        return CellText(r, c, rowRel, colRel);
-    };
-    auto pop2 = [&](QString& a, QString& b) {
-        if (stack.size() < 2) return false;
-        b = stack.takeLast();
-        a = stack.takeLast();
-        return true;
-    };
-    auto callFunction = [&](const QString& name, int argc) {
-        if (argc < 0 || stack.size() < argc) return false;
-        QStringList args = stack.mid(stack.size() - argc);
-        for (int i = 0; i < argc; ++i) stack.removeLast();
-        stack.append(name + QLatin1Char('(') + args.join(sep) + QLatin1Char(')'));
-        return true;
-    };
-
+    TParse p{*this, sheet, row, col, shared, depth, QString(FListSeparator), {}};
     try {
         TByteCursor c(tokens);
         while (!c.AtEnd()) {
-            const uint8_t ptg = c.U8();
-            const uint8_t base = ptg < 0x20 ? ptg : uint8_t((ptg & 0x1F) | 0x20);
-            switch (base) {
-                case ptgExp: {
-                    const uint16_t r = c.U16();
-                    const uint16_t col0 = c.U16();
-                    if (shared || depth >= kMaxSharedDepth) return prNoSharedFormula;
-                    const TShared* found = nullptr;
-                    for (const TShared& s : FShared)
-                        if (s.Sheet == sheet && s.RowFirst == r && s.ColFirst == (col0 & 0xFF))
-                            found = &s;
-                    if (!found) return prNoSharedFormula;
-                    QString inner;
-                    const int rc = Parse(sheet, row, col, found->Tokens, true, inner, depth + 1);
-                    if (rc != prOk) return rc;
-                    stack.append(inner);
-                    break;
-                }
-                case ptgAdd:
-                case ptgSub:
-                case ptgMul:
-                case ptgDiv:
-                case ptgPower:
-                case ptgConcat:
-                case ptgLT:
-                case ptgLE:
-                case ptgEQ:
-                case ptgGE:
-                case ptgGT:
-                case ptgNE:
-                case ptgIsect:
-                case ptgUnion:
-                case ptgRange: {
-                    QString a, b;
-                    if (!pop2(a, b)) return prStackError;
-                    const QString op =
-                        base == ptgUnion ? sep : QString::fromLatin1(BinaryOperator(base));
-                    stack.append(a + op + b);
-                    break;
-                }
-                case ptgUplus:
-                case ptgUminus:
-                case ptgPercent:
-                    if (stack.isEmpty()) return prStackError;
-                    if (base == ptgPercent)
-                        stack.last() += QLatin1Char('%');
-                    else
-                        stack.last().prepend(QLatin1Char(base == ptgUplus ? '+' : '-'));
-                    break;
-                case ptgParen:
-                    if (stack.isEmpty()) return prStackError;
-                    stack.last() = QLatin1Char('(') + stack.last() + QLatin1Char(')');
-                    break;
-                case ptgMissArg:
-                    stack.append(QString());
-                    break;
-                case ptgStr: {
-                    const uint8_t cch = c.U8();
-                    const uint8_t opt = c.U8();
-                    QString s = (opt & 1) ? c.Utf16(cch)
-                                          : QString::fromLatin1(
-                                                reinterpret_cast<const char*>(c.Take(cch)), cch);
-                    s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-                    stack.append(QLatin1Char('"') + s + QLatin1Char('"'));
-                    break;
-                }
-                case ptgAttr: {
-                    const uint8_t grbit = c.U8();
-                    const uint16_t data = c.U16();
-                    if (grbit & 0x04) c.Skip((size_t(data) + 1) * 2);  // jump table of CHOOSE
-                    if ((grbit & 0x10) && !callFunction(QStringLiteral("SUM"), 1))
-                        return prStackError;
-                    break;
-                }
-                case ptgErr: {
-                    const QString e = ErrorText(c.U8());
-                    if (e.isEmpty()) return prUnknownToken;
-                    stack.append(e);
-                    break;
-                }
-                case ptgBool:
-                    stack.append(c.U8() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-                    break;
-                case ptgInt:
-                    stack.append(QString::number(c.U16()));
-                    break;
-                case ptgNum:
-                    stack.append(GeneralNumberText(c.F64(), QLatin1Char('.')));
-                    break;
-                case ptgFunc: {
-                    const TFunction* f = FindFunction(c.U16());
-                    if (!f || f->Args < 0) return prUnknownFunction;
-                    if (!callFunction(QString::fromLatin1(f->Name), f->Args)) return prStackError;
-                    break;
-                }
-                case ptgFuncVar: {
-                    const int argc = c.U8() & 0x7F;
-                    const uint16_t index = c.U16();
-                    if (index & 0x8000) return prUnknownFunction;  // macro command
-                    if (index == 255) {  // add-in or user function: its name is the first argument
-                        if (argc < 1 || stack.size() < argc) return prStackError;
-                        QStringList args = stack.mid(stack.size() - argc);
-                        for (int i = 0; i < argc; ++i) stack.removeLast();
-                        const QString name = args.takeFirst();
-                        stack.append(name + QLatin1Char('(') + args.join(sep) + QLatin1Char(')'));
-                        break;
-                    }
-                    const TFunction* f = FindFunction(index);
-                    if (!f) return prUnknownFunction;
-                    if (!callFunction(QString::fromLatin1(f->Name), argc)) return prStackError;
-                    break;
-                }
-                case ptgName: {
-                    const uint32_t index = c.U32();
-                    QString name;
-                    if (!FLinks.NameText(int(index), name)) return prBadReference;
-                    stack.append(name);
-                    break;
-                }
-                case ptgNameX: {
-                    const uint16_t ixti = c.U16();
-                    const uint16_t index = c.U16();
-                    c.Skip(2);
-                    QString name;
-                    if (!FLinks.ExternNameText(ixti, index, name)) return prBadReference;
-                    stack.append(name);
-                    break;
-                }
-                case ptgRef:
-                case ptgRefN: {
-                    const uint16_t rw = c.U16();
-                    const uint16_t cf = c.U16();
-                    stack.append(refText(rw, cf, base == ptgRefN || shared));
-                    break;
-                }
-                case ptgArea:
-                case ptgAreaN: {
-                    const uint16_t r1 = c.U16(), r2 = c.U16();
-                    const uint16_t c1 = c.U16(), c2 = c.U16();
-                    const bool off = base == ptgAreaN || shared;
-                    stack.append(refText(r1, c1, off) + QLatin1Char(':') + refText(r2, c2, off));
-                    break;
-                }
-                case ptgMemArea:
-                case ptgMemErr:
-                case ptgMemNoMem:
-                    c.Skip(6);  // the reference follows as ordinary tokens
-                    break;
-                case ptgMemFunc:
-                    c.Skip(2);
-                    break;
-                case ptgRefErr:
-                    c.Skip(4);
-                    stack.append(QStringLiteral("#REF!"));
-                    break;
-                case ptgAreaErr:
-                    c.Skip(8);
-                    stack.append(QStringLiteral("#REF!"));
-                    break;
-                case ptgRef3d:
-                case ptgArea3d:
-                case ptgRefErr3d:
-                case ptgAreaErr3d: {
-                    const uint16_t ixti = c.U16();
-                    QString prefix;
-                    if (!FLinks.SheetPrefix(ixti, prefix)) return prBadReference;
-                    if (base == ptgRef3d) {
-                        const uint16_t rw = c.U16(), cf = c.U16();
-                        stack.append(prefix + refText(rw, cf, shared));
-                    } else if (base == ptgArea3d) {
-                        const uint16_t r1 = c.U16(), r2 = c.U16();
-                        const uint16_t c1 = c.U16(), c2 = c.U16();
-                        stack.append(prefix + refText(r1, c1, shared) + QLatin1Char(':') +
-                                     refText(r2, c2, shared));
-                    } else {
-                        c.Skip(base == ptgRefErr3d ? 4 : 8);
-                        stack.append(prefix + QStringLiteral("#REF!"));
-                    }
-                    break;
-                }
-                default:
-                    return prUnknownToken;
-            }
+            const int rc = p.Token(c);
+            if (rc != prOk) return rc;
         }
     } catch (const ECursorShort&) {
         return prTruncated;
     }
-    if (stack.size() != 1) return prStackError;
-    text = stack.first();
+    if (p.Stack.size() != 1) return prStackError;
+    text = p.Stack.first();
     return prOk;
+}
+
+int TPtgParser::TParse::Token(TByteCursor& c) {
+    const uint8_t ptg = c.U8();
+    const uint8_t base = ptg < 0x20 ? ptg : uint8_t((ptg & 0x1F) | 0x20);
+    switch (base) {
+        case ptgExp:
+            return SharedFormula(c);
+        case ptgAdd:
+        case ptgSub:
+        case ptgMul:
+        case ptgDiv:
+        case ptgPower:
+        case ptgConcat:
+        case ptgLT:
+        case ptgLE:
+        case ptgEQ:
+        case ptgGE:
+        case ptgGT:
+        case ptgNE:
+        case ptgIsect:
+        case ptgUnion:
+        case ptgRange:
+            return BinaryOperation(base);
+        case ptgUplus:
+        case ptgUminus:
+        case ptgPercent:
+        case ptgParen:
+            return UnaryOperation(base);
+        case ptgMissArg:
+        case ptgStr:
+        case ptgErr:
+        case ptgBool:
+        case ptgInt:
+        case ptgNum:
+            return Constant(base, c);
+        case ptgAttr:
+        case ptgFunc:
+        case ptgFuncVar:
+            return Function(base, c);
+        case ptgName:
+        case ptgNameX:
+            return Name(base, c);
+        case ptgRef:
+        case ptgRefN:
+        case ptgArea:
+        case ptgAreaN:
+        case ptgRefErr:
+        case ptgAreaErr:
+            return Reference(base, c);
+        case ptgRef3d:
+        case ptgArea3d:
+        case ptgRefErr3d:
+        case ptgAreaErr3d:
+            return SheetReference(base, c);
+        case ptgMemArea:
+        case ptgMemErr:
+        case ptgMemNoMem:
+            c.Skip(6);  // the reference follows as ordinary tokens
+            return prOk;
+        case ptgMemFunc:
+            c.Skip(2);
+            return prOk;
+        default:
+            return prUnknownToken;
+    }
+}
+
+// ptgExp: the formula is the shared formula of the sheet whose first cell the token names.
+int TPtgParser::TParse::SharedFormula(TByteCursor& c) {
+    const uint16_t r = c.U16();
+    const uint16_t col0 = c.U16();
+    if (Shared || Depth >= kMaxSharedDepth) return prNoSharedFormula;
+    const TShared* found = nullptr;
+    for (const TShared& s : Parser.FShared)
+        if (s.Sheet == Sheet && s.RowFirst == r && s.ColFirst == (col0 & 0xFF)) found = &s;
+    if (!found) return prNoSharedFormula;
+    QString inner;
+    const int rc = Parser.Parse(Sheet, Row, Col, found->Tokens, true, inner, Depth + 1);
+    if (rc != prOk) return rc;
+    Stack.append(inner);
+    return prOk;
+}
+
+int TPtgParser::TParse::BinaryOperation(uint8_t base) {
+    if (Stack.size() < 2) return prStackError;
+    const QString b = Stack.takeLast();
+    const QString a = Stack.takeLast();
+    const QString op = base == ptgUnion ? Sep : QString::fromLatin1(BinaryOperator(base));
+    Stack.append(a + op + b);
+    return prOk;
+}
+
+int TPtgParser::TParse::UnaryOperation(uint8_t base) {
+    if (Stack.isEmpty()) return prStackError;
+    if (base == ptgParen)
+        Stack.last() = QLatin1Char('(') + Stack.last() + QLatin1Char(')');
+    else if (base == ptgPercent)
+        Stack.last() += QLatin1Char('%');
+    else
+        Stack.last().prepend(QLatin1Char(base == ptgUplus ? '+' : '-'));
+    return prOk;
+}
+
+int TPtgParser::TParse::Constant(uint8_t base, TByteCursor& c) {
+    switch (base) {
+        case ptgMissArg:
+            Stack.append(QString());
+            break;
+        case ptgStr: {
+            const uint8_t cch = c.U8();
+            const uint8_t opt = c.U8();
+            QString s = (opt & 1)
+                            ? c.Utf16(cch)
+                            : QString::fromLatin1(reinterpret_cast<const char*>(c.Take(cch)), cch);
+            s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            Stack.append(QLatin1Char('"') + s + QLatin1Char('"'));
+            break;
+        }
+        case ptgErr: {
+            const QString e = ErrorText(c.U8());
+            if (e.isEmpty()) return prUnknownToken;
+            Stack.append(e);
+            break;
+        }
+        case ptgBool:
+            Stack.append(c.U8() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+            break;
+        case ptgInt:
+            Stack.append(QString::number(c.U16()));
+            break;
+        default:  // ptgNum
+            Stack.append(GeneralNumberText(c.F64(), QLatin1Char('.')));
+            break;
+    }
+    return prOk;
+}
+
+// Function calls: a fixed-count function, a variable-count one, and the SUM that an attribute
+// token stands for; other attributes only steer evaluation.
+int TPtgParser::TParse::Function(uint8_t base, TByteCursor& c) {
+    if (base == ptgAttr) {
+        const uint8_t grbit = c.U8();
+        const uint16_t data = c.U16();
+        if (grbit & 0x04) c.Skip((size_t(data) + 1) * 2);  // jump table of CHOOSE
+        if ((grbit & 0x10) && !Call(QStringLiteral("SUM"), 1)) return prStackError;
+        return prOk;
+    }
+    if (base == ptgFunc) {
+        const TFunction* f = FindFunction(c.U16());
+        if (!f || f->Args < 0) return prUnknownFunction;
+        return Call(QString::fromLatin1(f->Name), f->Args) ? prOk : prStackError;
+    }
+    const int argc = c.U8() & 0x7F;
+    const uint16_t index = c.U16();
+    if (index & 0x8000) return prUnknownFunction;  // macro command
+    if (index == 255) {  // add-in or user function: its name is the first argument
+        if (argc < 1 || Stack.size() < argc) return prStackError;
+        QStringList args = Stack.mid(Stack.size() - argc);
+        for (int i = 0; i < argc; ++i) Stack.removeLast();
+        const QString name = args.takeFirst();
+        Stack.append(name + QLatin1Char('(') + args.join(Sep) + QLatin1Char(')'));
+        return prOk;
+    }
+    const TFunction* f = FindFunction(index);
+    if (!f) return prUnknownFunction;
+    return Call(QString::fromLatin1(f->Name), argc) ? prOk : prStackError;
+}
+
+// A defined name of the workbook, or a name of an external workbook.
+int TPtgParser::TParse::Name(uint8_t base, TByteCursor& c) {
+    QString name;
+    if (base == ptgName) {
+        const uint32_t index = c.U32();
+        if (!Parser.FLinks.NameText(int(index), name)) return prBadReference;
+    } else {
+        const uint16_t ixti = c.U16();
+        const uint16_t index = c.U16();
+        c.Skip(2);
+        if (!Parser.FLinks.ExternNameText(ixti, index, name)) return prBadReference;
+    }
+    Stack.append(name);
+    return prOk;
+}
+
+// A cell or an area of the formula's own sheet.
+int TPtgParser::TParse::Reference(uint8_t base, TByteCursor& c) {
+    switch (base) {
+        case ptgRef:
+        case ptgRefN: {
+            const uint16_t rw = c.U16();
+            const uint16_t cf = c.U16();
+            Stack.append(RefText(rw, cf, base == ptgRefN || Shared));
+            break;
+        }
+        case ptgArea:
+        case ptgAreaN: {
+            const uint16_t r1 = c.U16(), r2 = c.U16();
+            const uint16_t c1 = c.U16(), c2 = c.U16();
+            const bool off = base == ptgAreaN || Shared;
+            Stack.append(RefText(r1, c1, off) + QLatin1Char(':') + RefText(r2, c2, off));
+            break;
+        }
+        case ptgRefErr:
+            c.Skip(4);
+            Stack.append(QStringLiteral("#REF!"));
+            break;
+        default:  // ptgAreaErr
+            c.Skip(8);
+            Stack.append(QStringLiteral("#REF!"));
+            break;
+    }
+    return prOk;
+}
+
+// A cell or an area of another sheet, named through the link table.
+int TPtgParser::TParse::SheetReference(uint8_t base, TByteCursor& c) {
+    const uint16_t ixti = c.U16();
+    QString prefix;
+    if (!Parser.FLinks.SheetPrefix(ixti, prefix)) return prBadReference;
+    if (base == ptgRef3d) {
+        const uint16_t rw = c.U16(), cf = c.U16();
+        Stack.append(prefix + RefText(rw, cf, Shared));
+    } else if (base == ptgArea3d) {
+        const uint16_t r1 = c.U16(), r2 = c.U16();
+        const uint16_t c1 = c.U16(), c2 = c.U16();
+        Stack.append(prefix + RefText(r1, c1, Shared) + QLatin1Char(':') + RefText(r2, c2, Shared));
+    } else {
+        c.Skip(base == ptgRefErr3d ? 4 : 8);
+        Stack.append(prefix + QStringLiteral("#REF!"));
+    }
+    return prOk;
+}
+
+// A reference field pair: row, then column with its relative flags in the top bits. In shared
+// formulas relative parts are offsets from the formula's cell.
+QString TPtgParser::TParse::RefText(uint16_t rw, uint16_t colField, bool offsets) const {
+    const bool rowRel = colField & 0x8000;
+    const bool colRel = colField & 0x4000;
+    int r = rw;
+    int c = colField & 0xFF;
+    if (offsets) {
+        if (rowRel) r = (Row + int16_t(rw)) & 0xFFFF;
+        if (colRel) c = (Col + int8_t(uint8_t(c))) & 0xFF;
+    }
+    return CellText(r, c, rowRel, colRel);
+}
+
+// Replaces the top argc operands with the call of name on them.
+bool TPtgParser::TParse::Call(const QString& name, int argc) {
+    if (argc < 0 || Stack.size() < argc) return false;
+    QStringList args = Stack.mid(Stack.size() - argc);
+    for (int i = 0; i < argc; ++i) Stack.removeLast();
+    Stack.append(name + QLatin1Char('(') + args.join(Sep) + QLatin1Char(')'));
+    return true;
 }
 
 }  // namespace orv::xls

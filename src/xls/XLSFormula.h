@@ -46,6 +46,7 @@ private:
         uint8_t ColFirst, ColLast;
         QByteArray Tokens;
     };
+    struct TParse;  // one formula's operand stack and its steps, by family of tokens
     int Parse(int sheet, int row, int col, const QByteArray& tokens, bool shared, QString& text,
               int depth) const;
 

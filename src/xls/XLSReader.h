@@ -82,8 +82,32 @@ constexpr uint16_t kFeatHeadr = 0x0867;
 // The number an RK value stands for.
 double DecodeRK(uint32_t rk);
 
+// The part of the workbook a record feeds. The record table gives each handled record its part
+// and says what a fault in the record does; a part the book's cells do not need can be dropped.
+enum class TRecordPart : uint8_t {
+    Substream,    // BOF and EOF: where the globals and each sheet begin and end
+    Encryption,   // the password that decrypts the rest of the stream
+    Workbook,     // sheet list, date system, code page
+    Strings,      // the shared-string table
+    Formats,      // fonts, cell formats, number formats, palette
+    Cells,        // cell values, formula results and their tokens
+    Formulas,     // shared formulas
+    Layout,       // rows, columns, merged ranges
+    Window,       // panes, zoom, display options
+    PageSetup,    // margins, headers and footers, print options
+    Protection,   // password hashes and protection options
+    Links,        // external references and defined names
+    Drawings,     // pictures, comments and text objects
+    Hyperlinks,   // hyperlinks on cells
+    Validations,  // data validations
+    Count
+};
+
 // Reads one workbook into its facade: the container, the record loop with its handlers, and
 // the passes that need the whole workbook. Lives for one read.
+//
+// The record loop, the record table and the order of the final passes are in XLSReader.cpp;
+// the handlers and final passes of each family are in the XLSReader*.cpp files named below.
 class TXLSReader : private TContinuedSource {
 public:
     explicit TXLSReader(TXLSFile& AXLSFile);
@@ -107,7 +131,7 @@ public:
     using THandler = void (TXLSReader::*)();
 
 private:
-    friend struct TReaderDispatch;
+    friend struct TRecordTable;
     void Read(TCFile& cfile, const QString& APassword, const TReaderOptions& AOptions);
     void RecordLoop(TCFile& cfile);
     void WarnIfShort();
@@ -116,7 +140,9 @@ private:
     bool ContinuationFetch(bool acceptDrawingGroup = false);
     bool NextContinue(TByteCursor& data) override;
     void Dispatch();
-    bool RunOptionalPart(THandler handler);
+    bool PartDropped(TRecordPart part) const { return FDroppedParts & PartBit(part); }
+    void DropPart(TRecordPart part) { FDroppedParts |= PartBit(part); }
+    static uint32_t PartBit(TRecordPart part) { return uint32_t(1) << unsigned(part); }
     TByteCursor Data() const;
     // A handler uses up its record. One that read ahead to find where its data ends says
     // this last: the record it reached is not its own, and the loop hands it out next.
@@ -124,31 +150,43 @@ private:
 
     TSheet& CurrentSheet();
     TCell* Cell(int row, int col) { return CurrentSheet().Cells().GetCell(row, col); }
+
+    // Substreams and encryption (XLSReader.cpp).
+    void HandleBOF();
+    void HandleEOF();
+    void HandleFilePass();
+    // The workbook's sheets, settings and protection (XLSReaderSheets.cpp).
+    void HandleBoundSheet();
+    void HandleDateMode();
+    void HandleCodePage();
+    void HandlePassword();
+    void HandleFeatHeadr();
+    void HandleMergedCells();
+    void HandleRow();
+    void HandleColInfo();
+    void HandlePane();
+    void HandleScl();
+    void HandleWindow2();
+    // Page setup (XLSReaderPageSetup.cpp).
+    void HandleHeaderFooter();
+    void HandleMargin();
+    void HandlePrintFlag();
+    void HandleSetup();
+    void HandleWsBool();
+    // Shared strings (XLSReaderStrings.cpp).
+    void HandleSST();
+    QByteArray FontDescription(int font);
+    // Fonts, cell formats and number formats (XLSReaderFormats.cpp).
+    void HandleFont();
+    void HandleXF();
+    void HandleFormat();
+    void HandlePalette();
+    // Cells and formulas (XLSReaderCells.cpp).
     TBaseValueType BaseValueType(int xf);
     void SetNumber(int row, int col, int xf, double value);
     void ApplyFormat(TCell* cell, int xf);
     void SetText(int row, int col, int xf, const TCellText& text);
     void MakeBlank(int row, int col, int xf);
-
-    // Substreams and globals.
-    void HandleBOF();
-    void HandleEOF();
-    void HandleBoundSheet();
-    void HandleSST();
-    void HandleFont();
-    void HandleXF();
-    void HandleFormat();
-    void HandlePalette();
-    void HandlePassword();
-    void HandleDateMode();
-    void HandleCodePage();
-    void HandleExternSheet();
-    void HandleName();
-    void HandleExternName();
-    void HandleSupBook();
-    void HandleMsoDrawingGroup();
-    void HandleFilePass();
-    // Cells.
     void HandleNumber();
     void HandleRK();
     void HandleMulRK();
@@ -160,32 +198,23 @@ private:
     void HandleFormula();
     void HandleString();
     void HandleShrFmla();
-    // Sheet layout and settings.
-    void HandleMergedCells();
-    void HandleRow();
-    void HandleColInfo();
-    void HandleHeaderFooter();
-    void HandleMargin();
-    void HandlePrintFlag();
-    void HandleSetup();
-    void HandleWsBool();
-    void HandlePane();
-    void HandleScl();
-    void HandleWindow2();
-    void HandleFeatHeadr();
+    TPtgParser& PtgParser();
+    void FormulaPass();
+    // External references, defined names, hyperlinks and validations (XLSReaderLinks.cpp).
+    void HandleExternSheet();
+    void HandleName();
+    void HandleExternName();
+    void HandleSupBook();
     void HandleHLink();
     void HandleDV();
-    // Drawings.
+    void NamePass();
+    // Drawings, comments and text objects (XLSReaderDrawings.cpp).
+    void HandleMsoDrawingGroup();
     void HandleMsoDrawing();
     void HandleObj();
     void HandleTxo();
     void HandleNote();
-
-    void NamePass();
-    void FormulaPass();
     void DrawingPass();
-    TPtgParser& PtgParser();
-    QByteArray FontDescription(int font);
 
     TXLSFile& FXLSFile;
     TWorkbook& FWorkbook;
@@ -201,9 +230,8 @@ private:
     // The depth of the BOF that opened a chart, macro or module substream; its records (a
     // chart's cached series among them) are no cells of the book. 0: none is open.
     int32_t FForeignSubstreamDepth = 0;
-    // A fault in a part the book's cells do not depend on drops that part.
-    bool FLinkTableDropped = false;
-    bool FDrawingsDropped = false;
+    // The parts left out after a fault, one bit per TRecordPart.
+    uint32_t FDroppedParts = 0;
     bool FGlobalSubstreamRead = false;
     int32_t FCurrentSheetIndex = 0;
     TSheet* FCurrentSheet = nullptr;
