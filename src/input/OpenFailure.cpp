@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ods/ODSError.h"
+#include "package/PackageError.h"
 #include "xls/CFile.h"
 #include "xls/XLSError.h"
 #include "xls/XLSReader.h"
@@ -52,8 +53,10 @@ QString CauseOf(const QString& path, const std::exception& e) {
     if (std::strcmp(e.what(), xls::kMsgBadPassword) == 0) return Ru("Файл защищен паролем.");
     // Beyond a fixed cap of a reader: too large for the program rather than damaged.
     const auto* x = dynamic_cast<const xlsx::EXLSXError*>(&e);
-    if ((x && (x->ErrorCode() == xlsx::EXLSX_PART_TOO_LARGE ||
+    const auto* p = dynamic_cast<const package::EPackageError*>(&e);
+    if ((x && (x->ErrorCode() == xlsx::EXLSX_TOO_MANY_STRINGS ||
                x->ErrorCode() == xlsx::EXLSX_TOO_MANY_CELLS)) ||
+        (p && p->ErrorCode() == package::EPACKAGE_PART_TOO_LARGE) ||
         std::strcmp(e.what(), xls::kMsgTooManyMergedRanges) == 0 ||
         std::strcmp(e.what(), xls::kMsgTooManySharedStrings) == 0)
         return Ru("Книга слишком велика для программы: ") + QString::fromUtf8(e.what());

@@ -5,7 +5,7 @@
 namespace orv::ods {
 
 // What makes an OpenDocument package unreadable beyond the zip and XML layers (those fail with
-// the package reader's EXLSXError).
+// the package layer's EPackageError).
 enum TODSErrorCode {
     EODS_NOT_SPREADSHEET,  // another kind of OpenDocument file (a text, a drawing)
     EODS_ENCRYPTED,        // the manifest carries encryption data: the book has a password
