@@ -1,8 +1,8 @@
 #include "input/OpenWorkbook.h"
 
 #include <QFile>
-#include <stdexcept>
 
+#include "common/WorkbookError.h"
 #include "ods/ODSReader.h"
 #include "package/ZipPackage.h"
 #include "xlsx/XLSXReader.h"
@@ -12,8 +12,8 @@ namespace orv {
 TContainer SniffContainer(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot open " + path.toStdString() + ": " +
-                                 file.errorString().toStdString());
+        throw EWorkbookError(TWorkbookFault::wfUnknown, "cannot open " + path.toStdString() + ": " +
+                                                            file.errorString().toStdString());
     const QByteArray head = file.read(8);
     if (head.startsWith(QByteArray("PK\x03\x04", 4))) return TContainer::Zip;
     if (head == QByteArray::fromHex("d0cf11e0a1b11ae1")) return TContainer::CompoundFile;
@@ -41,8 +41,10 @@ OpenedWorkbook OpenWorkbook(const QString& path, TSheetsToRead which) {
         case TContainer::Unknown:
             break;
     }
-    throw std::runtime_error(path.toStdString() +
-                             " is neither an .xlsx or .ods package nor an .xls file");
+    // The file's first bytes tell the user what it is (an Excel 4 sheet, a text).
+    throw EWorkbookError(
+        TWorkbookFault::wfUnknown,
+        path.toStdString() + " is neither an .xlsx or .ods package nor an .xls file");
 }
 
 }  // namespace orv

@@ -2,6 +2,8 @@
 #include <QString>
 #include <stdexcept>
 
+#include "common/WorkbookError.h"
+
 namespace orv::ods {
 
 // What makes an OpenDocument package unreadable beyond the zip and XML layers (those fail with
@@ -15,7 +17,7 @@ enum TODSErrorCode {
 };
 
 // A failure of the .ods reader: its code, the part concerned and a detail text.
-class EODSError : public std::runtime_error {
+class EODSError : public EWorkbookError {
 public:
     EODSError(TODSErrorCode code, const QString& part, const QString& detail);
 

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/WorkbookError.h"
+
 namespace orv::package {
 
 // What went wrong while reading a zip package or the XML of one of its parts; the detail text
@@ -16,7 +18,7 @@ enum TPackageErrorCode {
 };
 
 // A failure of the package layer: its code, the part concerned and a detail text.
-class EPackageError : public std::runtime_error {
+class EPackageError : public EWorkbookError {
 public:
     EPackageError(TPackageErrorCode code, const QString& part, const QString& detail);
 

@@ -2,6 +2,8 @@
 #include <QString>
 #include <stdexcept>
 
+#include "common/WorkbookError.h"
+
 namespace orv::xlsx {
 
 // What makes an .xlsx workbook unreadable beyond the zip and XML layers (those fail with the
@@ -14,7 +16,7 @@ enum TXLSXErrorCode {
 };
 
 // A failure of the .xlsx reader: its code, the part concerned and a detail text.
-class EXLSXError : public std::runtime_error {
+class EXLSXError : public EWorkbookError {
 public:
     EXLSXError(TXLSXErrorCode code, const QString& part, const QString& detail);
 
