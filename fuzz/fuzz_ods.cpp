@@ -14,7 +14,7 @@
 #include "common/ValueText.h"
 #include "ods/ODSError.h"
 #include "ods/ODSReader.h"
-#include "xlsx/XLSXError.h"
+#include "package/PackageError.h"
 
 namespace {
 
@@ -70,14 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     limits.MaxStringChars = int64_t(4) << 20;
     limits.MaxMergedAreas = 10000;
     try {
-        const orv::xlsx::TXLSXSheet sheet = orv::ods::ReadFirstTableFromBuffer(package, limits);
+        const orv::package::TSheetStore sheet = orv::ods::ReadFirstTableFromBuffer(package, limits);
         const orv::RegionalSettings rs = orv::RegionalSettings::Russian();
         for (int r = 1; r <= 8; ++r)
             for (int c = 1; c <= 8; ++c) {
                 (void)orv::ValueText(sheet.Value(r, c), rs);
                 (void)sheet.IsMerged(r, c);
             }
-    } catch (const orv::xlsx::EXLSXError&) {
+    } catch (const orv::package::EPackageError&) {
     } catch (const orv::ods::EODSError&) {
     }
     return 0;

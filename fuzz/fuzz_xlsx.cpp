@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "common/ValueText.h"
+#include "package/PackageError.h"
+#include "xlsx/XLSXError.h"
 #include "xlsx/XLSXReader.h"
 
 namespace {
@@ -88,13 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     limits.MaxStrings = 200000;
     limits.MaxStringChars = int64_t(4) << 20;
     try {
-        const orv::xlsx::TXLSXSheet sheet = orv::xlsx::ReadFirstSheetFromBuffer(package, limits);
+        const orv::package::TSheetStore sheet =
+            orv::xlsx::ReadFirstSheetFromBuffer(package, limits);
         const orv::RegionalSettings rs = orv::RegionalSettings::Russian();
         for (int r = 1; r <= 8; ++r)
             for (int c = 1; c <= 8; ++c) {
                 (void)orv::ValueText(sheet.Value(r, c), rs);
                 (void)sheet.IsMerged(r, c);
             }
+    } catch (const orv::package::EPackageError&) {
     } catch (const orv::xlsx::EXLSXError&) {
     }
     return 0;

@@ -1,11 +1,7 @@
-#include <stdexcept>
-
 #include "common/ValueText.h"
+#include "input/OpenWorkbook.h"
 #include "input/SheetOpen.h"
-#include "input/WorkbookCells.h"
-#include "ods/ODSReader.h"
 #include "xls/XLSFile.h"
-#include "xlsx/XLSXReader.h"
 
 namespace orv {
 
@@ -14,12 +10,12 @@ namespace {
 // The first worksheet of an .xlsx package, or the first table of an .ods one, with the automation
 // semantics: rows and columns from 1, value texts by the general rule, every cell of a merged area
 // merged. The package is read whole when the source is made; cells are then looked up directly.
-class TXlsxAutomationSheet : public SheetSource {
+class TPackageAutomationSheet : public SheetSource {
 public:
-    TXlsxAutomationSheet(xlsx::TXLSXSheet sheet, const RegionalSettings& rs)
+    TPackageAutomationSheet(package::TSheetStore sheet, const RegionalSettings& rs)
         : FSheet(std::move(sheet)),
           FRegional(rs),
-          FLimits(SheetLimits::AutomationLimits(xlsx::TXLSXSheet::kMaxCols)) {}
+          FLimits(SheetLimits::AutomationLimits(package::TSheetStore::kMaxCols)) {}
 
     const SheetLimits& Limits() const override { return FLimits; }
     // The automation back-end has no display text of its own; the value text stands for it.
@@ -38,7 +34,7 @@ public:
     void ReleaseRowsBefore(int row) override { FSheet.ReleaseRowsBefore(row); }
 
 private:
-    xlsx::TXLSXSheet FSheet;
+    package::TSheetStore FSheet;
     RegionalSettings FRegional;
     SheetLimits FLimits;
 };
@@ -91,25 +87,9 @@ private:
 }  // namespace
 
 std::unique_ptr<SheetSource> OpenAutomationSheet(const QString& path, const RegionalSettings& rs) {
-    switch (SniffContainer(path)) {
-        case TContainer::Zip: {
-            // Which kind of package it is, by its parts (not by the file's name).
-            const auto package = xlsx::TXLSXPackage::FromFile(path);
-            return std::make_unique<TXlsxAutomationSheet>(ods::IsOpenDocument(*package)
-                                                              ? ods::ReadFirstTable(*package)
-                                                              : xlsx::ReadFirstSheet(*package),
-                                                          rs);
-        }
-        case TContainer::CompoundFile: {
-            auto file = std::make_unique<xls::TXLSFile>();
-            file->OpenFile(path);
-            return std::make_unique<TXlsAutomationSheet>(std::move(file), rs);
-        }
-        case TContainer::Unknown:
-            break;
-    }
-    throw std::runtime_error(path.toStdString() +
-                             " is neither an .xlsx or .ods package nor an .xls file");
+    OpenedWorkbook book = OpenWorkbook(path, TSheetsToRead::FirstSheet);
+    if (book.Xls) return std::make_unique<TXlsAutomationSheet>(std::move(book.Xls), rs);
+    return std::make_unique<TPackageAutomationSheet>(std::move(book.Sheets.front().second), rs);
 }
 
 }  // namespace orv

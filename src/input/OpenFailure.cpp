@@ -2,13 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <cstring>
 
-#include "ods/ODSError.h"
 #include "xls/CFile.h"
-#include "xls/XLSError.h"
-#include "xls/XLSReader.h"
-#include "xlsx/XLSXError.h"
 
 namespace orv {
 
@@ -33,34 +28,22 @@ bool IsEncryptedPackage(const QString& path) {
 }
 
 QString CauseOf(const QString& path, const std::exception& e) {
-    if (const auto* w = dynamic_cast<const EWorkbookFile*>(&e)) return w->Cause();
-    if (const auto* o = dynamic_cast<const ods::EODSError*>(&e)) {
-        if (o->ErrorCode() == ods::EODS_ENCRYPTED) return Ru("Файл защищен паролем.");
-        if (o->ErrorCode() == ods::EODS_NOT_SPREADSHEET)
-            return Ru("Файл не является книгой (.xls, .xlsx, .ods).");
+    if (const auto* w = dynamic_cast<const EWorkbookError*>(&e)) {
+        switch (w->Fault()) {
+            case TWorkbookFault::wfNoWorkbookStream:
+                // An encrypted .xlsx package is kept in a compound file without a workbook.
+                if (IsEncryptedPackage(path)) return Ru("Файл защищен паролем.");
+                return w->Cause();
+            case TWorkbookFault::wfContainerDamaged:
+                if (IsCompoundFile(path)) return w->Cause();
+                break;
+            case TWorkbookFault::wfUnknown:
+                break;
+            default:
+                return w->Cause();
+        }
     }
-    if (const auto* x = dynamic_cast<const xls::EXLSError*>(&e)) {
-        if (x->ErrorCode() == xls::EXLS_STREAMNOTFOUND)
-            return IsEncryptedPackage(path)
-                       ? Ru("Файл защищен паролем.")
-                       : Ru("Формат Excel 95 и более ранних не поддерживается.");
-        return Ru("Файл поврежден: ") + x->Message();
-    }
-    if (const auto* c = dynamic_cast<const xls::ECFileError*>(&e);
-        c && !c->Detail().empty() && IsCompoundFile(path))
-        return Ru("Файл поврежден: ") + QString::fromStdString(c->Detail());
-    if (std::strcmp(e.what(), xls::kMsgBadPassword) == 0) return Ru("Файл защищен паролем.");
-    // Beyond a fixed cap of a reader: too large for the program rather than damaged.
-    const auto* x = dynamic_cast<const xlsx::EXLSXError*>(&e);
-    if ((x && (x->ErrorCode() == xlsx::EXLSX_PART_TOO_LARGE ||
-               x->ErrorCode() == xlsx::EXLSX_TOO_MANY_CELLS)) ||
-        std::strcmp(e.what(), xls::kMsgTooManyMergedRanges) == 0 ||
-        std::strcmp(e.what(), xls::kMsgTooManySharedStrings) == 0)
-        return Ru("Книга слишком велика для программы: ") + QString::fromUtf8(e.what());
-    if (std::strcmp(e.what(), xls::kMsgStrongEncryption) == 0 ||
-        std::strcmp(e.what(), xls::kMsgEncryptionNotSupported) == 0)
-        return Ru("Файл зашифрован способом, который программа не поддерживает.");
-    // Neither a compound file nor a zip package: not a workbook at all.
+    // Nothing more is known: the file's first bytes tell what it is.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return Ru("Нет доступа к файлу: ") + file.errorString();
     const QByteArray head = file.read(8);
@@ -76,7 +59,7 @@ QString CauseOf(const QString& path, const std::exception& e) {
 }  // namespace
 
 EWorkbookFile::EWorkbookFile(const QString& cause)
-    : std::runtime_error(cause.toStdString()), FCause(cause) {}
+    : EWorkbookError(TWorkbookFault::wfNotRegularFile, cause.toStdString(), cause.toStdString()) {}
 
 QString FileKindProblem(const QString& path) {
     const QFileInfo info(path);

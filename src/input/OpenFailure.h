@@ -2,6 +2,8 @@
 #include <QString>
 #include <exception>
 
+#include "common/WorkbookError.h"
+
 namespace orv {
 
 // Why a file cannot be a workbook before any reader looks at it: it is missing, not a regular
@@ -11,14 +13,10 @@ QString FileKindProblem(const QString& path);
 // Opens nothing but a regular file: throws EWorkbookFile with the cause otherwise.
 void EnsureWorkbookFile(const QString& path);
 
-// The refusal of a file that is no workbook to read, with its cause in Russian.
-class EWorkbookFile : public std::runtime_error {
+// The refusal of a file that is no workbook to read, with its cause in Russian (Cause()).
+class EWorkbookFile : public EWorkbookError {
 public:
     explicit EWorkbookFile(const QString& cause);
-    const QString& Cause() const { return FCause; }
-
-private:
-    QString FCause;
 };
 
 // Why a file could not be opened, in Russian: by the failure the reader raised (`failure`, may

@@ -1,17 +1,13 @@
 #include "input/WorkbookCells.h"
 
-#include <QFile>
 #include <algorithm>
 #include <cstdio>
-#include <stdexcept>
 
 #include "common/ValueText.h"
 #include "input/OpenFailure.h"
+#include "input/OpenWorkbook.h"
 #include "input/SheetSource.h"
-#include "ods/ODSReader.h"
 #include "xls/XLSFile.h"
-#include "xlsx/XLSXPackage.h"
-#include "xlsx/XLSXReader.h"
 
 namespace orv {
 
@@ -70,11 +66,11 @@ private:
     RegionalSettings FRegional;
 };
 
-// An .xlsx package: the worksheets in the workbook's order; a cell shows its value text.
-class TXlsxWorkbookCells : public WorkbookCells {
+// An .xlsx or .ods package: the worksheets in the workbook's order; a cell shows its value text.
+class TPackageWorkbookCells : public WorkbookCells {
 public:
-    TXlsxWorkbookCells(std::vector<std::pair<QString, xlsx::TXLSXSheet>> sheets,
-                       const RegionalSettings& rs)
+    TPackageWorkbookCells(std::vector<std::pair<QString, package::TSheetStore>> sheets,
+                          const RegionalSettings& rs)
         : FSheets(std::move(sheets)), FRegional(rs) {}
 
     int SheetCount() const override { return int(FSheets.size()); }
@@ -92,65 +88,33 @@ public:
 
     std::vector<ListedRange> MergedRanges(int sheet) const override {
         std::vector<ListedRange> ranges;
-        for (const xlsx::TXLSXRange& r : FSheets.at(size_t(sheet)).second.MergedAreas())
+        for (const package::TCellRange& r : FSheets.at(size_t(sheet)).second.MergedAreas())
             ranges.push_back(
                 ListedRange{r.FirstRow - 1, r.FirstCol - 1, r.LastRow - 1, r.LastCol - 1});
         return ranges;
     }
 
 private:
-    std::vector<std::pair<QString, xlsx::TXLSXSheet>> FSheets;
+    std::vector<std::pair<QString, package::TSheetStore>> FSheets;
     RegionalSettings FRegional;
 };
 
 }  // namespace
-
-TContainer SniffContainer(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot open " + path.toStdString() + ": " +
-                                 file.errorString().toStdString());
-    const QByteArray head = file.read(8);
-    if (head.startsWith(QByteArray("PK\x03\x04", 4))) return TContainer::Zip;
-    if (head == QByteArray::fromHex("d0cf11e0a1b11ae1")) return TContainer::CompoundFile;
-    return TContainer::Unknown;
-}
 
 void PrintShortRead(const QString& line) {
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
     std::fflush(stderr);
 }
 
-namespace {
-
-std::unique_ptr<WorkbookCells> OpenListing(const QString& path, const RegionalSettings& rs) {
-    switch (SniffContainer(path)) {
-        case TContainer::Zip: {
-            // .xlsx and .ods are both zip packages; the package says which it is.
-            const auto package = xlsx::TXLSXPackage::FromFile(path);
-            return std::make_unique<TXlsxWorkbookCells>(ods::IsOpenDocument(*package)
-                                                            ? ods::ReadAllTables(*package)
-                                                            : xlsx::ReadAllSheets(*package),
-                                                        rs);
-        }
-        case TContainer::CompoundFile: {
-            auto file = std::make_unique<xls::TXLSFile>();
-            file->OpenFile(path);
-            return std::make_unique<TXlsWorkbookCells>(std::move(file), rs);
-        }
-        case TContainer::Unknown:
-            break;
-    }
-    throw std::runtime_error(path.toStdString() +
-                             " is neither an .xlsx or .ods package nor an .xls file");
-}
-
-}  // namespace
-
 std::unique_ptr<WorkbookCells> OpenWorkbookCells(const QString& path, const RegionalSettings& rs,
                                                  const ShortReadSink& sink) {
     EnsureWorkbookFile(path);
-    std::unique_ptr<WorkbookCells> book = OpenListing(path, rs);
+    OpenedWorkbook opened = OpenWorkbook(path, TSheetsToRead::AllSheets);
+    std::unique_ptr<WorkbookCells> book;
+    if (opened.Xls)
+        book = std::make_unique<TXlsWorkbookCells>(std::move(opened.Xls), rs);
+    else
+        book = std::make_unique<TPackageWorkbookCells>(std::move(opened.Sheets), rs);
     if (sink)
         for (const QString& cause : book->Warnings()) sink(ShortReadMessage(cause));
     return book;

@@ -44,11 +44,7 @@ using ShortReadSink = std::function<void(const QString& line)>;
 // The default sink: the line on standard error.
 void PrintShortRead(const QString& line);
 
-// What a workbook file is, by its first bytes. Throws when the file cannot be read.
-enum class TContainer { Zip, CompoundFile, Unknown };
-TContainer SniffContainer(const QString& path);
-
-// Opens a workbook (.xlsx package or .xls compound file, chosen by the file's content) for
+// Opens a workbook (.xlsx or .ods package or .xls compound file, chosen by the file's content) for
 // listing. Throws (std::exception) when the file cannot be opened. A workbook read short is
 // told to `sink` (ShortReadMessage of each warning) before the listing begins.
 std::unique_ptr<WorkbookCells> OpenWorkbookCells(const QString& path, const RegionalSettings& rs,

@@ -2,10 +2,12 @@
 #include <QString>
 #include <stdexcept>
 
+#include "common/WorkbookError.h"
+
 namespace orv::ods {
 
 // What makes an OpenDocument package unreadable beyond the zip and XML layers (those fail with
-// the package reader's EXLSXError).
+// the package layer's EPackageError).
 enum TODSErrorCode {
     EODS_NOT_SPREADSHEET,  // another kind of OpenDocument file (a text, a drawing)
     EODS_ENCRYPTED,        // the manifest carries encryption data: the book has a password
@@ -15,7 +17,7 @@ enum TODSErrorCode {
 };
 
 // A failure of the .ods reader: its code, the part concerned and a detail text.
-class EODSError : public std::runtime_error {
+class EODSError : public EWorkbookError {
 public:
     EODSError(TODSErrorCode code, const QString& part, const QString& detail);
 

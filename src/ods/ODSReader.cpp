@@ -12,15 +12,17 @@
 
 #include "common/ValueText.h"
 #include "ods/ODSError.h"
-#include "xlsx/XLSXXml.h"
+#include "package/PartXml.h"
 
 namespace orv::ods {
 
-using xlsx::TXLSXPackage;
-using xlsx::TXLSXRange;
-using xlsx::TXLSXSheet;
-using xlsx::TXLSXSheetBuilder;
-using xlsx::TXmlSaxHandler;
+using package::ParseLargePart;
+using package::TCellRange;
+using package::TSheetStore;
+using package::TSheetStoreBuilder;
+using package::TXmlReader;
+using package::TXmlSaxHandler;
+using package::TZipPackage;
 
 namespace {
 
@@ -301,7 +303,7 @@ public:
         : FLimits(limits), FFirstOnly(firstOnly), FStyles(styles) {}
 
     // The tables read, with their names, in the document's order.
-    std::vector<std::pair<QString, TXLSXSheet>> Tables;
+    std::vector<std::pair<QString, TSheetStore>> Tables;
 
     void StartElement(const char* name, const TAttribute* attrs, int count) override {
         ++FDepth;
@@ -381,7 +383,7 @@ private:
         for (int i = 0; i < count; ++i)
             if (attrs[i].NameIs("name") && FNs.Of(attrs[i].Uri) == TNamespaces::nsTable)
                 FTableName = QString::fromUtf8(attrs[i].Value, attrs[i].Length);
-        FBuilder = std::make_unique<TXLSXSheetBuilder>(false);
+        FBuilder = std::make_unique<TSheetStoreBuilder>(false);
         FOut = FBuilder.get();
         FSharedTexts.clear();
         FRow = 0;
@@ -400,7 +402,7 @@ private:
             else if (attrs[i].NameIs("default-cell-style-name"))
                 style = &attrs[i];
         }
-        if (style && style->Length > 0 && FColumns < TXLSXSheet::kMaxCols)
+        if (style && style->Length > 0 && FColumns < TSheetStore::kMaxCols)
             FColumnStyles.push_back({FColumns, std::string(style->Value, size_t(style->Length))});
         else if (!FColumnStyles.empty() && !FColumnStyles.back().Name.empty())
             FColumnStyles.push_back({FColumns, std::string()});
@@ -628,7 +630,7 @@ private:
         if (FWantText && FKind == kNone && FParagraphs > 0) FKind = kString;
         if (FKind == kNone) return;
         if (FKind == kString && FText.empty()) return;  // an empty text is no value
-        if (FCol > TXLSXSheet::kMaxCols)
+        if (FCol > TSheetStore::kMaxCols)
             Fail(EODS_BAD_CONTENT, QStringLiteral("more columns than a sheet holds"));
         TPendingCell cell{col, FCellRepeat, FKind, FNum, QString(), nullptr};
         if (FKind == kString) {
@@ -650,7 +652,7 @@ private:
         FRow += FRowRepeat;
         if (FRowCells.empty() && FRowMerges.empty()) return;  // empty rows cost nothing
         if (!FRowCells.empty()) {
-            if (FRow > TXLSXSheet::kMaxRows)
+            if (FRow > TSheetStore::kMaxRows)
                 Fail(EODS_BAD_CONTENT, QStringLiteral("more rows than a sheet holds"));
             uint64_t cells = 0;
             for (const TPendingCell& c : FRowCells) cells += uint64_t(c.Repeat);
@@ -669,23 +671,23 @@ private:
         }
         // A merged cell repeated across columns or rows is one area per repeat; only whether a
         // cell lies in some area is asked, so they are kept as the one area they cover.
-        if (first < TXLSXSheet::kMaxRows) {
+        if (first < TSheetStore::kMaxRows) {
             for (const TPendingMerge& m : FRowMerges) {
-                if (m.Col >= TXLSXSheet::kMaxCols) continue;
+                if (m.Col >= TSheetStore::kMaxCols) continue;
                 if (FMergedBefore + FOut->MergedCount() >= FLimits.MaxMergedAreas)
                     Fail(EODS_TOO_MANY_CELLS,
                          QStringLiteral("more merged areas than the reader keeps"));
-                TXLSXRange area;
+                TCellRange area;
                 area.FirstRow = int(first) + 1;
                 area.FirstCol = int(m.Col) + 1;
-                area.LastRow = int(std::min<int64_t>(FRow - 1 + m.Rows, TXLSXSheet::kMaxRows));
+                area.LastRow = int(std::min<int64_t>(FRow - 1 + m.Rows, TSheetStore::kMaxRows));
                 area.LastCol =
-                    int(std::min<int64_t>(m.Col + m.Repeat - 1 + m.Cols, TXLSXSheet::kMaxCols));
+                    int(std::min<int64_t>(m.Col + m.Repeat - 1 + m.Cols, TSheetStore::kMaxCols));
                 FOut->AddMerged(area);
             }
         }
         if (FRowCells.empty()) return;
-        for (int64_t r = first; r < FRow && r < TXLSXSheet::kMaxRows; ++r) {
+        for (int64_t r = first; r < FRow && r < TSheetStore::kMaxRows; ++r) {
             const int row = int(r) + 1;
             for (const TPendingCell& c : FRowCells)
                 for (int64_t k = 0; k < c.Repeat; ++k) {
@@ -753,8 +755,8 @@ private:
     int64_t FColumns = 0;                     // columns declared so far
     std::string FRowStyle;                    // the row's default cell style
     double FNullDate = 0;
-    std::unique_ptr<TXLSXSheetBuilder> FBuilder;  // of the table being read
-    TXLSXSheetBuilder* FOut = nullptr;
+    std::unique_ptr<TSheetStoreBuilder> FBuilder;  // of the table being read
+    TSheetStoreBuilder* FOut = nullptr;
     QString FTableName;
     std::unordered_map<std::string, TShared> FSharedTexts;  // by their UTF-8 bytes
     size_t FCellsBefore = 0, FMergedBefore = 0;             // in the tables read before
@@ -780,7 +782,7 @@ private:
     std::string FText;
 };
 
-QByteArray ReadSmallPart(const TXLSXPackage& package, const QString& name, int64_t maxSize) {
+QByteArray ReadSmallPart(const TZipPackage& package, const QString& name, int64_t maxSize) {
     auto stream = package.OpenPart(name, maxSize);
     QByteArray bytes;
     char buffer[4096];
@@ -794,19 +796,19 @@ QByteArray ReadSmallPart(const TXLSXPackage& package, const QString& name, int64
 }
 
 // The manifest lists encryption data for each part stored encrypted.
-bool IsEncrypted(const TXLSXPackage& package, const TODSLimits& limits) {
+bool IsEncrypted(const TZipPackage& package, const TODSLimits& limits) {
     const QString manifest = QString::fromLatin1(kManifestPart);
     if (!package.HasPart(manifest)) return false;
     auto stream = package.OpenPart(manifest, limits.MaxSmallPart);
-    xlsx::TXmlReader xml(*stream);
+    TXmlReader xml(*stream);
     while (xml.Read())
-        if (xml.Kind() == xlsx::TXmlReader::nkElement && xml.NameIs("encryption-data")) return true;
+        if (xml.Kind() == TXmlReader::nkElement && xml.NameIs("encryption-data")) return true;
     return false;
 }
 
 }  // namespace
 
-bool IsOpenDocument(const TXLSXPackage& package) {
+bool IsOpenDocument(const TZipPackage& package) {
     const QString mimeType = QString::fromLatin1(kMimeTypePart);
     if (package.HasPart(mimeType))
         return ReadSmallPart(package, mimeType, 1024).trimmed().startsWith(kOpenDocumentType);
@@ -816,8 +818,8 @@ bool IsOpenDocument(const TXLSXPackage& package) {
 
 namespace {
 
-std::vector<std::pair<QString, TXLSXSheet>> ReadTables(const TXLSXPackage& package,
-                                                       const TODSLimits& limits, bool firstOnly) {
+std::vector<std::pair<QString, TSheetStore>> ReadTables(const TZipPackage& package,
+                                                        const TODSLimits& limits, bool firstOnly) {
     const QString mimeType = QString::fromLatin1(kMimeTypePart);
     if (package.HasPart(mimeType)) {
         const QByteArray type = ReadSmallPart(package, mimeType, 1024).trimmed();
@@ -836,13 +838,13 @@ std::vector<std::pair<QString, TXLSXSheet>> ReadTables(const TXLSXPackage& packa
     const QString stylesPart = QString::fromLatin1(kStylesPart);
     if (package.HasPart(stylesPart)) {
         std::optional<TStylesHandler> stylesHandler;
-        xlsx::ParseLargePart(package, stylesPart, limits.MaxLargePart,
-                             [&]() -> TXmlSaxHandler& { return stylesHandler.emplace(styles); });
+        ParseLargePart(package, stylesPart, limits.MaxLargePart,
+                       [&]() -> TXmlSaxHandler& { return stylesHandler.emplace(styles); });
     }
     const QString content = QString::fromLatin1(kContentPart);
     std::optional<TContentHandler> handler;
     try {
-        xlsx::ParseLargePart(package, content, limits.MaxLargePart, [&]() -> TXmlSaxHandler& {
+        ParseLargePart(package, content, limits.MaxLargePart, [&]() -> TXmlSaxHandler& {
             return handler.emplace(limits, firstOnly, styles);
         });
     } catch (const TTablesRead&) {
@@ -854,21 +856,21 @@ std::vector<std::pair<QString, TXLSXSheet>> ReadTables(const TXLSXPackage& packa
 
 }  // namespace
 
-TXLSXSheet ReadFirstTable(const TXLSXPackage& package, const TODSLimits& limits) {
+TSheetStore ReadFirstTable(const TZipPackage& package, const TODSLimits& limits) {
     return std::move(ReadTables(package, limits, true).front().second);
 }
 
-std::vector<std::pair<QString, TXLSXSheet>> ReadAllTables(const TXLSXPackage& package,
-                                                          const TODSLimits& limits) {
+std::vector<std::pair<QString, TSheetStore>> ReadAllTables(const TZipPackage& package,
+                                                           const TODSLimits& limits) {
     return ReadTables(package, limits, false);
 }
 
-TXLSXSheet ReadFirstTableFromFile(const QString& path, const TODSLimits& limits) {
-    return ReadFirstTable(*TXLSXPackage::FromFile(path), limits);
+TSheetStore ReadFirstTableFromFile(const QString& path, const TODSLimits& limits) {
+    return ReadFirstTable(*TZipPackage::FromFile(path), limits);
 }
 
-TXLSXSheet ReadFirstTableFromBuffer(const QByteArray& bytes, const TODSLimits& limits) {
-    return ReadFirstTable(*TXLSXPackage::FromBuffer(bytes), limits);
+TSheetStore ReadFirstTableFromBuffer(const QByteArray& bytes, const TODSLimits& limits) {
+    return ReadFirstTable(*TZipPackage::FromBuffer(bytes), limits);
 }
 
 }  // namespace orv::ods

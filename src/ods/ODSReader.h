@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "xlsx/XLSXPackage.h"
-#include "xlsx/XLSXSheet.h"
+#include "package/SheetStore.h"
+#include "package/ZipPackage.h"
 
 namespace orv::ods {
 
@@ -25,18 +25,20 @@ struct TODSLimits {
 
 // Whether a zip package is an OpenDocument file (its "mimetype" names one, or, without that
 // part, it has a content.xml and no Office Open XML content types).
-bool IsOpenDocument(const xlsx::TXLSXPackage& package);
+bool IsOpenDocument(const package::TZipPackage& package);
 
 // The first table of an OpenDocument spreadsheet as a sheet of values and merged areas, rows
 // and columns from 1, as the .xlsx reader gives its first worksheet: numbers (also percentages
 // and currency amounts) as doubles, dates and times as dates, Booleans, texts as wide strings.
-// Throws EODSError, or the package reader's EXLSXError for a broken zip or XML.
-xlsx::TXLSXSheet ReadFirstTable(const xlsx::TXLSXPackage& package, const TODSLimits& limits = {});
-xlsx::TXLSXSheet ReadFirstTableFromFile(const QString& path, const TODSLimits& limits = {});
+// Throws EODSError, or the package layer's EPackageError for a broken zip or XML.
+package::TSheetStore ReadFirstTable(const package::TZipPackage& package,
+                                    const TODSLimits& limits = {});
+package::TSheetStore ReadFirstTableFromFile(const QString& path, const TODSLimits& limits = {});
 // Every table of the spreadsheet with its name, in the document's order (for listing a file).
-std::vector<std::pair<QString, xlsx::TXLSXSheet>> ReadAllTables(const xlsx::TXLSXPackage& package,
-                                                                const TODSLimits& limits = {});
+std::vector<std::pair<QString, package::TSheetStore>> ReadAllTables(
+    const package::TZipPackage& package, const TODSLimits& limits = {});
 // bytes: a whole package in memory.
-xlsx::TXLSXSheet ReadFirstTableFromBuffer(const QByteArray& bytes, const TODSLimits& limits = {});
+package::TSheetStore ReadFirstTableFromBuffer(const QByteArray& bytes,
+                                              const TODSLimits& limits = {});
 
 }  // namespace orv::ods

@@ -36,7 +36,11 @@ const char* CFileErrorText(TCFileErrorCode code) {
 }
 
 ECFileError::ECFileError(TCFileErrorCode code, std::string detail)
-    : std::runtime_error(CFileErrorText(code)), FErrorCode(code), FDetail(std::move(detail)) {}
+    : EWorkbookError(
+          detail.empty() ? TWorkbookFault::wfUnknown : TWorkbookFault::wfContainerDamaged,
+          CFileErrorText(code), detail),
+      FErrorCode(code),
+      FDetail(std::move(detail)) {}
 
 namespace cfb {
 

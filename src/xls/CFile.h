@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/WorkbookError.h"
+
 class QIODevice;
 
 namespace orv::xls {
@@ -28,8 +30,8 @@ enum TCFileErrorCode {
 const char* CFileErrorText(TCFileErrorCode code);
 
 // A failure of the container. what() is the code's fixed message; Detail() says what exactly
-// was wrong (for logs and tests), never shown to the user in place of the message.
-class ECFileError : public std::runtime_error {
+// was wrong, and the user is told it as the damage of a compound file.
+class ECFileError : public EWorkbookError {
 public:
     explicit ECFileError(TCFileErrorCode code, std::string detail = {});
 

@@ -5,14 +5,19 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/WorkbookError.h"
+
 namespace orv::xls {
 
 // Raised by TByteCursor when a field runs past the end of its bytes. Decoders turn it into
 // their own EXLSError code; record handlers treat it as a record too short to use.
-class ECursorShort : public std::runtime_error {
+class ECursorShort : public EWorkbookError {
 public:
     ECursorShort(size_t pos, size_t want, size_t have)
-        : std::runtime_error("not enough bytes"), Position(pos), Wanted(want), Available(have) {}
+        : EWorkbookError(TWorkbookFault::wfUnknown, "not enough bytes"),
+          Position(pos),
+          Wanted(want),
+          Available(have) {}
     size_t Position, Wanted, Available;
 };
 

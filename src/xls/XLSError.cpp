@@ -60,6 +60,22 @@ const char* XLSReadErrorText(TXLSReadErrorCode code) {
     return "";
 }
 
+TWorkbookFault XLSReadErrorFault(TXLSReadErrorCode code) {
+    switch (code) {
+        case EXLSREAD_BADPASSWORD:
+            return TWorkbookFault::wfPassword;
+        case EXLSREAD_ENCRYPTIONNOTSUPPORTED:
+        case EXLSREAD_STRONGENCRYPTION:
+            return TWorkbookFault::wfEncryption;
+        case EXLSREAD_TOOMANYMERGEDRANGES:
+        case EXLSREAD_TOOMANYSHAREDSTRINGS:
+            return TWorkbookFault::wfTooLarge;
+        case EXLSREAD_RECORDNOTPROCESSED:
+            break;
+    }
+    return TWorkbookFault::wfUnknown;
+}
+
 void ListIndexError(int64_t index, const char* tail) {
     throw std::out_of_range("List index (" + std::to_string(index) + ") out of bounds" + tail);
 }

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/WorkbookError.h"
+
 namespace orv::xls {
 
 // Codes of the workbook reader's own failures, numbered from 0 in this order.
@@ -30,8 +32,9 @@ enum TXLSErrorCode {
 // The fixed English text of a code; texts with "%s" are formats.
 const char* XLSErrorText(TXLSErrorCode code);
 
-// A failure of the workbook reader with its code and message.
-class EXLSError : public std::runtime_error {
+// A failure of the workbook reader with its code and message: a workbook stream that is not
+// there, or damage.
+class EXLSError : public EWorkbookError {
 public:
     static EXLSError Create(TXLSErrorCode code);
     static EXLSError CreateFmt(TXLSErrorCode code, const QString& arg);
@@ -42,7 +45,10 @@ public:
 
 private:
     EXLSError(TXLSErrorCode code, const std::string& msg)
-        : std::runtime_error(msg), FErrorCode(code) {}
+        : EWorkbookError(code == EXLS_STREAMNOTFOUND ? TWorkbookFault::wfNoWorkbookStream
+                                                     : TWorkbookFault::wfDamaged,
+                         msg, msg),
+          FErrorCode(code) {}
     TXLSErrorCode FErrorCode;
 };
 
@@ -58,7 +64,7 @@ enum TXLSReadErrorCode {
     EXLSREAD_TOOMANYSHAREDSTRINGS,
 };
 
-// The messages of those codes; callers compare an error's text with them.
+// The messages of those codes.
 extern const char* const kMsgRecordNotProcessed;
 extern const char* const kMsgEncryptionNotSupported;
 extern const char* const kMsgStrongEncryption;
@@ -67,12 +73,15 @@ extern const char* const kMsgTooManyMergedRanges;
 extern const char* const kMsgTooManySharedStrings;
 
 const char* XLSReadErrorText(TXLSReadErrorCode code);
+// What a code comes to for the user: a password, an encryption, a cap, or nothing known.
+TWorkbookFault XLSReadErrorFault(TXLSReadErrorCode code);
 
 // A failure of the record protocol, of decryption or of a cap, with its code.
-class EXLSReadError : public std::runtime_error {
+class EXLSReadError : public EWorkbookError {
 public:
     explicit EXLSReadError(TXLSReadErrorCode code)
-        : std::runtime_error(XLSReadErrorText(code)), FErrorCode(code) {}
+        : EWorkbookError(XLSReadErrorFault(code), XLSReadErrorText(code), XLSReadErrorText(code)),
+          FErrorCode(code) {}
     TXLSReadErrorCode ErrorCode() const { return FErrorCode; }
 
 private:

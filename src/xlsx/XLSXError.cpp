@@ -1,16 +1,15 @@
 #include "xlsx/XLSXError.h"
 
+#include "package/PackageError.h"
+
 namespace orv::xlsx {
 
-namespace {
-
-std::string ComposeMessage(const QString& part, const QString& detail) {
-    return (part.isEmpty() ? detail : part + QStringLiteral(": ") + detail).toStdString();
-}
-
-}  // namespace
-
 EXLSXError::EXLSXError(TXLSXErrorCode code, const QString& part, const QString& detail)
-    : std::runtime_error(ComposeMessage(part, detail)), FErrorCode(code), FPart(part) {}
+    : EWorkbookError(code == EXLSX_TOO_MANY_CELLS || code == EXLSX_TOO_MANY_STRINGS
+                         ? TWorkbookFault::wfTooLarge
+                         : TWorkbookFault::wfDamaged,
+                     package::PartMessage(part, detail), package::PartMessage(part, detail)),
+      FErrorCode(code),
+      FPart(part) {}
 
 }  // namespace orv::xlsx

@@ -1,24 +1,22 @@
 #pragma once
 #include <QString>
 #include <stdexcept>
-#include <string>
+
+#include "common/WorkbookError.h"
 
 namespace orv::xlsx {
 
-// What went wrong while reading a package; the detail text says where.
+// What makes an .xlsx workbook unreadable beyond the zip and XML layers (those fail with the
+// package layer's EPackageError).
 enum TXLSXErrorCode {
-    EXLSX_ZIP_OPEN,        // not a zip package, or a broken one
-    EXLSX_PART_MISSING,    // a part the workbook needs is not in the package
-    EXLSX_PART_TOO_LARGE,  // a part declares (or inflates to) more than the caps allow
-    EXLSX_PART_READ,       // decompression failed (bad data, checksum)
-    EXLSX_BAD_XML,         // a part is not well-formed XML or carries a DTD
-    EXLSX_BAD_CONTENT,     // well-formed XML whose content is impossible (a bad cell reference)
-    EXLSX_NO_SHEET,        // the workbook lists no worksheet
-    EXLSX_TOO_MANY_CELLS,  // more cells than the reader keeps in memory
+    EXLSX_BAD_CONTENT,       // well-formed XML whose content is impossible (a bad cell reference)
+    EXLSX_NO_SHEET,          // the workbook lists no worksheet
+    EXLSX_TOO_MANY_CELLS,    // more cells or merged areas than the reader keeps in memory
+    EXLSX_TOO_MANY_STRINGS,  // more strings, or longer ones, than the reader keeps
 };
 
 // A failure of the .xlsx reader: its code, the part concerned and a detail text.
-class EXLSXError : public std::runtime_error {
+class EXLSXError : public EWorkbookError {
 public:
     EXLSXError(TXLSXErrorCode code, const QString& part, const QString& detail);
 

@@ -10,10 +10,20 @@
 #include <string>
 
 #include "common/ValueText.h"
+#include "package/PartXml.h"
+#include "xlsx/XLSXError.h"
 #include "xlsx/XLSXNumberFormat.h"
-#include "xlsx/XLSXXml.h"
 
 namespace orv::xlsx {
+
+using package::EPackageError;
+using package::ParseLargePart;
+using package::TCellRange;
+using package::TSheetStore;
+using package::TSheetStoreBuilder;
+using package::TXmlReader;
+using package::TXmlSaxHandler;
+using package::TZipPackage;
 
 namespace {
 
@@ -34,7 +44,7 @@ QString RelationshipsPartOf(const QString& part) {
            QStringLiteral(".rels");
 }
 
-std::vector<TRelationship> ReadRelationships(const TXLSXPackage& package, const QString& relsPart,
+std::vector<TRelationship> ReadRelationships(const TZipPackage& package, const QString& relsPart,
                                              const QString& sourcePart, const TXLSXLimits& limits) {
     std::vector<TRelationship> rels;
     auto stream = package.OpenPart(relsPart, limits.MaxSmallPart);
@@ -68,19 +78,19 @@ bool ParseCellRef(const char* p, const char* end, int& row, int& col) {
     const char* q = p;
     for (; q < end && ((*q >= 'A' && *q <= 'Z') || (*q >= 'a' && *q <= 'z')); ++q) {
         col = col * 26 + ((*q & ~0x20) - 'A' + 1);
-        if (col > TXLSXSheet::kMaxCols) return false;
+        if (col > TSheetStore::kMaxCols) return false;
     }
     if (q == p || q == end) return false;
     row = 0;
     for (; q < end; ++q) {
         if (*q < '0' || *q > '9') return false;
         row = row * 10 + (*q - '0');
-        if (row > TXLSXSheet::kMaxRows) return false;
+        if (row > TSheetStore::kMaxRows) return false;
     }
     return row >= 1 && col >= 1;
 }
 
-bool ParseRange(const QByteArray& ref, TXLSXRange& r) {
+bool ParseRange(const QByteArray& ref, TCellRange& r) {
     const char* p = ref.constData();
     const char* end = p + ref.size();
     const char* colon = static_cast<const char*>(std::memchr(p, ':', size_t(ref.size())));
@@ -166,7 +176,7 @@ public:
     void Take(size_t alreadyHeld, qsizetype chars) {
         FChars += chars;
         if (alreadyHeld + 1 > FLimits.MaxStrings || FChars > FLimits.MaxStringChars)
-            throw EXLSXError(EXLSX_PART_TOO_LARGE, FPart,
+            throw EXLSXError(EXLSX_TOO_MANY_STRINGS, FPart,
                              QStringLiteral("more strings than the reader keeps"));
     }
 
@@ -250,7 +260,7 @@ public:
 
 private:
     [[noreturn]] void TooMany(int64_t n) const {
-        throw EXLSXError(EXLSX_PART_TOO_LARGE, FPart,
+        throw EXLSXError(EXLSX_TOO_MANY_STRINGS, FPart,
                          QStringLiteral("%1 shared strings, more than the %2 the reader keeps")
                              .arg(n)
                              .arg(qulonglong(FLimits.MaxSharedStrings)));
@@ -266,7 +276,7 @@ private:
 class TSheetHandler : public TXmlSaxHandler {
 public:
     TSheetHandler(const QString& part, const TXfDateTable& xfDates, bool date1904,
-                  TXLSXSheetBuilder& out, const TXLSXLimits& limits, int64_t sharedChars)
+                  TSheetStoreBuilder& out, const TXLSXLimits& limits, int64_t sharedChars)
         : FPart(part),
           FXfDates(xfDates),
           FDate1904(date1904),
@@ -331,7 +341,7 @@ private:
                 Fail(EXLSX_BAD_CONTENT,
                      QStringLiteral("a row with a bad number: ") + Quoted(attrs[i]));
         }
-        if (row > TXLSXSheet::kMaxRows)
+        if (row > TSheetStore::kMaxRows)
             Fail(EXLSX_BAD_CONTENT, QStringLiteral("more rows than a sheet holds"));
         FRow = int(row);
         FNextCol = 1;
@@ -361,7 +371,7 @@ private:
                 if (ParseInt(a.Value, a.Value + a.Length, xf) && xf >= 0) FXf = size_t(xf);
             }
         }
-        if (FCellCol > TXLSXSheet::kMaxCols)
+        if (FCellCol > TSheetStore::kMaxCols)
             Fail(EXLSX_BAD_CONTENT, QStringLiteral("more columns than a sheet holds"));
         FRow = FCellRow;
         FNextCol = FCellCol + 1;
@@ -443,7 +453,7 @@ private:
     void AddMerged(const TAttribute* attrs, int count) {
         for (int i = 0; i < count; ++i) {
             if (!attrs[i].NameIs("ref")) continue;
-            TXLSXRange r;
+            TCellRange r;
             if (!ParseRange(QByteArray(attrs[i].Value, attrs[i].Length), r))
                 Fail(EXLSX_BAD_CONTENT, QStringLiteral("a merged area with a bad reference"));
             if (FOut.MergedCount() >= FLimits.MaxMergedAreas)
@@ -460,7 +470,7 @@ private:
     const QString FPart;
     const TXfDateTable& FXfDates;
     const bool FDate1904;
-    TXLSXSheetBuilder& FOut;
+    TSheetStoreBuilder& FOut;
     const uint32_t FSharedCount;  // strings of the shared table; inline ones come after
     const TXLSXLimits& FLimits;
     TStringBudget FBudget;
@@ -532,7 +542,7 @@ QString DecodeEscapes(const QString& text) {
     return out;
 }
 
-TXLSXWorkbookInfo ReadWorkbookInfo(const TXLSXPackage& package, const TXLSXLimits& limits) {
+TXLSXWorkbookInfo ReadWorkbookInfo(const TZipPackage& package, const TXLSXLimits& limits) {
     TXLSXWorkbookInfo info;
     // The package relationships name the workbook part; without them take the usual name.
     info.WorkbookPart = QStringLiteral("xl/workbook.xml");
@@ -587,7 +597,7 @@ TXLSXWorkbookInfo ReadWorkbookInfo(const TXLSXPackage& package, const TXLSXLimit
     return info;
 }
 
-TextList ReadSharedStrings(const TXLSXPackage& package, const QString& part,
+TextList ReadSharedStrings(const TZipPackage& package, const QString& part,
                            const TXLSXLimits& limits) {
     std::optional<TSharedStringsHandler> handler;
     ParseLargePart(package, part, limits.MaxLargePart,
@@ -595,7 +605,7 @@ TextList ReadSharedStrings(const TXLSXPackage& package, const QString& part,
     return std::move(handler->Strings);
 }
 
-TXfDateTable ReadStyles(const TXLSXPackage& package, const QString& part,
+TXfDateTable ReadStyles(const TZipPackage& package, const QString& part,
                         const TXLSXLimits& limits) {
     std::vector<std::pair<int, QString>> customFormats;
     std::vector<int> xfFormatIds;
@@ -646,7 +656,7 @@ struct TSharedParts {
     TXfDateTable XfDates;
 };
 
-std::shared_ptr<const TextList> ReadSharedStringsOf(const TXLSXPackage& package,
+std::shared_ptr<const TextList> ReadSharedStringsOf(const TZipPackage& package,
                                                     const TXLSXWorkbookInfo& info,
                                                     const TXLSXLimits& limits) {
     if (info.SharedStringsPart.isEmpty() || !package.HasPart(info.SharedStringsPart))
@@ -655,7 +665,7 @@ std::shared_ptr<const TextList> ReadSharedStringsOf(const TXLSXPackage& package,
         ReadSharedStrings(package, info.SharedStringsPart, limits));
 }
 
-TSharedParts ReadSharedParts(const TXLSXPackage& package, const TXLSXWorkbookInfo& info,
+TSharedParts ReadSharedParts(const TZipPackage& package, const TXLSXWorkbookInfo& info,
                              const TXLSXLimits& limits) {
     TSharedParts parts;
     parts.Strings = ReadSharedStringsOf(package, info, limits);
@@ -668,10 +678,10 @@ TSharedParts ReadSharedParts(const TXLSXPackage& package, const TXLSXWorkbookInf
 }
 
 // One worksheet part; the sheet keeps the shared strings it refers to.
-TXLSXSheet ReadSheetPart(const TXLSXPackage& package, const TXLSXWorkbookInfo& info,
-                         const QString& part, const TSharedParts& shared,
-                         const TXLSXLimits& limits) {
-    std::optional<TXLSXSheetBuilder> builder;
+TSheetStore ReadSheetPart(const TZipPackage& package, const TXLSXWorkbookInfo& info,
+                          const QString& part, const TSharedParts& shared,
+                          const TXLSXLimits& limits) {
+    std::optional<TSheetStoreBuilder> builder;
     std::optional<TSheetHandler> handler;
     ParseLargePart(package, part, limits.MaxLargePart, [&]() -> TXmlSaxHandler& {
         handler.reset();
@@ -684,28 +694,28 @@ TXLSXSheet ReadSheetPart(const TXLSXPackage& package, const TXLSXWorkbookInfo& i
 
 }  // namespace
 
-TXLSXSheet ReadFirstSheet(const TXLSXPackage& package, const TXLSXLimits& limits) {
+TSheetStore ReadFirstSheet(const TZipPackage& package, const TXLSXLimits& limits) {
     const TXLSXWorkbookInfo info = ReadWorkbookInfo(package, limits);
     const TSharedParts shared = ReadSharedParts(package, info, limits);
     return ReadSheetPart(package, info, info.FirstSheetPart, shared, limits);
 }
 
-std::vector<std::pair<QString, TXLSXSheet>> ReadAllSheets(const TXLSXPackage& package,
-                                                          const TXLSXLimits& limits) {
+std::vector<std::pair<QString, TSheetStore>> ReadAllSheets(const TZipPackage& package,
+                                                           const TXLSXLimits& limits) {
     const TXLSXWorkbookInfo info = ReadWorkbookInfo(package, limits);
     const TSharedParts shared = ReadSharedParts(package, info, limits);
-    std::vector<std::pair<QString, TXLSXSheet>> sheets;
+    std::vector<std::pair<QString, TSheetStore>> sheets;
     for (const auto& [name, part] : info.Worksheets)
         sheets.emplace_back(name, ReadSheetPart(package, info, part, shared, limits));
     return sheets;
 }
 
-TXLSXSheet ReadFirstSheetFromFile(const QString& path, const TXLSXLimits& limits) {
-    return ReadFirstSheet(*TXLSXPackage::FromFile(path), limits);
+TSheetStore ReadFirstSheetFromFile(const QString& path, const TXLSXLimits& limits) {
+    return ReadFirstSheet(*TZipPackage::FromFile(path), limits);
 }
 
-TXLSXSheet ReadFirstSheetFromBuffer(const QByteArray& bytes, const TXLSXLimits& limits) {
-    return ReadFirstSheet(*TXLSXPackage::FromBuffer(bytes), limits);
+TSheetStore ReadFirstSheetFromBuffer(const QByteArray& bytes, const TXLSXLimits& limits) {
+    return ReadFirstSheet(*TZipPackage::FromBuffer(bytes), limits);
 }
 
 }  // namespace orv::xlsx

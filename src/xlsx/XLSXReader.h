@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "xlsx/XLSXPackage.h"
-#include "xlsx/XLSXSheet.h"
+#include "package/SheetStore.h"
+#include "package/ZipPackage.h"
 
 namespace orv::xlsx {
 
@@ -40,20 +40,22 @@ QString ResolvePartName(const QString& sourcePart, const QString& target);
 // Replaces the "_xHHHH_" escapes of a stored text by the UTF-16 units they stand for.
 QString DecodeEscapes(const QString& text);
 
-TXLSXWorkbookInfo ReadWorkbookInfo(const TXLSXPackage& package, const TXLSXLimits& limits);
-TextList ReadSharedStrings(const TXLSXPackage& package, const QString& part,
-                          const TXLSXLimits& limits);
-TXfDateTable ReadStyles(const TXLSXPackage& package, const QString& part,
+TXLSXWorkbookInfo ReadWorkbookInfo(const package::TZipPackage& package, const TXLSXLimits& limits);
+TextList ReadSharedStrings(const package::TZipPackage& package, const QString& part,
+                           const TXLSXLimits& limits);
+TXfDateTable ReadStyles(const package::TZipPackage& package, const QString& part,
                         const TXLSXLimits& limits);
 
 // The first worksheet of a package: values (dates by the cell formats and the workbook's date
 // system), strings, merged areas. Throws EXLSXError.
-TXLSXSheet ReadFirstSheet(const TXLSXPackage& package, const TXLSXLimits& limits = {});
+package::TSheetStore ReadFirstSheet(const package::TZipPackage& package,
+                                    const TXLSXLimits& limits = {});
 // Every worksheet of a package in the workbook's order, each with its name.
-std::vector<std::pair<QString, TXLSXSheet>> ReadAllSheets(const TXLSXPackage& package,
-                                                          const TXLSXLimits& limits = {});
-TXLSXSheet ReadFirstSheetFromFile(const QString& path, const TXLSXLimits& limits = {});
+std::vector<std::pair<QString, package::TSheetStore>> ReadAllSheets(
+    const package::TZipPackage& package, const TXLSXLimits& limits = {});
+package::TSheetStore ReadFirstSheetFromFile(const QString& path, const TXLSXLimits& limits = {});
 // bytes: a whole package in memory.
-TXLSXSheet ReadFirstSheetFromBuffer(const QByteArray& bytes, const TXLSXLimits& limits = {});
+package::TSheetStore ReadFirstSheetFromBuffer(const QByteArray& bytes,
+                                              const TXLSXLimits& limits = {});
 
 }  // namespace orv::xlsx

@@ -7,14 +7,15 @@
 #include "common/ValueText.h"
 #include "ods/ODSError.h"
 #include "ods/ODSReader.h"
+#include "package/PackageError.h"
 #include "support/TestKit.h"
 #include "support/TestPackage.h"
-#include "xlsx/XLSXError.h"
 
 namespace orv::ods {
 namespace {
 
-using xlsx::TXLSXSheet;
+using package::TSheetStore;
+using package::TZipPackage;
 using xlsx::test::TParts;
 using xlsx::test::ZipParts;
 
@@ -44,7 +45,7 @@ QByteArray Book(const std::string& rows, const std::string& mimeType = kSpreadsh
     return ZipParts(parts);
 }
 
-TXLSXSheet Read(const std::string& rows, const TODSLimits& limits = {}) {
+TSheetStore Read(const std::string& rows, const TODSLimits& limits = {}) {
     return ReadFirstTableFromBuffer(Book(rows), limits);
 }
 
@@ -53,7 +54,7 @@ std::string Row(const std::string& cells, const std::string& attrs = "") {
            "</table:table-row>";
 }
 
-QString Text(const TXLSXSheet& s, int row, int col) {
+QString Text(const TSheetStore& s, int row, int col) {
     return ValueText(s.Value(row, col), RegionalSettings::Russian());
 }
 
@@ -109,7 +110,7 @@ TEST(ODSReader, ValuesByTheirType) {
         std::string cell = std::string("<table:table-cell ") + c.Cell;
         if (cell.find('>') != cell.size() - 1 || cell[cell.size() - 2] != '/')
             cell += "</table:table-cell>";  // not an empty element
-        const TXLSXSheet s = Read(Row(cell));
+        const TSheetStore s = Read(Row(cell));
         EXPECT_EQ(s.Value(1, 1), c.Want) << c.Cell;
     }
 }
@@ -143,7 +144,7 @@ TEST(ODSReader, ParagraphsSpacesTabsAndBreaks) {
          "a"},
     };
     for (const Case& c : cases) {
-        const TXLSXSheet s =
+        const TSheetStore s =
             Read(Row(std::string("<table:table-cell office:value-type=\"string\">") + c.Inside +
                      "</table:table-cell>"));
         EXPECT_EQ(s.Value(1, 1).AsWide(), U(c.Want)) << c.Inside;
@@ -152,7 +153,7 @@ TEST(ODSReader, ParagraphsSpacesTabsAndBreaks) {
 
 TEST(ODSReader, RepeatedRowsAndCells) {
     const std::string five = "office:value-type=\"float\" office:value=\"5\"";
-    const TXLSXSheet s =
+    const TSheetStore s =
         Read(Row("<table:table-cell table:number-columns-repeated=\"2\" " + five +
                      "><text:p>5</text:p></table:table-cell>"
                      "<table:table-cell table:number-columns-repeated=\"16000\"/>"
@@ -191,7 +192,7 @@ TEST(ODSReader, TextBeyondTheLastColumnFails) {
 }
 
 TEST(ODSReader, MergedAreasAndTheirCoveredCells) {
-    const TXLSXSheet s = Read(
+    const TSheetStore s = Read(
         Row("<table:table-cell table:number-columns-spanned=\"3\" table:number-rows-spanned=\"2\" "
             "office:value-type=\"string\"><text:p>шапка</text:p></table:table-cell>"
             "<table:covered-table-cell office:value-type=\"string\"><text:p>скрыто</text:p>"
@@ -236,7 +237,7 @@ TEST(ODSReader, OnlyTheFirstTableOutsideAnyCell) {
         "</table:table-row-group></table:table><table:table table:name=\"Второй\">" +
         Row(cell + "второй лист</text:p></table:table-cell>") + "</table:table>");
     // Every table, for a listing of the file.
-    const auto all = ReadAllTables(*xlsx::TXLSXPackage::FromBuffer(ZipParts(parts)));
+    const auto all = ReadAllTables(*TZipPackage::FromBuffer(ZipParts(parts)));
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].first, U("Первый"));
     EXPECT_EQ(all[1].first, U("Второй"));
@@ -246,7 +247,7 @@ TEST(ODSReader, OnlyTheFirstTableOutsideAnyCell) {
     // For the book, the rest of the document is not read: broken XML after the first table does
     // no harm.
     parts["content.xml"].insert(parts["content.xml"].find("</office:spreadsheet>"), "<a><b></a>");
-    const TXLSXSheet s = ReadFirstTableFromBuffer(ZipParts(parts));
+    const TSheetStore s = ReadFirstTableFromBuffer(ZipParts(parts));
     EXPECT_EQ(Text(s, 1, 1), U("шапка"));
     EXPECT_EQ(Text(s, 2, 1), U("в группе"));
     EXPECT_EQ(Text(s, 2, 2), "b");
@@ -263,11 +264,11 @@ TEST(ODSReader, DeferredContentReadsTheSame) {
             "office:value-type=\"string\"><text:p>x<text:s text:c=\"2\"/>y</text:p>"
             "</table:table-cell>",
             "table:number-rows-repeated=\"2\"");
-    const TXLSXSheet fast = Read(rows);
+    const TSheetStore fast = Read(rows);
     std::string raw = rows;
     raw.replace(raw.find("&#13;"), 5, "\r\n");
-    const TXLSXSheet full = Read(raw);
-    for (const TXLSXSheet* s : {&fast, &full}) {
+    const TSheetStore full = Read(raw);
+    for (const TSheetStore* s : {&fast, &full}) {
         EXPECT_EQ(Text(*s, 2, 2), "2");
         EXPECT_EQ(Text(*s, 2, 3), "x  y");
     }
@@ -280,7 +281,7 @@ TEST(ODSReader, DeferredContentReadsTheSame) {
 // is an error (LibreOffice cannot compute the formula either): no value; a formula's number with
 // its own text is the number.
 TEST(ODSReader, AFormulaShowingAnErrorHasNoValue) {
-    const TXLSXSheet s = Read(
+    const TSheetStore s = Read(
         Row("<table:table-cell table:formula=\"of:=NumFmt([.B2])\" office:value-type=\"float\" "
             "office:value=\"0\"><text:p>#NAME?</text:p></table:table-cell>"
             "<table:table-cell table:formula=\"of:=1/0\" office:value-type=\"float\" "
@@ -350,7 +351,7 @@ TEST(ODSReader, NumbersShownAsDatesOrBooleans) {
             content(date1904 ? "<table:calculation-settings><table:null-date "
                                "table:date-value=\"1904-01-01\"/></table:calculation-settings>"
                              : "");
-        const TXLSXSheet s = ReadFirstTableFromBuffer(ZipParts(parts));
+        const TSheetStore s = ReadFirstTableFromBuffer(ZipParts(parts));
         const double base = date1904 ? EncodeDate(1904, 1, 1) : 0;
         EXPECT_EQ(s.Value(1, 1), CellValue::Date(base + 45000));  // a parent's date style
         EXPECT_EQ(s.Value(1, 2), CellValue::Date(base + 0.75));   // a time style
@@ -447,8 +448,8 @@ TEST(ODSReader, RefusedPackages) {
         }
     }
     // The zip and XML layers fail with the package reader's errors.
-    EXPECT_THROW(ReadFirstTableFromBuffer("PK\x03\x04 not really"), xlsx::EXLSXError);
-    EXPECT_THROW(Read("<table:table-row>"), xlsx::EXLSXError);
+    EXPECT_THROW(ReadFirstTableFromBuffer("PK\x03\x04 not really"), package::EPackageError);
+    EXPECT_THROW(Read("<table:table-row>"), package::EPackageError);
 }
 
 TEST(ODSReader, CapsOnCellsTextsAndMergedAreas) {
@@ -492,7 +493,7 @@ TEST(ODSReader, CapsOnCellsTextsAndMergedAreas) {
 
 TEST(ODSReader, TellsOpenDocumentFromOfficeOpenXml) {
     auto is = [](const TParts& parts) {
-        return IsOpenDocument(*xlsx::TXLSXPackage::FromBuffer(ZipParts(parts)));
+        return IsOpenDocument(*TZipPackage::FromBuffer(ZipParts(parts)));
     };
     EXPECT_TRUE(is({{"mimetype", kSpreadsheetType}, {"content.xml", "x"}}));
     EXPECT_TRUE(is({{"mimetype", "application/vnd.oasis.opendocument.text"}}));
@@ -505,7 +506,7 @@ TEST(ODSReader, TellsOpenDocumentFromOfficeOpenXml) {
 // LibreOffice's own file: the values of every kind, and a password-protected copy.
 TEST(ODSReader, LibreOfficeFiles) {
     const QString dir = QStringLiteral(ORVENDA_FIXTURES_DIR "/ods/");
-    const TXLSXSheet s = ReadFirstTableFromFile(dir + "lo-values.ods");
+    const TSheetStore s = ReadFirstTableFromFile(dir + "lo-values.ods");
     EXPECT_EQ(Text(s, 1, 1), U("Значения"));
     EXPECT_TRUE(s.IsMerged(2, 3));
     EXPECT_EQ(Text(s, 4, 3), U(" два   пробела"));

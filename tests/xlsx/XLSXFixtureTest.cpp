@@ -7,6 +7,8 @@
 namespace orv::xlsx {
 namespace {
 
+using package::TSheetStore;
+
 QString Fixture(const char* name) {
     return QStringLiteral(ORVENDA_FIXTURES_DIR "/xlsx/") + QString::fromUtf8(name);
 }
@@ -17,7 +19,7 @@ CellValue Text(const char* s) { return CellValue::WideString(QString::fromUtf8(s
 class LibreOfficeBook : public testing::TestWithParam<const char*> {};
 
 TEST_P(LibreOfficeBook, ValuesTypesAndMerges) {
-    const TXLSXSheet s = ReadFirstSheetFromFile(Fixture(GetParam()));
+    const TSheetStore s = ReadFirstSheetFromFile(Fixture(GetParam()));
     EXPECT_EQ(s.Date1904(), QByteArray(GetParam()).contains("1904"));
     // Title merged over the whole width; the numbered header with "10" over two columns.
     EXPECT_EQ(s.Value(1, 1), Text("Книга покупок"));
@@ -53,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, LibreOfficeBook,
 
 TEST(XLSXFixture, OnlyTheFirstSheetIsRead) {
     // The second sheet holds "не книга" in B1; the first sheet has nothing there.
-    const TXLSXSheet s = ReadFirstSheetFromFile(Fixture("lo-book.xlsx"));
+    const TSheetStore s = ReadFirstSheetFromFile(Fixture("lo-book.xlsx"));
     EXPECT_TRUE(s.Value(1, 2).IsEmpty());
     EXPECT_EQ(s.Value(2, 1), Text("1"));
     EXPECT_EQ(s.MergedAreas().size(), 3u);

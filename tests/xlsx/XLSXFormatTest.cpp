@@ -7,6 +7,8 @@
 namespace orv::xlsx {
 namespace {
 
+using package::TSheetStore;
+
 TEST(XLSXNumberFormat, BaseValueTypeById) {
     const struct {
         int Id;

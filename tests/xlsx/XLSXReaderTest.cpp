@@ -1,21 +1,49 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "common/ValueText.h"
+#include "package/PackageError.h"
 #include "support/TestKit.h"
 #include "support/TestPackage.h"
+#include "xlsx/XLSXError.h"
 #include "xlsx/XLSXReader.h"
 
 namespace orv::xlsx {
 namespace {
+
+using package::EPackageError;
+using package::TCellRange;
+using package::TSheetStore;
+using package::TSheetStoreBuilder;
+using package::TZipPackage;
+
+// A failure's code, the package layer's or the .xlsx reader's own, as a text for comparing.
+struct TFailure {
+    TFailure(package::TPackageErrorCode c) : Text("package " + std::to_string(int(c))) {}
+    TFailure(TXLSXErrorCode c) : Text("xlsx " + std::to_string(int(c))) {}
+    std::string Text;
+};
+
+// The code of the failure `read` ends in, or "" when it ends normally.
+std::string FailureOf(const std::function<void()>& read) {
+    try {
+        read();
+    } catch (const EPackageError& e) {
+        return TFailure(e.ErrorCode()).Text;
+    } catch (const EXLSXError& e) {
+        return TFailure(e.ErrorCode()).Text;
+    }
+    return std::string();
+}
 
 using test::MakeBook;
 using test::TBook;
 
 using orv::test::U;
 
-TXLSXSheet Read(const TBook& b, const TXLSXLimits& limits = {}) {
+TSheetStore Read(const TBook& b, const TXLSXLimits& limits = {}) {
     return ReadFirstSheetFromBuffer(MakeBook(b), limits);
 }
 
@@ -46,7 +74,7 @@ TEST(XLSXReader, CellTypes) {
         "<c r=\"O1\"><v>1E-7</v></c>"
         "<c r=\"P1\" t=\"inlineStr\"><is><t>_x005F_x0031_</t></is></c>"
         "</row>";
-    const TXLSXSheet s = Read(b);
+    const TSheetStore s = Read(b);
     EXPECT_EQ(s.Value(1, 1), CellValue::Double(1234.5));
     EXPECT_EQ(s.Value(1, 2), CellValue::WideString(U("Ромашка")));
     EXPECT_EQ(s.Value(1, 3), CellValue::WideString(U("ООО  «Заря»")));
@@ -86,7 +114,7 @@ TEST(XLSXReader, DateFormatsMakeDates) {
         "<c r=\"E1\" s=\"4\"><v>44269</v></c><c r=\"F1\" s=\"5\"><v>60</v></c>"
         "<c r=\"G1\" s=\"6\"><v>0.5</v></c><c r=\"H1\" s=\"7\"><v>12</v></c>"
         "<c r=\"I1\" s=\"99\"><v>44269</v></c></row>";
-    const TXLSXSheet s = Read(b);
+    const TSheetStore s = Read(b);
     const double day = EncodeDate(2021, 3, 14);
     EXPECT_EQ(s.Value(1, 1), CellValue::Double(44269));
     EXPECT_EQ(s.Value(1, 2), CellValue::Date(day));
@@ -104,7 +132,7 @@ TEST(XLSXReader, Date1904System) {
     b.WorkbookPr = "date1904=\"true\"";
     b.CellXfs = "<xf numFmtId=\"0\"/><xf numFmtId=\"14\"/>";
     b.SheetData = "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>42807</v></c><c r=\"B1\"><v>5</v></c></row>";
-    const TXLSXSheet s = Read(b);
+    const TSheetStore s = Read(b);
     EXPECT_TRUE(s.Date1904());
     EXPECT_EQ(s.Value(1, 1), CellValue::Date(EncodeDate(2021, 3, 14)));
     EXPECT_EQ(s.Value(1, 2), CellValue::Double(5));
@@ -121,7 +149,7 @@ TEST(XLSXReader, Date1904SystemBesideAnExtensionsWorkbookPr) {
         "<x15:workbookPr chartTrackingRefBase=\"1\"/></ext>";
     b.CellXfs = "<xf numFmtId=\"0\"/><xf numFmtId=\"14\"/>";
     b.SheetData = "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>42807</v></c></row>";
-    const TXLSXSheet s = Read(b);
+    const TSheetStore s = Read(b);
     EXPECT_TRUE(s.Date1904());
     EXPECT_EQ(s.Value(1, 1), CellValue::Date(EncodeDate(2021, 3, 14)));
 }
@@ -138,7 +166,7 @@ TEST(XLSXReader, EastAsianBuiltInFormatsAreDates) {
         "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>44269</v></c><c r=\"B1\" s=\"2\"><v>44269</v></c>"
         "<c r=\"C1\" s=\"3\"><v>44269</v></c><c r=\"D1\" s=\"4\"><v>44269</v></c>"
         "<c r=\"E1\" s=\"5\"><v>44269</v></c><c r=\"F1\" s=\"6\"><v>44269</v></c></row>";
-    const TXLSXSheet s = Read(b);
+    const TSheetStore s = Read(b);
     const CellValue date = CellValue::Date(EncodeDate(2021, 3, 14));
     EXPECT_EQ(s.Value(1, 1), date);
     EXPECT_EQ(s.Value(1, 2), date);
@@ -155,7 +183,7 @@ TEST(XLSXReader, LowerCaseReferences) {
         "<row r=\"1\"><c r=\"a1\"><v>1</v></c><c r=\"Ab1\"><v>2</v></c></row>"
         "<row r=\"2\"><c r=\"b2\" t=\"inlineStr\"><is><t>x</t></is></c></row>";
     b.AfterData = "<mergeCells count=\"1\"><mergeCell ref=\"c3:d3\"/></mergeCells>";
-    const TXLSXSheet s = Read(b);
+    const TSheetStore s = Read(b);
     EXPECT_EQ(s.Value(1, 1), CellValue::Double(1));
     EXPECT_EQ(s.Value(1, 28), CellValue::Double(2));
     EXPECT_EQ(s.Value(2, 2), CellValue::WideString(U("x")));
@@ -168,7 +196,7 @@ TEST(XLSXReader, CellsWithoutReferencesAreNumberedInOrder) {
         "<row><c><v>1</v></c><c><v>2</v></c><c r=\"E1\"><v>5</v></c><c><v>6</v></c></row>"
         "<row r=\"4\"><c><v>41</v></c></row>"
         "<row><c r=\"C5\"><v>53</v></c><c><v>54</v></c></row>";
-    const TXLSXSheet s = Read(b);
+    const TSheetStore s = Read(b);
     EXPECT_EQ(s.Value(1, 1), CellValue::Double(1));
     EXPECT_EQ(s.Value(1, 2), CellValue::Double(2));
     EXPECT_EQ(s.Value(1, 5), CellValue::Double(5));
@@ -185,7 +213,7 @@ TEST(XLSXReader, CellsOutOfOrderAreSortedAndTheLastOfTwinsWins) {
         "<row r=\"3\"><c r=\"B3\"><v>32</v></c></row>"
         "<row r=\"1\"><c r=\"C1\"><v>13</v></c><c r=\"A1\"><v>11</v></c></row>"
         "<row r=\"3\"><c r=\"A3\"><v>31</v></c><c r=\"B3\"><v>99</v></c></row>";
-    const TXLSXSheet s = Read(b);
+    const TSheetStore s = Read(b);
     EXPECT_EQ(s.Value(1, 1), CellValue::Double(11));
     EXPECT_EQ(s.Value(1, 3), CellValue::Double(13));
     EXPECT_EQ(s.Value(3, 1), CellValue::Double(31));
@@ -205,8 +233,8 @@ TEST(XLSXReader, RowsReleasedBehindTheReaderReadEmptyAndTheRestIntact) {
                        "</v></c><c t=\"inlineStr\"><is><t>т" + std::to_string(r) +
                        "</t></is></c><c t=\"s\"><v>" + std::to_string(r % 2) + "</v></c></row>";
     const QString shared[] = {U("общая"), U("shared 漢")};
-    TXLSXSheet stepped = Read(b);
-    TXLSXSheet jumped = stepped;
+    TSheetStore stepped = Read(b);
+    TSheetStore jumped = stepped;
     for (int r = 1; r <= rows; ++r) {
         ASSERT_EQ(stepped.Value(r, 1), CellValue::Double(r)) << r;
         QString text;
@@ -238,7 +266,7 @@ TEST(XLSXReader, MergedAreasCoverEveryCell) {
     b.AfterData =
         "<mergeCells count=\"3\"><mergeCell ref=\"B2:D3\"/><mergeCell ref=\"G1:F1\"/>"
         "<mergeCell ref=\"K9\"/></mergeCells>";
-    const TXLSXSheet s = Read(b);
+    const TSheetStore s = Read(b);
     for (int r = 2; r <= 3; ++r)
         for (int c = 2; c <= 4; ++c) EXPECT_TRUE(s.IsMerged(r, c)) << r << "," << c;
     EXPECT_FALSE(s.IsMerged(2, 1));
@@ -263,21 +291,22 @@ TEST(XLSXReader, FirstSheetIsFirstWorksheetInWorkbookOrder) {
     p["xl/worksheets/sheet2.xml"] = std::string("<worksheet ") + test::kNs +
                                     "><sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row>"
                                     "</sheetData></worksheet>";
-    const TXLSXSheet s = ReadFirstSheetFromBuffer(test::ZipParts(p));
+    const TSheetStore s = ReadFirstSheetFromBuffer(test::ZipParts(p));
     EXPECT_EQ(s.Value(1, 1), CellValue::Double(2));
 }
 
-// Each case breaks one thing; the reader must raise EXLSXError with the code, never crash.
+// Each case breaks one thing; the reader must fail with the code, never crash.
 TEST(XLSXReader, BadPackagesFailCleanly) {
     const std::string sheetHead = std::string("<worksheet ") + test::kNs + "><sheetData>";
     const struct {
         const char* Name;
         std::function<void(test::TParts&)> Break;
-        TXLSXErrorCode Code;
+        TFailure Code;
     } cases[] = {
-        {"no workbook", [](test::TParts& p) { p.erase("xl/workbook.xml"); }, EXLSX_PART_MISSING},
+        {"no workbook", [](test::TParts& p) { p.erase("xl/workbook.xml"); },
+         package::EPACKAGE_PART_MISSING},
         {"no sheet part", [](test::TParts& p) { p.erase("xl/worksheets/sheet1.xml"); },
-         EXLSX_PART_MISSING},
+         package::EPACKAGE_PART_MISSING},
         {"no worksheet listed",
          [](test::TParts& p) {
              p["xl/workbook.xml"] = std::string("<workbook ") + test::kNs + "><sheets/></workbook>";
@@ -287,13 +316,13 @@ TEST(XLSXReader, BadPackagesFailCleanly) {
          [&](test::TParts& p) {
              p["xl/worksheets/sheet1.xml"] = sheetHead + "<row><c><v>1</c></row>";
          },
-         EXLSX_BAD_XML},
+         package::EPACKAGE_BAD_XML},
         {"truncated sheet",
          [&](test::TParts& p) { p["xl/worksheets/sheet1.xml"] = sheetHead + "<row><c><v>1"; },
-         EXLSX_BAD_XML},
+         package::EPACKAGE_BAD_XML},
         {"not XML at all",
          [](test::TParts& p) { p["xl/workbook.xml"] = std::string("PK\3\4\0\xff", 6); },
-         EXLSX_BAD_XML},
+         package::EPACKAGE_BAD_XML},
         {"entity expansion",
          [](test::TParts& p) {
              // Nine levels of ten: expanded, this would be 10^10 characters.
@@ -306,20 +335,20 @@ TEST(XLSXReader, BadPackagesFailCleanly) {
              p["xl/sharedStrings.xml"] = "<?xml version=\"1.0\"?><!DOCTYPE sst [" + dtd +
                                          "]><sst><si><t>&e9;</t></si></sst>";
          },
-         EXLSX_BAD_XML},
+         package::EPACKAGE_BAD_XML},
         {"document type in the workbook",
          [](test::TParts& p) {
              p["xl/workbook.xml"] = std::string("<?xml version=\"1.0\"?><!DOCTYPE workbook>") +
                                     "<workbook " + test::kNs + "><sheets/></workbook>";
          },
-         EXLSX_BAD_XML},
+         package::EPACKAGE_BAD_XML},
         {"external entity",
          [](test::TParts& p) {
              p["xl/sharedStrings.xml"] =
                  "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY x SYSTEM "
                  "\"file:///etc/passwd\">]><sst><si><t>&x;</t></si></sst>";
          },
-         EXLSX_BAD_XML},
+         package::EPACKAGE_BAD_XML},
         {"missing shared string",
          [&](test::TParts& p) {
              p["xl/worksheets/sheet1.xml"] =
@@ -359,12 +388,8 @@ TEST(XLSXReader, BadPackagesFailCleanly) {
         b.SheetData = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
         test::TParts p = test::BookParts(b);
         c.Break(p);
-        try {
-            ReadFirstSheetFromBuffer(test::ZipParts(p));
-            ADD_FAILURE() << c.Name << ": no error";
-        } catch (const EXLSXError& e) {
-            EXPECT_EQ(e.ErrorCode(), c.Code) << c.Name << ": " << e.what();
-        }
+        EXPECT_EQ(FailureOf([&] { ReadFirstSheetFromBuffer(test::ZipParts(p)); }), c.Code.Text)
+            << c.Name;
     }
 }
 
@@ -376,15 +401,15 @@ TEST(XLSXReader, NotAZipFailsCleanly) {
         try {
             ReadFirstSheetFromBuffer(in);
             ADD_FAILURE() << "no error for " << in.size() << " bytes";
-        } catch (const EXLSXError& e) {
-            EXPECT_EQ(e.ErrorCode(), EXLSX_ZIP_OPEN) << e.what();
+        } catch (const EPackageError& e) {
+            EXPECT_EQ(e.ErrorCode(), package::EPACKAGE_ZIP_OPEN) << e.what();
         }
     }
     try {
         ReadFirstSheetFromFile(QStringLiteral("/nonexistent/book.xlsx"));
         ADD_FAILURE() << "no error for a missing file";
-    } catch (const EXLSXError& e) {
-        EXPECT_EQ(e.ErrorCode(), EXLSX_ZIP_OPEN) << e.what();
+    } catch (const EPackageError& e) {
+        EXPECT_EQ(e.ErrorCode(), package::EPACKAGE_ZIP_OPEN) << e.what();
     }
 }
 
@@ -399,7 +424,7 @@ TEST(XLSXReader, CapsStopHugeParts) {
     const struct {
         const char* Name;
         TXLSXLimits Limits;
-        TXLSXErrorCode Code;
+        TFailure Code;
     } cases[] = {
         {"large part",
          [] {
@@ -407,14 +432,14 @@ TEST(XLSXReader, CapsStopHugeParts) {
              l.MaxLargePart = 200;
              return l;
          }(),
-         EXLSX_PART_TOO_LARGE},
+         package::EPACKAGE_PART_TOO_LARGE},
         {"small part",
          [] {
              TXLSXLimits l;
              l.MaxSmallPart = 100;
              return l;
          }(),
-         EXLSX_PART_TOO_LARGE},
+         package::EPACKAGE_PART_TOO_LARGE},
         {"cells",
          [] {
              TXLSXLimits l;
@@ -428,29 +453,25 @@ TEST(XLSXReader, CapsStopHugeParts) {
              l.MaxStrings = 2;
              return l;
          }(),
-         EXLSX_PART_TOO_LARGE},
+         EXLSX_TOO_MANY_STRINGS},
         {"inline strings",
          [] {
              TXLSXLimits l;
              l.MaxStrings = 3;
              return l;
          }(),
-         EXLSX_PART_TOO_LARGE},
+         EXLSX_TOO_MANY_STRINGS},
         {"characters",
          [] {
              TXLSXLimits l;
              l.MaxStringChars = 20;
              return l;
          }(),
-         EXLSX_PART_TOO_LARGE},
+         EXLSX_TOO_MANY_STRINGS},
     };
     for (const auto& c : cases) {
-        try {
-            ReadFirstSheetFromBuffer(book, c.Limits);
-            ADD_FAILURE() << c.Name << ": no error";
-        } catch (const EXLSXError& e) {
-            EXPECT_EQ(e.ErrorCode(), c.Code) << c.Name << ": " << e.what();
-        }
+        EXPECT_EQ(FailureOf([&] { ReadFirstSheetFromBuffer(book, c.Limits); }), c.Code.Text)
+            << c.Name;
     }
     // Exactly at the caps (the styled blank E1 holds no value and does not count).
     TXLSXLimits exact;
@@ -483,8 +504,9 @@ TEST(XLSXReader, PartLongerThanDeclaredFails) {
     try {
         ReadFirstSheetFromBuffer(zip);
         ADD_FAILURE() << "no error";
-    } catch (const EXLSXError& e) {
-        EXPECT_TRUE(e.ErrorCode() == EXLSX_PART_TOO_LARGE || e.ErrorCode() == EXLSX_PART_READ)
+    } catch (const EPackageError& e) {
+        EXPECT_TRUE(e.ErrorCode() == package::EPACKAGE_PART_TOO_LARGE ||
+                    e.ErrorCode() == package::EPACKAGE_PART_READ)
             << e.what();
     }
 }
@@ -503,7 +525,7 @@ TEST(XLSXReader, PackagesThePeersRead) {
     b.SharedItems = "<si><t>x</t></si>";
     b.SheetData =
         "<row r=\"1\"><c r=\"A1\" t=\"s\"><v></v></c><c r=\"B1\" t=\"s\"><v>0</v></c></row>";
-    const TXLSXSheet empty = ReadFirstSheetFromBuffer(test::MakeBook(b));
+    const TSheetStore empty = ReadFirstSheetFromBuffer(test::MakeBook(b));
     EXPECT_EQ(empty.CellCount(), 1u);
     EXPECT_EQ(empty.Value(1, 2), CellValue::WideString("x"));
 
@@ -548,12 +570,12 @@ TEST(XLSXReader, SharedStringsBeyondTheCeilingAreRefused) {
                                         " " + c.Sst + ">" +
                                         (four_strings ? four : four.substr(0, 51)) + "</sst>";
         try {
-            const TXLSXSheet sheet = ReadFirstSheetFromBuffer(test::ZipParts(parts), limits);
+            const TSheetStore sheet = ReadFirstSheetFromBuffer(test::ZipParts(parts), limits);
             EXPECT_FALSE(c.Refused) << c.Sst;
             EXPECT_EQ(sheet.Value(1, 1), CellValue::WideString("a"));
         } catch (const EXLSXError& e) {
             EXPECT_TRUE(c.Refused) << c.Sst << ": " << e.what();
-            EXPECT_EQ(e.ErrorCode(), EXLSX_PART_TOO_LARGE);
+            EXPECT_EQ(e.ErrorCode(), EXLSX_TOO_MANY_STRINGS);
         }
     }
 }

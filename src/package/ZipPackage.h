@@ -4,21 +4,21 @@
 #include <cstdint>
 #include <memory>
 
-#include "xlsx/XLSXError.h"
+#include "package/PackageError.h"
 
 struct zip;
 struct zip_file;
 
-namespace orv::xlsx {
+namespace orv::package {
 
 // An open part of a package, read sequentially. Never yields more bytes than the zip declares
 // for the part: a part that inflates beyond its declared size fails instead.
-class TXLSXPartStream {
+class TPartStream {
 public:
-    TXLSXPartStream(zip_file* file, const QString& name, int64_t declaredSize);
-    ~TXLSXPartStream();
-    TXLSXPartStream(const TXLSXPartStream&) = delete;
-    TXLSXPartStream& operator=(const TXLSXPartStream&) = delete;
+    TPartStream(zip_file* file, const QString& name, int64_t declaredSize);
+    ~TPartStream();
+    TPartStream(const TPartStream&) = delete;
+    TPartStream& operator=(const TPartStream&) = delete;
 
     // Up to len bytes into buf: the count read, 0 at the end, -1 on failure (see Failure()).
     int Read(char* buf, int len);
@@ -29,8 +29,8 @@ public:
     // Whether the part is inflated ahead (it is large, and a thread was to be had).
     bool ReadsAhead() const { return FAhead != nullptr; }
     const QString& Name() const { return FName; }
-    // The failure that made Read return -1; EXLSX_PART_READ with an empty detail when none.
-    EXLSXError Failure() const;
+    // The failure that made Read return -1; EPACKAGE_PART_READ with an empty detail when none.
+    EPackageError Failure() const;
 
 private:
     struct TReadAhead;
@@ -41,29 +41,29 @@ private:
     QString FName;
     int64_t FDeclared;
     int64_t FRead = 0;
-    TXLSXErrorCode FFailCode = EXLSX_PART_READ;
+    TPackageErrorCode FFailCode = EPACKAGE_PART_READ;
     QString FFailDetail;
 };
 
 // A zip package opened read-only, from a file or from bytes in memory.
-class TXLSXPackage {
+class TZipPackage {
 public:
-    static std::unique_ptr<TXLSXPackage> FromFile(const QString& path);
+    static std::unique_ptr<TZipPackage> FromFile(const QString& path);
     // The bytes must outlive the package.
-    static std::unique_ptr<TXLSXPackage> FromBuffer(const QByteArray& bytes);
-    ~TXLSXPackage();
-    TXLSXPackage(const TXLSXPackage&) = delete;
-    TXLSXPackage& operator=(const TXLSXPackage&) = delete;
+    static std::unique_ptr<TZipPackage> FromBuffer(const QByteArray& bytes);
+    ~TZipPackage();
+    TZipPackage(const TZipPackage&) = delete;
+    TZipPackage& operator=(const TZipPackage&) = delete;
 
     // Part names are compared without regard to ASCII case, as packages are.
     bool HasPart(const QString& name) const;
-    // Opens a part whose declared size is at most maxSize; throws EXLSX_PART_MISSING or
-    // EXLSX_PART_TOO_LARGE.
-    std::unique_ptr<TXLSXPartStream> OpenPart(const QString& name, int64_t maxSize) const;
+    // Opens a part whose declared size is at most maxSize; throws EPACKAGE_PART_MISSING or
+    // EPACKAGE_PART_TOO_LARGE.
+    std::unique_ptr<TPartStream> OpenPart(const QString& name, int64_t maxSize) const;
 
 private:
-    explicit TXLSXPackage(zip* archive) : FArchive(archive) {}
+    explicit TZipPackage(zip* archive) : FArchive(archive) {}
     zip* FArchive;
 };
 
-}  // namespace orv::xlsx
+}  // namespace orv::package

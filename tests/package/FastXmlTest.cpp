@@ -4,12 +4,17 @@
 
 #include <stdexcept>
 
+#include "package/PartXml.h"
 #include "support/TestPackage.h"
+#include "xlsx/XLSXError.h"
 #include "xlsx/XLSXReader.h"
-#include "xlsx/XLSXXml.h"
 
-namespace orv::xlsx {
+namespace orv::package {
 namespace {
+
+namespace test = xlsx::test;
+using xlsx::EXLSXError;
+using xlsx::ReadFirstSheetFromBuffer;
 
 // The callbacks as one text; neighbouring character data is joined, as the handlers do. A
 // name in a namespace is written "{uri}name".
@@ -44,12 +49,12 @@ enum class Outcome { Same, Deferred };
 // delivered equals libxml2's callbacks.
 Outcome Compare(const std::string& doc, std::string* fastLog = nullptr) {
     const QByteArray zip = test::ZipParts({{"p.xml", doc}});  // the package reads it in place
-    const auto package = TXLSXPackage::FromBuffer(zip);
+    const auto package = TZipPackage::FromBuffer(zip);
     RecordingHandler full, fast;
     bool fullFailed = false;
     try {
         ParseSax(*package->OpenPart("p.xml", 1 << 20), full);
-    } catch (const EXLSXError&) {
+    } catch (const EPackageError&) {
         fullFailed = true;
     }
     full.Flush();
@@ -65,7 +70,7 @@ Outcome Compare(const std::string& doc, std::string* fastLog = nullptr) {
     return Outcome::Same;
 }
 
-TEST(XLSXFastXml, TakesPlainDocumentsWithLibxml2sCallbacks) {
+TEST(FastXml, TakesPlainDocumentsWithLibxml2sCallbacks) {
     const std::string taken[] = {
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<a xmlns=\"u\" "
         "xmlns:r=\"v\"><b r:id=\"x\" c='y'>t&amp;&lt;&gt;&quot;&apos;&#1046;&#x41;</b><c/>"
@@ -98,7 +103,7 @@ TEST(XLSXFastXml, TakesPlainDocumentsWithLibxml2sCallbacks) {
               "<{uo}p></{uo}p></{uo}c>");
 }
 
-TEST(XLSXFastXml, LeavesEverythingElseToLibxml2) {
+TEST(FastXml, LeavesEverythingElseToLibxml2) {
     const std::string deferred[] = {
         "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
         "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a/>",
@@ -141,13 +146,13 @@ TEST(XLSXFastXml, LeavesEverythingElseToLibxml2) {
 
 // A part the scanner leaves to libxml2 is read again from its start by a fresh handler: raw
 // line ends in a shared string and in an inline string come out as libxml2 gives them.
-TEST(XLSXFastXml, ReaderParsesADeferredPartAgainWithLibxml2) {
+TEST(FastXml, ReaderParsesADeferredPartAgainWithLibxml2) {
     test::TBook b;
     b.SharedItems = "<si><t>a\r\nb</t></si><si><t>c</t></si>";
     b.SheetData =
         "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
         "<c r=\"C1\" t=\"inlineStr\"><is><t>d\re</t></is></c><c r=\"D1\"><v>7</v></c></row>";
-    const TXLSXSheet s = ReadFirstSheetFromBuffer(test::MakeBook(b));
+    const TSheetStore s = ReadFirstSheetFromBuffer(test::MakeBook(b));
     EXPECT_EQ(s.Value(1, 1).AsWide(), QStringLiteral("a\nb"));
     EXPECT_EQ(s.Value(1, 2).AsWide(), QStringLiteral("c"));
     EXPECT_EQ(s.Value(1, 3).AsWide(), QStringLiteral("d\ne"));
@@ -198,7 +203,7 @@ struct TScan {
 
 // Scans the part with the given handler, on this thread or (reading ahead) on two.
 TScan Scan(const QByteArray& zip, bool twoThreads, RecordingHandler& handler) {
-    const auto package = TXLSXPackage::FromBuffer(zip);
+    const auto package = TZipPackage::FromBuffer(zip);
     auto stream = package->OpenPart(QStringLiteral("p.xml"), int64_t(1) << 30);
     if (twoThreads) {
         stream->StartReadAhead();
@@ -224,8 +229,9 @@ std::string LargeDocument(const std::string& middle = std::string()) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<w:root xmlns:w=\"uw\" xmlns=\"ud\">";
     for (int i = 0; i < 60000; ++i) {
         const std::string n = std::to_string(i);
-        doc += "<row r=\"" + n + "\" w:spans=\"1:3\"><c r=\"A" + n + "\" t=\"s\" a=\"x&amp;y\tz\"><v>" +
-               n + "</v></c><c r=\"B" + n + "\"><is><t>Книга &lt;" + n + "&gt; ООО «Ромашка»</t></is></c>";
+        doc += "<row r=\"" + n + "\" w:spans=\"1:3\"><c r=\"A" + n +
+               "\" t=\"s\" a=\"x&amp;y\tz\"><v>" + n + "</v></c><c r=\"B" + n +
+               "\"><is><t>Книга &lt;" + n + "&gt; ООО «Ромашка»</t></is></c>";
         if (i % 1000 == 7) doc += "<!-- note --><![CDATA[<raw>&]]>" + std::string(5000, 'x');
         doc += "</row>";
         if (i == 40000) doc += middle;
@@ -233,7 +239,7 @@ std::string LargeDocument(const std::string& middle = std::string()) {
     return doc + "</w:root>";
 }
 
-TEST(XLSXFastXml, ALargePartScannedOnTwoThreadsGivesTheSameCallbacksAndFailures) {
+TEST(FastXml, ALargePartScannedOnTwoThreadsGivesTheSameCallbacksAndFailures) {
     const std::string doc = LargeDocument();
     ASSERT_GT(doc.size(), size_t(6) << 20);
     const QByteArray zip = test::ZipParts({{"p.xml", doc}});
@@ -254,8 +260,7 @@ TEST(XLSXFastXml, ALargePartScannedOnTwoThreadsGivesTheSameCallbacksAndFailures)
     }
     // A construct the scanner leaves to libxml2 deep in the part: the same callbacks up to it.
     {
-        const QByteArray deferring =
-            test::ZipParts({{"p.xml", LargeDocument("<q:x/>")}});
+        const QByteArray deferring = test::ZipParts({{"p.xml", LargeDocument("<q:x/>")}});
         RecordingHandler one, two;
         const TScan a = Scan(deferring, false, one), b = Scan(deferring, true, two);
         EXPECT_EQ(a.Failure, "deferred");
@@ -277,4 +282,4 @@ TEST(XLSXFastXml, ALargePartScannedOnTwoThreadsGivesTheSameCallbacksAndFailures)
 }
 
 }  // namespace
-}  // namespace orv::xlsx
+}  // namespace orv::package

@@ -5,19 +5,19 @@
 #include <cstring>
 #include <functional>
 
-#include "xlsx/XLSXPackage.h"
+#include "package/ZipPackage.h"
 
 struct _xmlTextReader;
 
-namespace orv::xlsx {
+namespace orv::package {
 
 // A pull parser over one part: no network, no DTD (a document with one is refused, so no
-// entity is ever declared or expanded), errors raised as EXLSXError with the parser's message.
+// entity is ever declared or expanded), errors raised as EPackageError with the parser's message.
 class TXmlReader {
 public:
     enum TNodeKind { nkOther, nkElement, nkEndElement, nkText };
 
-    explicit TXmlReader(TXLSXPartStream& stream);
+    explicit TXmlReader(TPartStream& stream);
     ~TXmlReader();
     TXmlReader(const TXmlReader&) = delete;
     TXmlReader& operator=(const TXmlReader&) = delete;
@@ -39,14 +39,14 @@ public:
     // Value of the element's attribute with this local name; null when it has none.
     QByteArray Attribute(const char* localName);
 
-    [[noreturn]] void Fail(TXLSXErrorCode code, const QString& detail) const;
+    [[noreturn]] void Fail(TPackageErrorCode code, const QString& detail) const;
     const QString& PartName() const { return FStream.Name(); }
 
 private:
     static int ReadCallback(void* context, char* buffer, int len);
     [[noreturn]] void RaiseParserError() const;
 
-    TXLSXPartStream& FStream;
+    TPartStream& FStream;
     _xmlTextReader* FReader = nullptr;
     TNodeKind FKind = nkOther;
     bool FStreamFailed = false;
@@ -56,7 +56,7 @@ private:
 };
 
 // Callbacks of a streaming (SAX) parse: faster than the pull parser, used for the large parts.
-// A callback may throw EXLSXError; the parse stops and the error reaches the caller of Parse.
+// A callback may throw EPackageError; the parse stops and the error reaches the caller of Parse.
 class TXmlSaxHandler {
 public:
     // An attribute: its local name (NUL-terminated), its value (Length bytes, UTF-8) and its
@@ -92,13 +92,13 @@ private:
 // libxml2, once more from its start with libxml2, which decides. `makeHandler` is called for
 // each attempt and returns a fresh handler (the scanner may have made callbacks before it
 // gave up). Errors of the part's stream and of the handler come through as they are.
-void ParseLargePart(const TXLSXPackage& package, const QString& part, int64_t maxSize,
+void ParseLargePart(const TZipPackage& package, const QString& part, int64_t maxSize,
                     const std::function<TXmlSaxHandler&()>& makeHandler);
 
 // The two parses ParseLargePart tries (readers call ParseLargePart; the tests compare them).
 // ParseSax parses a whole part with the same safety as TXmlReader (no network, no DTD, no
 // entities).
-void ParseSax(TXLSXPartStream& stream, TXmlSaxHandler& handler);
+void ParseSax(TPartStream& stream, TXmlSaxHandler& handler);
 
 // Thrown by ParseSaxFast for a part it leaves to ParseSax; the handler may have had callbacks
 // already, so the part is parsed again from its start with a fresh handler.
@@ -108,6 +108,6 @@ struct TNeedsFullParser {};
 // constructs; any other part ends in TNeedsFullParser. Errors of the stream and of the handler
 // come through as they are. A part read ahead (a large one) is scanned on a thread of its own
 // while the handler runs on the caller's: the callbacks and failures are the same.
-void ParseSaxFast(TXLSXPartStream& stream, TXmlSaxHandler& handler);
+void ParseSaxFast(TPartStream& stream, TXmlSaxHandler& handler);
 
-}  // namespace orv::xlsx
+}  // namespace orv::package

@@ -21,9 +21,9 @@
 
 #include "common/Handoff.h"
 #include "common/Utf8.h"
-#include "xlsx/XLSXXml.h"
+#include "package/PartXml.h"
 
-namespace orv::xlsx {
+namespace orv::package {
 
 namespace {
 
@@ -209,7 +209,7 @@ class TScanner {
     static constexpr bool kRecording = std::is_same_v<Handler, TEventRecorder>;
 
 public:
-    TScanner(TXLSXPartStream& stream, Handler& handler) : FStream(stream), FHandler(handler) {}
+    TScanner(TPartStream& stream, Handler& handler) : FStream(stream), FHandler(handler) {}
 
     void Run() {
         bool eof = false;
@@ -841,7 +841,7 @@ private:
         return nullptr;
     }
 
-    TXLSXPartStream& FStream;
+    TPartStream& FStream;
     Handler& FHandler;
     TBuffer FBuf;
     std::vector<TOpen> FOpen;
@@ -1029,7 +1029,7 @@ private:
 
 // Scans on a second thread and replays on this one. The scanner lives here, so the namespace
 // places it hands out stay valid until the last callback has been replayed.
-void ParseOnTwoThreads(TXLSXPartStream& stream, TXmlSaxHandler& handler) {
+void ParseOnTwoThreads(TPartStream& stream, TXmlSaxHandler& handler) {
     TEventPipe pipe(kWaitingBatches);
     TEventRecorder recorder(pipe);
     TScanner<TEventRecorder> scanner(stream, recorder);
@@ -1077,11 +1077,11 @@ void ParseOnTwoThreads(TXLSXPartStream& stream, TXmlSaxHandler& handler) {
 
 }  // namespace
 
-void ParseSaxFast(TXLSXPartStream& stream, TXmlSaxHandler& handler) {
+void ParseSaxFast(TPartStream& stream, TXmlSaxHandler& handler) {
     if (stream.ReadsAhead())
         ParseOnTwoThreads(stream, handler);
     else
         TScanner<TXmlSaxHandler>(stream, handler).Run();
 }
 
-}  // namespace orv::xlsx
+}  // namespace orv::package

@@ -1,4 +1,4 @@
-#include "xlsx/XLSXPackage.h"
+#include "package/ZipPackage.h"
 
 #include <zip.h>
 
@@ -9,7 +9,7 @@
 
 #include "common/Handoff.h"
 
-namespace orv::xlsx {
+namespace orv::package {
 
 namespace {
 
@@ -38,10 +38,11 @@ std::unique_ptr<zip_t, decltype(&zip_discard)> OpenArchive(MakeSource&& makeSour
         if (archive || (code != ZIP_ER_INCONS && code != ZIP_ER_EXISTS)) break;
     }
     if (!archive)
-        throw EXLSXError(EXLSX_ZIP_OPEN, where, QStringLiteral("not a zip package: ") + failure);
+        throw EPackageError(EPACKAGE_ZIP_OPEN, where,
+                            QStringLiteral("not a zip package: ") + failure);
     if (zip_get_num_entries(archive, 0) <= 0) {
         zip_discard(archive);
-        throw EXLSXError(EXLSX_ZIP_OPEN, where, QStringLiteral("an empty package"));
+        throw EPackageError(EPACKAGE_ZIP_OPEN, where, QStringLiteral("an empty package"));
     }
     return {archive, &zip_discard};
 }
@@ -50,7 +51,7 @@ std::unique_ptr<zip_t, decltype(&zip_discard)> OpenArchive(MakeSource&& makeSour
 
 // Blocks inflated by the worker thread, handed to the reader in order. A few blocks ahead are
 // enough to keep both threads busy; the worker waits when the reader falls behind.
-struct TXLSXPartStream::TReadAhead {
+struct TPartStream::TReadAhead {
     static constexpr int kBlockSize = 1 << 20;
     // Blocks in all: two waiting, one being filled, one being read.
     static constexpr size_t kBlocks = 4;
@@ -65,7 +66,7 @@ struct TXLSXPartStream::TReadAhead {
     bool Ended = false;
     std::thread Worker;
 
-    void Run(TXLSXPartStream& stream) {
+    void Run(TPartStream& stream) {
         for (;;) {
             TBlock block = Blocks.Reuse();
             try {
@@ -107,15 +108,15 @@ struct TXLSXPartStream::TReadAhead {
     }
 };
 
-TXLSXPartStream::TXLSXPartStream(zip_file* file, const QString& name, int64_t declaredSize)
+TPartStream::TPartStream(zip_file* file, const QString& name, int64_t declaredSize)
     : FFile(file), FName(name), FDeclared(declaredSize) {}
 
-TXLSXPartStream::~TXLSXPartStream() {
+TPartStream::~TPartStream() {
     if (FAhead) FAhead->Finish();
     zip_fclose(FFile);
 }
 
-void TXLSXPartStream::StartReadAhead() {
+void TPartStream::StartReadAhead() {
     // Below a few blocks a thread would cost more than it saves.
     if (FAhead || FRead > 0 || FDeclared < 4 * int64_t(TReadAhead::kBlockSize)) return;
     auto ahead = std::make_unique<TReadAhead>();
@@ -130,24 +131,24 @@ void TXLSXPartStream::StartReadAhead() {
     FAhead = std::move(ahead);
 }
 
-int TXLSXPartStream::Read(char* buf, int len) {
+int TPartStream::Read(char* buf, int len) {
     if (len <= 0) return 0;
     return FAhead ? FAhead->Read(buf, len) : ReadInflated(buf, len);
 }
 
-int TXLSXPartStream::ReadInflated(char* buf, int len) {
+int TPartStream::ReadInflated(char* buf, int len) {
     // Ask for one byte more than the part may still hold, so that overlong data is noticed.
     const int64_t left = FDeclared - FRead;
     const int64_t want = std::min<int64_t>(len, left + 1);
     const zip_int64_t n = zip_fread(FFile, buf, zip_uint64_t(want));
     if (n < 0) {
-        FFailCode = EXLSX_PART_READ;
+        FFailCode = EPACKAGE_PART_READ;
         FFailDetail = QStringLiteral("cannot decompress: ") +
                       QString::fromUtf8(zip_error_strerror(zip_file_get_error(FFile)));
         return -1;
     }
     if (n > left) {
-        FFailCode = EXLSX_PART_TOO_LARGE;
+        FFailCode = EPACKAGE_PART_TOO_LARGE;
         FFailDetail =
             QStringLiteral("inflates beyond its declared size of %1 bytes").arg(FDeclared);
         return -1;
@@ -156,9 +157,9 @@ int TXLSXPartStream::ReadInflated(char* buf, int len) {
     return int(n);
 }
 
-EXLSXError TXLSXPartStream::Failure() const { return EXLSXError(FFailCode, FName, FFailDetail); }
+EPackageError TPartStream::Failure() const { return EPackageError(FFailCode, FName, FFailDetail); }
 
-std::unique_ptr<TXLSXPackage> TXLSXPackage::FromFile(const QString& path) {
+std::unique_ptr<TZipPackage> TZipPackage::FromFile(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     auto archive = OpenArchive(
         [&] {
@@ -168,14 +169,15 @@ std::unique_ptr<TXLSXPackage> TXLSXPackage::FromFile(const QString& path) {
             const QString text = source ? QString() : ZipErrorText(&error);
             zip_error_fini(&error);
             if (!source)
-                throw EXLSXError(EXLSX_ZIP_OPEN, path, QStringLiteral("cannot open: ") + text);
+                throw EPackageError(EPACKAGE_ZIP_OPEN, path,
+                                    QStringLiteral("cannot open: ") + text);
             return source;
         },
         path);
-    return std::unique_ptr<TXLSXPackage>(new TXLSXPackage(archive.release()));
+    return std::unique_ptr<TZipPackage>(new TZipPackage(archive.release()));
 }
 
-std::unique_ptr<TXLSXPackage> TXLSXPackage::FromBuffer(const QByteArray& bytes) {
+std::unique_ptr<TZipPackage> TZipPackage::FromBuffer(const QByteArray& bytes) {
     auto archive = OpenArchive(
         [&] {
             zip_error_t error;
@@ -184,38 +186,39 @@ std::unique_ptr<TXLSXPackage> TXLSXPackage::FromBuffer(const QByteArray& bytes) 
                 zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
             const QString text = source ? QString() : ZipErrorText(&error);
             zip_error_fini(&error);
-            if (!source) throw EXLSXError(EXLSX_ZIP_OPEN, QString(), text);
+            if (!source) throw EPackageError(EPACKAGE_ZIP_OPEN, QString(), text);
             return source;
         },
         QString());
-    return std::unique_ptr<TXLSXPackage>(new TXLSXPackage(archive.release()));
+    return std::unique_ptr<TZipPackage>(new TZipPackage(archive.release()));
 }
 
-TXLSXPackage::~TXLSXPackage() { zip_discard(FArchive); }
+TZipPackage::~TZipPackage() { zip_discard(FArchive); }
 
-bool TXLSXPackage::HasPart(const QString& name) const {
+bool TZipPackage::HasPart(const QString& name) const {
     return zip_name_locate(FArchive, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
 }
 
-std::unique_ptr<TXLSXPartStream> TXLSXPackage::OpenPart(const QString& name,
-                                                        int64_t maxSize) const {
+std::unique_ptr<TPartStream> TZipPackage::OpenPart(const QString& name, int64_t maxSize) const {
     const zip_int64_t index = zip_name_locate(FArchive, name.toUtf8().constData(), ZIP_FL_NOCASE);
-    if (index < 0) throw EXLSXError(EXLSX_PART_MISSING, name, QStringLiteral("part not found"));
+    if (index < 0)
+        throw EPackageError(EPACKAGE_PART_MISSING, name, QStringLiteral("part not found"));
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(FArchive, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        throw EXLSXError(EXLSX_PART_READ, name, QStringLiteral("no size in the zip directory"));
+        throw EPackageError(EPACKAGE_PART_READ, name,
+                            QStringLiteral("no size in the zip directory"));
     if (st.size > zip_uint64_t(maxSize))
-        throw EXLSXError(EXLSX_PART_TOO_LARGE, name,
-                         QStringLiteral("declares %1 bytes, more than the %2 allowed")
-                             .arg(qulonglong(st.size))
-                             .arg(qlonglong(maxSize)));
+        throw EPackageError(EPACKAGE_PART_TOO_LARGE, name,
+                            QStringLiteral("declares %1 bytes, more than the %2 allowed")
+                                .arg(qulonglong(st.size))
+                                .arg(qlonglong(maxSize)));
     zip_file_t* file = zip_fopen_index(FArchive, zip_uint64_t(index), 0);
     if (!file)
-        throw EXLSXError(
-            EXLSX_PART_READ, name,
+        throw EPackageError(
+            EPACKAGE_PART_READ, name,
             QStringLiteral("cannot open: ") + QString::fromUtf8(zip_strerror(FArchive)));
-    return std::make_unique<TXLSXPartStream>(file, name, int64_t(st.size));
+    return std::make_unique<TPartStream>(file, name, int64_t(st.size));
 }
 
-}  // namespace orv::xlsx
+}  // namespace orv::package

@@ -9,10 +9,10 @@
 #include "common/PodVector.h"
 #include "common/TextList.h"
 
-namespace orv::xlsx {
+namespace orv::package {
 
 // A rectangle of cells, rows and columns from 1, corners inclusive.
-struct TXLSXRange {
+struct TCellRange {
     int FirstRow = 0;
     int FirstCol = 0;
     int LastRow = 0;
@@ -26,7 +26,7 @@ struct TXLSXRange {
 // 12-byte records grouped by row (strings by index: the package's shared strings, then the
 // sheet's own), so a large sheet stays small and a cell is found by two binary searches. The
 // records are kept in chunks, so a reader done with the first rows can give their memory back.
-class TXLSXSheet {
+class TSheetStore {
 public:
     static constexpr int kMaxRows = 1048576;
     static constexpr int kMaxCols = 16384;
@@ -59,10 +59,10 @@ public:
     size_t RowCount() const { return FRows.size(); }
     bool Date1904() const { return FDate1904; }
     size_t CellCount() const { return FCells.size(); }
-    const std::vector<TXLSXRange>& MergedAreas() const { return FMerged; }
+    const std::vector<TCellRange>& MergedAreas() const { return FMerged; }
 
 private:
-    friend class TXLSXSheetBuilder;
+    friend class TSheetStoreBuilder;
     enum TCellKind : uint8_t { ckNumber, ckDate, ckBoolean, ckString };
     // 12 bytes: a long book holds millions of them.
 #pragma pack(push, 4)
@@ -86,24 +86,24 @@ private:
     const TextList& StringList(uint32_t index, qsizetype& at) const;
     void AppendString(uint32_t index, QString& out) const;
 
-    PodVector<TRow> FRows;    // ascending rows
-    ChunkedArray<TCell> FCells;  // by row, ascending columns within a row
+    PodVector<TRow> FRows;                    // ascending rows
+    ChunkedArray<TCell> FCells;               // by row, ascending columns within a row
     std::shared_ptr<const TextList> FShared;  // null when the package has none
     uint32_t FSharedCount = 0;
     TextList FOwn;  // the sheet's inline strings
-    std::vector<TXLSXRange> FMerged;
+    std::vector<TCellRange> FMerged;
     bool FDate1904 = false;
     mutable size_t FFoundRow = 0;   // index in FRows of the row found last
     mutable size_t FFoundCell = 0;  // index in FCells of the cell met last in that row
-    int FReleasedBefore = 0;       // rows before it are released
-    int FNextRelease = 0;          // the row from which another chunk can be released
+    int FReleasedBefore = 0;        // rows before it are released
+    int FNextRelease = 0;           // the row from which another chunk can be released
 };
 
 // Fills a sheet cell by cell. Cells normally come row by row, left to right; any other order
 // is sorted at Finish, a cell given twice keeps its last value.
-class TXLSXSheetBuilder {
+class TSheetStoreBuilder {
 public:
-    explicit TXLSXSheetBuilder(bool date1904, std::shared_ptr<const TextList> shared = nullptr);
+    explicit TSheetStoreBuilder(bool date1904, std::shared_ptr<const TextList> shared = nullptr);
     // The strings a cell can refer to: the shared ones and those added so far.
     uint32_t StringCount() const { return FSheet.FSharedCount + uint32_t(FSheet.FOwn.size()); }
     size_t CellCount() const { return FSheet.FCells.size(); }
@@ -113,17 +113,17 @@ public:
     // A string of the table by index (the caller checks the index against StringCount).
     void AddStringRef(int row, int col, uint32_t index);
     void AddString(int row, int col, QStringView s);
-    void AddMerged(const TXLSXRange& r) { FSheet.FMerged.push_back(r); }
+    void AddMerged(const TCellRange& r) { FSheet.FMerged.push_back(r); }
     size_t MergedCount() const { return FSheet.FMerged.size(); }
-    TXLSXSheet Finish();
+    TSheetStore Finish();
 
 private:
-    void Add(int row, int col, TXLSXSheet::TCell cell);
-    TXLSXSheet FSheet;
+    void Add(int row, int col, TSheetStore::TCell cell);
+    TSheetStore FSheet;
     int FLastRow = 0;
     int FLastCol = 0;
     bool FSorted = true;
     std::vector<int32_t> FCellRows;  // row of each cell, kept only once the order breaks
 };
 
-}  // namespace orv::xlsx
+}  // namespace orv::package

@@ -1,12 +1,12 @@
-#include "xlsx/XLSXSheet.h"
+#include "package/SheetStore.h"
 
 #include <algorithm>
 #include <climits>
 #include <numeric>
 
-namespace orv::xlsx {
+namespace orv::package {
 
-const TXLSXSheet::TCell* TXLSXSheet::Find(int row, int col) const {
+const TSheetStore::TCell* TSheetStore::Find(int row, int col) const {
     if (row < FReleasedBefore) return nullptr;
     // The table reader walks the sheet row by row: the row found last, or the one after it,
     // is mostly the one asked for.
@@ -44,7 +44,7 @@ const TXLSXSheet::TCell* TXLSXSheet::Find(int row, int col) const {
     return lo < end && FCells[lo].Col == col ? &FCells[lo] : nullptr;
 }
 
-void TXLSXSheet::ReleaseRowsBefore(int row) {
+void TSheetStore::ReleaseRowsBefore(int row) {
     if (row <= FReleasedBefore) return;
     FReleasedBefore = row;
     if (row < FNextRelease) return;
@@ -59,12 +59,12 @@ void TXLSXSheet::ReleaseRowsBefore(int row) {
     FNextRelease = n == FRows.end() ? INT_MAX : n->Row;
 }
 
-CellValue TXLSXSheet::Value(int row, int col) const {
+CellValue TSheetStore::Value(int row, int col) const {
     const TCell* c = Find(row, col);
     return c ? ValueOf(*c) : CellValue();
 }
 
-CellValue TXLSXSheet::ValueOrAppendText(int row, int col, QString& out) const {
+CellValue TSheetStore::ValueOrAppendText(int row, int col, QString& out) const {
     const TCell* c = Find(row, col);
     if (c == nullptr) return CellValue();
     if (c->Kind != ckString) return ValueOf(*c);
@@ -72,7 +72,7 @@ CellValue TXLSXSheet::ValueOrAppendText(int row, int col, QString& out) const {
     return CellValue();
 }
 
-bool TXLSXSheet::AppendTrimmedText(int row, int col, TextList& list) const {
+bool TSheetStore::AppendTrimmedText(int row, int col, TextList& list) const {
     const TCell* c = Find(row, col);
     if (c == nullptr) {
         list.append(QStringView());
@@ -85,7 +85,7 @@ bool TXLSXSheet::AppendTrimmedText(int row, int col, TextList& list) const {
     return true;
 }
 
-const TextList& TXLSXSheet::StringList(uint32_t index, qsizetype& at) const {
+const TextList& TSheetStore::StringList(uint32_t index, qsizetype& at) const {
     if (index < FSharedCount) {
         at = index;
         return *FShared;
@@ -94,13 +94,13 @@ const TextList& TXLSXSheet::StringList(uint32_t index, qsizetype& at) const {
     return FOwn;
 }
 
-void TXLSXSheet::AppendString(uint32_t index, QString& out) const {
+void TSheetStore::AppendString(uint32_t index, QString& out) const {
     qsizetype at = 0;
     const TextList& list = StringList(index, at);
     list.appendTo(at, out);
 }
 
-CellValue TXLSXSheet::ValueOf(const TCell& c) const {
+CellValue TSheetStore::ValueOf(const TCell& c) const {
     switch (c.Kind) {
         case ckNumber:
             return CellValue::Double(c.Num);
@@ -117,18 +117,18 @@ CellValue TXLSXSheet::ValueOf(const TCell& c) const {
     return CellValue();
 }
 
-bool TXLSXSheet::IsMerged(int row, int col) const {
+bool TSheetStore::IsMerged(int row, int col) const {
     return std::any_of(FMerged.begin(), FMerged.end(),
-                       [&](const TXLSXRange& r) { return r.Contains(row, col); });
+                       [&](const TCellRange& r) { return r.Contains(row, col); });
 }
 
-TXLSXSheetBuilder::TXLSXSheetBuilder(bool date1904, std::shared_ptr<const TextList> shared) {
+TSheetStoreBuilder::TSheetStoreBuilder(bool date1904, std::shared_ptr<const TextList> shared) {
     FSheet.FDate1904 = date1904;
     FSheet.FSharedCount = shared ? uint32_t(shared->size()) : 0;
     FSheet.FShared = std::move(shared);
 }
 
-void TXLSXSheetBuilder::Add(int row, int col, TXLSXSheet::TCell cell) {
+void TSheetStoreBuilder::Add(int row, int col, TSheetStore::TCell cell) {
     cell.Col = col;
     if (FSorted && (row < FLastRow || (row == FLastRow && col <= FLastCol))) {
         // Out of order: remember every cell's row so that Finish can sort them.
@@ -150,41 +150,41 @@ void TXLSXSheetBuilder::Add(int row, int col, TXLSXSheet::TCell cell) {
     FSheet.FCells.push_back(cell);
 }
 
-void TXLSXSheetBuilder::AddNumber(int row, int col, double v) {
-    TXLSXSheet::TCell c{};
+void TSheetStoreBuilder::AddNumber(int row, int col, double v) {
+    TSheetStore::TCell c{};
     c.Num = v;
-    c.Kind = TXLSXSheet::ckNumber;
+    c.Kind = TSheetStore::ckNumber;
     Add(row, col, c);
 }
 
-void TXLSXSheetBuilder::AddDate(int row, int col, double days) {
-    TXLSXSheet::TCell c{};
+void TSheetStoreBuilder::AddDate(int row, int col, double days) {
+    TSheetStore::TCell c{};
     c.Num = days;
-    c.Kind = TXLSXSheet::ckDate;
+    c.Kind = TSheetStore::ckDate;
     Add(row, col, c);
 }
 
-void TXLSXSheetBuilder::AddBoolean(int row, int col, bool v) {
-    TXLSXSheet::TCell c{};
+void TSheetStoreBuilder::AddBoolean(int row, int col, bool v) {
+    TSheetStore::TCell c{};
     c.Num = v ? 1 : 0;
-    c.Kind = TXLSXSheet::ckBoolean;
+    c.Kind = TSheetStore::ckBoolean;
     Add(row, col, c);
 }
 
-void TXLSXSheetBuilder::AddStringRef(int row, int col, uint32_t index) {
-    TXLSXSheet::TCell c{};
+void TSheetStoreBuilder::AddStringRef(int row, int col, uint32_t index) {
+    TSheetStore::TCell c{};
     c.Str = index;
-    c.Kind = TXLSXSheet::ckString;
+    c.Kind = TSheetStore::ckString;
     Add(row, col, c);
 }
 
-void TXLSXSheetBuilder::AddString(int row, int col, QStringView s) {
+void TSheetStoreBuilder::AddString(int row, int col, QStringView s) {
     const uint32_t index = StringCount();
     FSheet.FOwn.append(s);
     AddStringRef(row, col, index);
 }
 
-TXLSXSheet TXLSXSheetBuilder::Finish() {
+TSheetStore TSheetStoreBuilder::Finish() {
     if (!FSorted) {
         auto& cells = FSheet.FCells;
         std::vector<uint32_t> order(cells.size());
@@ -193,8 +193,8 @@ TXLSXSheet TXLSXSheetBuilder::Finish() {
             return FCellRows[a] != FCellRows[b] ? FCellRows[a] < FCellRows[b]
                                                 : cells[a].Col < cells[b].Col;
         });
-        ChunkedArray<TXLSXSheet::TCell> sorted;
-        PodVector<TXLSXSheet::TRow> rows;
+        ChunkedArray<TSheetStore::TCell> sorted;
+        PodVector<TSheetStore::TRow> rows;
         for (size_t k = 0; k < order.size(); ++k) {
             const uint32_t i = order[k];
             // Of equal positions the stable sort keeps file order: the last one wins.
@@ -213,4 +213,4 @@ TXLSXSheet TXLSXSheetBuilder::Finish() {
     return std::move(FSheet);
 }
 
-}  // namespace orv::xlsx
+}  // namespace orv::package

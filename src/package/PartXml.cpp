@@ -1,4 +1,4 @@
-#include "xlsx/XLSXXml.h"
+#include "package/PartXml.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -7,7 +7,7 @@
 #include <exception>
 #include <vector>
 
-namespace orv::xlsx {
+namespace orv::package {
 
 void CollectXmlError(void* context, void* errorPtr) {
     auto* self = static_cast<TXmlReader*>(context);
@@ -35,24 +35,24 @@ int TXmlReader::ReadCallback(void* context, char* buffer, int len) {
     return n;
 }
 
-TXmlReader::TXmlReader(TXLSXPartStream& stream) : FStream(stream) {
+TXmlReader::TXmlReader(TPartStream& stream) : FStream(stream) {
     // No entity substitution, no DTD loading, no network; errors come to our handler only.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
                         XML_PARSE_NOCDATA | XML_PARSE_COMPACT;
     FReader = xmlReaderForIO(&TXmlReader::ReadCallback, nullptr, this, nullptr, nullptr, options);
-    if (!FReader) Fail(EXLSX_BAD_XML, QStringLiteral("cannot create the XML parser"));
+    if (!FReader) Fail(EPACKAGE_BAD_XML, QStringLiteral("cannot create the XML parser"));
     xmlTextReaderSetStructuredErrorHandler(FReader, &StructuredErrorThunk, this);
 }
 
 TXmlReader::~TXmlReader() { xmlFreeTextReader(FReader); }
 
-void TXmlReader::Fail(TXLSXErrorCode code, const QString& detail) const {
-    throw EXLSXError(code, FStream.Name(), detail);
+void TXmlReader::Fail(TPackageErrorCode code, const QString& detail) const {
+    throw EPackageError(code, FStream.Name(), detail);
 }
 
 void TXmlReader::RaiseParserError() const {
     if (FStreamFailed) throw FStream.Failure();
-    Fail(EXLSX_BAD_XML,
+    Fail(EPACKAGE_BAD_XML,
          FParserMessage.isEmpty() ? QStringLiteral("malformed XML") : FParserMessage);
 }
 
@@ -79,7 +79,7 @@ bool TXmlReader::Read() {
         case XML_READER_TYPE_DOCUMENT_TYPE:
         case XML_READER_TYPE_ENTITY_REFERENCE:
         case XML_READER_TYPE_ENTITY:
-            Fail(EXLSX_BAD_XML, QStringLiteral("a document type declaration is not allowed"));
+            Fail(EPACKAGE_BAD_XML, QStringLiteral("a document type declaration is not allowed"));
         default:
             FKind = nkOther;
             break;
@@ -121,10 +121,9 @@ namespace {
 
 // The state of one SAX parse; libxml2 hands it to every callback.
 struct TSaxState {
-    TSaxState(TXmlSaxHandler& handler, TXLSXPartStream& stream)
-        : Handler(handler), Stream(stream) {}
+    TSaxState(TXmlSaxHandler& handler, TPartStream& stream) : Handler(handler), Stream(stream) {}
     TXmlSaxHandler& Handler;
-    TXLSXPartStream& Stream;
+    TPartStream& Stream;
     xmlParserCtxtPtr Context = nullptr;
     std::exception_ptr Pending;  // an error raised in a callback, rethrown after the parse
     QString ParserMessage;
@@ -188,8 +187,8 @@ void SaxCharacters(void* ctx, const xmlChar* data, int length) {
 void SaxInternalSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
     TSaxState& st = StateOf(ctx);
     st.Stop(std::make_exception_ptr(
-        EXLSXError(EXLSX_BAD_XML, st.Stream.Name(),
-                   QStringLiteral("a document type declaration is not allowed"))));
+        EPackageError(EPACKAGE_BAD_XML, st.Stream.Name(),
+                      QStringLiteral("a document type declaration is not allowed"))));
 }
 
 void SaxError(void* ctx, xmlErrorPtr error) {
@@ -205,7 +204,7 @@ void SaxError(void* ctx, xmlErrorPtr error) {
 
 }  // namespace
 
-void ParseSax(TXLSXPartStream& stream, TXmlSaxHandler& handler) {
+void ParseSax(TPartStream& stream, TXmlSaxHandler& handler) {
     xmlSAXHandler sax{};
     sax.initialized = XML_SAX2_MAGIC;
     sax.startElementNs = &SaxStartElement;
@@ -226,7 +225,8 @@ void ParseSax(TXLSXPartStream& stream, TXmlSaxHandler& handler) {
         }
     } owner{xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr)};
     if (!owner.Ptr)
-        throw EXLSXError(EXLSX_BAD_XML, stream.Name(), QStringLiteral("cannot create the parser"));
+        throw EPackageError(EPACKAGE_BAD_XML, stream.Name(),
+                            QStringLiteral("cannot create the parser"));
     st.Context = owner.Ptr;
     owner.Ptr->_private = &st;
     xmlCtxtUseOptions(owner.Ptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
@@ -245,12 +245,12 @@ void ParseSax(TXLSXPartStream& stream, TXmlSaxHandler& handler) {
         if (n == 0) break;
     }
     if (failed)
-        throw EXLSXError(
-            EXLSX_BAD_XML, stream.Name(),
+        throw EPackageError(
+            EPACKAGE_BAD_XML, stream.Name(),
             st.ParserMessage.isEmpty() ? QStringLiteral("malformed XML") : st.ParserMessage);
 }
 
-void ParseLargePart(const TXLSXPackage& package, const QString& part, int64_t maxSize,
+void ParseLargePart(const TZipPackage& package, const QString& part, int64_t maxSize,
                     const std::function<TXmlSaxHandler&()>& makeHandler) {
     try {
         auto stream = package.OpenPart(part, maxSize);
@@ -263,4 +263,4 @@ void ParseLargePart(const TXLSXPackage& package, const QString& part, int64_t ma
     }
 }
 
-}  // namespace orv::xlsx
+}  // namespace orv::package

@@ -4,16 +4,17 @@
 
 #include <random>
 
+#include "package/ZipPackage.h"
 #include "support/TestPackage.h"
-#include "xlsx/XLSXPackage.h"
 #include "xlsx/XLSXReader.h"
 
-namespace orv::xlsx {
+namespace orv::package {
 namespace {
 
-using test::MakeBook;
-using test::TBook;
-using test::ZipParts;
+using xlsx::ReadFirstSheetFromBuffer;
+using xlsx::test::MakeBook;
+using xlsx::test::TBook;
+using xlsx::test::ZipParts;
 
 // Text that deflates poorly, so that the package's bytes are mostly this part's.
 std::string NoisyText(size_t size, unsigned seed) {
@@ -31,7 +32,7 @@ struct TRead {
 
 // Reads the whole part in chunks of varying size, with or without reading ahead.
 TRead ReadPart(const QByteArray& zip, const char* part, bool ahead) {
-    auto package = TXLSXPackage::FromBuffer(zip);
+    auto package = TZipPackage::FromBuffer(zip);
     auto stream = package->OpenPart(QString::fromUtf8(part), int64_t(1) << 30);
     if (ahead) stream->StartReadAhead();
     TRead r;
@@ -51,7 +52,7 @@ TRead ReadPart(const QByteArray& zip, const char* part, bool ahead) {
     return r;
 }
 
-TEST(XLSXReadAhead, SameBytesAndSameFailures) {
+TEST(PartReadAhead, SameBytesAndSameFailures) {
     const std::string big = NoisyText(9 << 20, 1);
     const QByteArray zip = ZipParts({{"a.xml", big}, {"small.xml", "<x/>"}});
     ASSERT_FALSE(zip.isEmpty());
@@ -77,9 +78,9 @@ TEST(XLSXReadAhead, SameBytesAndSameFailures) {
     EXPECT_TRUE(ahead.Bytes == direct.Bytes);
 }
 
-TEST(XLSXReadAhead, PartLeftHalfReadIsClosedCleanly) {
+TEST(PartReadAhead, PartLeftHalfReadIsClosedCleanly) {
     const QByteArray zip = ZipParts({{"a.xml", NoisyText(12 << 20, 2)}});
-    auto package = TXLSXPackage::FromBuffer(zip);
+    auto package = TZipPackage::FromBuffer(zip);
     for (int reads : {0, 1, 5}) {
         auto stream = package->OpenPart(QStringLiteral("a.xml"), int64_t(1) << 30);
         stream->StartReadAhead();
@@ -89,7 +90,7 @@ TEST(XLSXReadAhead, PartLeftHalfReadIsClosedCleanly) {
     }
 }
 
-TEST(XLSXReadAhead, LargeSheetReadsWhole) {
+TEST(PartReadAhead, LargeSheetReadsWhole) {
     // Some 8 MiB of sheet: a number and an inline text in every row.
     constexpr int kRows = 90000;
     TBook b;
@@ -99,7 +100,7 @@ TEST(XLSXReadAhead, LargeSheetReadsWhole) {
                        "\" t=\"inlineStr\"><is><t>строка " + std::to_string(r) +
                        "</t></is></c></row>";
     ASSERT_GT(b.SheetData.size(), size_t(6) << 20);
-    const TXLSXSheet sheet = ReadFirstSheetFromBuffer(MakeBook(b));
+    const TSheetStore sheet = ReadFirstSheetFromBuffer(MakeBook(b));
     ASSERT_EQ(sheet.RowCount(), size_t(kRows));
     int checked = 0;
     sheet.ForEachCell([&](int row, int col, const CellValue& v) {
@@ -113,4 +114,4 @@ TEST(XLSXReadAhead, LargeSheetReadsWhole) {
 }
 
 }  // namespace
-}  // namespace orv::xlsx
+}  // namespace orv::package
