@@ -14,8 +14,6 @@ namespace {
 using Out = TXMLBookOutput;
 using I = FieldId;
 
-QString Text(const char* aUtf8) { return QString::fromUtf8(aUtf8); }
-
 }  // namespace
 
 void TXMLSalesBook::SetLineAttr(const char* aName, const QString& aText) {
@@ -92,8 +90,8 @@ bool TXMLSalesBook::WriteInvoice(const QString& aNo, const QString& aAccNoProd,
 void TXMLSalesBook::WriteLineNumber(const QString& aNo) {
     TFieldChecks& c = FChecks;
     const TField& no = FFormat.Field(I::fiLineNumber);
-    if (c.CheckNumber(aNo, Text(no.Format), Text(no.Suffix)) &&
-        c.CheckValue(aNo, ValueKind::vkPositiveInteger, Text(no.Suffix)))
+    if (c.CheckNumber(aNo, FormatText(no), SuffixText(no)) &&
+        c.CheckValue(aNo, ValueKind::vkPositiveInteger, SuffixText(no)))
         SetLineAmount(no.Xml, aNo);
     else
         Reject(true);
@@ -106,14 +104,14 @@ void TXMLSalesBook::WriteSellerInvoice(const QString& aAccNoProd, const QString&
     const TField& date = FFormat.Field(I::fiSellerInvoiceDate);
     c.SetField({no.Column}, aAccNoProd);
     const QString accNoProd = CleanText(aAccNoProd, "Номер счета-фактуры продавца");
-    if (c.CheckLength(accNoProd, Text(no.Format), Text(no.Suffix))) {
+    if (c.CheckLength(accNoProd, FormatText(no), SuffixText(no))) {
         SetLineAttr(no.Xml, accNoProd);
     } else {
         c.Explain(c.Prefix() + QStringLiteral(": Поле \"Номер счета-фактуры продавца\"!"));
         Reject();
     }
     c.SetField({date.Column}, aAccDateProd);
-    if (!Trimmed(aAccDateProd).isEmpty() && c.CheckDate(aAccDateProd, true, Text(date.Suffix)))
+    if (!Trimmed(aAccDateProd).isEmpty() && c.CheckDate(aAccDateProd, true, SuffixText(date)))
         SetLineAttr(date.Xml, aAccDateProd);
 }
 
@@ -131,11 +129,11 @@ void TXMLSalesBook::WriteInvoiceCorrection(const QString& aAccNoCorrProd,
     }
     const TField& no = FFormat.Field(I::fiInvoiceCorrectionNo);
     const TField& date = FFormat.Field(I::fiInvoiceCorrectionDate);
-    const QString suffix = Text(no.Suffix);
-    if (!aAccNoCorrProd.isEmpty() && c.CheckNumber(aAccNoCorrProd, Text(no.Format), suffix) &&
+    const QString suffix = SuffixText(no);
+    if (!aAccNoCorrProd.isEmpty() && c.CheckNumber(aAccNoCorrProd, FormatText(no), suffix) &&
         c.CheckValue(aAccNoCorrProd, ValueKind::vkPositiveInteger, suffix))
         SetLineAmount(no.Xml, aAccNoCorrProd);
-    if (!aAccDateCorrProd.isEmpty() && c.CheckDate(aAccDateCorrProd, true, Text(date.Suffix)))
+    if (!aAccDateCorrProd.isEmpty() && c.CheckDate(aAccDateCorrProd, true, SuffixText(date)))
         SetLineAttr(date.Xml, aAccDateCorrProd);
 }
 
@@ -158,7 +156,7 @@ void TXMLSalesBook::WriteCorrectiveInvoice(const QString& aAccNoInvProd,
     const TField& date = FFormat.Field(I::fiCorrectiveInvoiceDate);
     const QString accNoInvProd =
         CleanText(aAccNoInvProd, "Номер корректировочного счета-фактуры продавца");
-    if (!accNoInvProd.isEmpty() && c.CheckLength(accNoInvProd, Text(no.Format), Text(no.Suffix)))
+    if (!accNoInvProd.isEmpty() && c.CheckLength(accNoInvProd, FormatText(no), SuffixText(no)))
         SetLineAttr(no.Xml, accNoInvProd);
     c.SetField({5}, aAccDateInvProd);
     if (aAccDateInvProd.isEmpty() && (!aAccNoInvProd.isEmpty() || correctionGiven)) {
@@ -167,7 +165,7 @@ void TXMLSalesBook::WriteCorrectiveInvoice(const QString& aAccNoInvProd,
                                 "должно быть заполнено!"));
         Reject();
     }
-    if (!aAccDateInvProd.isEmpty() && c.CheckDate(aAccDateInvProd, true, Text(date.Suffix)))
+    if (!aAccDateInvProd.isEmpty() && c.CheckDate(aAccDateInvProd, true, SuffixText(date)))
         SetLineAttr(date.Xml, aAccDateInvProd);
 }
 
@@ -195,10 +193,10 @@ void TXMLSalesBook::WriteCorrectiveCorrection(const QString& aAccNoCorrInvProd,
     const TField& no = FFormat.Field(I::fiCorrectiveCorrectionNo);
     const TField& date = FFormat.Field(I::fiCorrectiveCorrectionDate);
     if (!aAccNoCorrInvProd.isEmpty() &&
-        c.CheckNumber(aAccNoCorrInvProd, Text(no.Format), Text(no.Suffix)))
+        c.CheckNumber(aAccNoCorrInvProd, FormatText(no), SuffixText(no)))
         SetLineAmount(no.Xml, aAccNoCorrInvProd);
     c.SetField({date.Column}, aAccDateCorrInvProd);
-    if (!aAccDateCorrInvProd.isEmpty() && c.CheckDate(aAccDateCorrInvProd, true, Text(date.Suffix)))
+    if (!aAccDateCorrInvProd.isEmpty() && c.CheckDate(aAccDateCorrInvProd, true, SuffixText(date)))
         SetLineAttr(date.Xml, aAccDateCorrInvProd);
 }
 
@@ -211,8 +209,8 @@ void TXMLSalesBook::WriteCurrency(const QString& aCurrCodeOKV) {
         FContext.Settings.CurrencyCodeWithName)
         currency = DigitsOnly(aCurrCodeOKV);
     const TField& field = FFormat.Field(I::fiCurrency);
-    const QString suffix = Text(field.Suffix);
-    if (!currency.isEmpty() && c.CheckLength(currency, Text(field.Format), suffix) &&
+    const QString suffix = SuffixText(field);
+    if (!currency.isEmpty() && c.CheckLength(currency, FormatText(field), suffix) &&
         c.CheckValue(currency, ValueKind::vkDigits, suffix))
         SetLineAttr(field.Xml, currency);
 }
@@ -223,8 +221,8 @@ void TXMLSalesBook::WriteAmounts(const QString& aSum, const QString& aNDS) {
     const TField& cost = FFormat.Field(I::fiCost);
     const TField& tax = FFormat.Field(I::fiTax);
     c.SetField({cost.Column}, aSum);
-    const QString sumSuffix = Text(cost.Suffix);
-    if (!aSum.isEmpty() && c.CheckNumber(aSum, Text(cost.Format), sumSuffix) &&
+    const QString sumSuffix = SuffixText(cost);
+    if (!aSum.isEmpty() && c.CheckNumber(aSum, FormatText(cost), sumSuffix) &&
         c.CheckValue(aSum, ValueKind::vkDecimal, sumSuffix)) {
         SetLineAmount(cost.Xml, aSum);
     } else {
@@ -237,8 +235,8 @@ void TXMLSalesBook::WriteAmounts(const QString& aSum, const QString& aNDS) {
     // The tax attribute is named by the settings' book kind.
     const char* taxName = BookFormatOf(FContext.Settings.Kind, FFormat.Version).Field(I::fiTax).Xml;
     if (FContext.Format != nullptr) taxName = tax.Xml;
-    const QString ndsSuffix = Text(tax.Suffix);
-    if (!aNDS.isEmpty() && c.CheckNumber(aNDS, Text(tax.Format), ndsSuffix) &&
+    const QString ndsSuffix = SuffixText(tax);
+    if (!aNDS.isEmpty() && c.CheckNumber(aNDS, FormatText(tax), ndsSuffix) &&
         c.CheckValue(aNDS, ValueKind::vkDecimal, ndsSuffix)) {
         SetLineAmount(taxName, aNDS);
     } else {
@@ -267,8 +265,8 @@ void TXMLSalesBook::WriteOperationCodes(const QString& aOperCode) {
         anyCode = true;
         const QString code = PadOperationCode(trimmed);
         const TField& field = FFormat.Field(I::fiOperationCode);
-        if (c.CheckLength(code, Text(field.Format), QString()) &&
-            c.CheckValue(code, ValueKind::vkDigits, Text(field.Suffix))) {
+        if (c.CheckLength(code, FormatText(field), QString()) &&
+            c.CheckValue(code, ValueKind::vkDigits, SuffixText(field))) {
             AppendLineChild(FOutput->CurrentLine(), field.Xml, &code);
             if (FFormat.NeedsSeller(code)) FLineNeedsSeller = true;
         }
@@ -298,7 +296,7 @@ void TXMLSalesBook::WriteAcceptanceDates(const QString& aDateStart) {
     for (const QString& item : SplitDelimitedList(aDateStart)) {
         if (Trimmed(item).isEmpty()) continue;
         c.SetField({field.Column}, item);
-        if (c.CheckDate(ExpandYear(item), true, Text(field.Suffix))) {
+        if (c.CheckDate(ExpandYear(item), true, SuffixText(field))) {
             const QString date = ExpandYear(Trimmed(item));
             AppendLineChild(FOutput->CurrentLine(), field.Xml, &date);
         }
@@ -325,12 +323,12 @@ void TXMLSalesBook::WriteShipmentInvoice(const QString& aCell) {
     const QString number = CleanText(PartBefore(aCell, d, false), no.Name);
     const QString day = ExpandYear(PartAfter(aCell, d));
     c.SetField({no.Column}, number);
-    if (c.CheckLength(number, Text(no.Format), Text(no.Suffix)))
+    if (c.CheckLength(number, FormatText(no), SuffixText(no)))
         SetLineAttr(no.Xml, number);
     else
         Reject();
     c.SetField({date.Column}, day);
-    if (c.CheckDate(day, true, Text(date.Suffix)))
+    if (c.CheckDate(day, true, SuffixText(date)))
         SetLineAttr(date.Xml, day);
     else
         Reject();
@@ -345,7 +343,7 @@ bool TXMLSalesBook::WritePayDoc(const QString& aNumber, const QString& aDate) {
     const TXMLBookOutput::Node doc = AppendLineChild(line, FFormat.Field(I::fiPaymentDoc).Xml);
     c.SetField({no.Column}, aNumber);
     const QString number = CleanText(aNumber, "Номер документа, подтверждающего уплату налога");
-    if (!c.CheckLength(number, Text(no.Format), Text(no.Suffix))) {
+    if (!c.CheckLength(number, FormatText(no), SuffixText(no))) {
         c.Extend(
             QStringLiteral(". Поле \"Номер документа, подтверждающего уплату налога\" должно быть "
                            "заполнено!"),
@@ -354,7 +352,7 @@ bool TXMLSalesBook::WritePayDoc(const QString& aNumber, const QString& aDate) {
     }
     SetNodeAttr(doc, no.Xml, number);
     c.SetField({date.Column}, aDate);
-    if (!c.CheckDate(aDate, true, Text(date.Suffix))) {
+    if (!c.CheckDate(aDate, true, SuffixText(date))) {
         // The date's message ends with its own full stop.
         c.Extend(QStringLiteral(
             " Поле \"Дата документа, подтверждающего уплату налога\" заполнено не корректно!"));
@@ -420,14 +418,14 @@ bool TXMLSalesBook::WriteParty(FieldId aParty, int aColumn, const QString& aJurI
                 ? Out::Child(party, FFormat.Field(I::fiOrganisation).Xml)
                 : nullptr;
         c.SetField({aColumn}, aJurInn);
-        if (c.CheckLength(aJurInn, Text(orgInn.Format), Text(orgInn.Suffix)) &&
-            c.CheckValue(aJurInn, ValueKind::vkInn, Text(orgInn.Suffix)))
+        if (c.CheckLength(aJurInn, FormatText(orgInn), SuffixText(orgInn)) &&
+            c.CheckValue(aJurInn, ValueKind::vkInn, SuffixText(orgInn)))
             SetNodeAttr(org, orgInn.Xml, aJurInn);
         else
             failed();
         c.SetField({aColumn}, aJurKpp);
-        if (c.CheckLength(aJurKpp, Text(orgKpp.Format), Text(orgKpp.Suffix)) &&
-            c.CheckValue(aJurKpp, ValueKind::vkKpp, Text(orgKpp.Suffix)))
+        if (c.CheckLength(aJurKpp, FormatText(orgKpp), SuffixText(orgKpp)) &&
+            c.CheckValue(aJurKpp, ValueKind::vkKpp, SuffixText(orgKpp)))
             SetNodeAttr(org, orgKpp.Xml, aJurKpp);
         else
             failed();
@@ -437,8 +435,8 @@ bool TXMLSalesBook::WriteParty(FieldId aParty, int aColumn, const QString& aJurI
                                                 ? Out::Child(party, FFormat.Field(I::fiPerson).Xml)
                                                 : nullptr;
         c.SetField({aColumn}, aFizInn);
-        if (c.CheckLength(aFizInn, Text(personInn.Format), Text(personInn.Suffix)) &&
-            c.CheckValue(aFizInn, ValueKind::vkInn, Text(personInn.Suffix)))
+        if (c.CheckLength(aFizInn, FormatText(personInn), SuffixText(personInn)) &&
+            c.CheckValue(aFizInn, ValueKind::vkInn, SuffixText(personInn)))
             SetNodeAttr(person, personInn.Xml, aFizInn);
         else
             failed();
@@ -460,7 +458,7 @@ bool TXMLSalesBook::WriteSvedReg(const QString& aRegNom, const QString& aOKEI,
     c.SetField({regField.Column}, aRegNom);
     const QString regNom =
         CleanText(aRegNom, "Регистрационный номер партии товара, подлежащего прослеживаемости");
-    if (c.CheckLength(regNom, Text(regField.Format), Text(regField.Suffix))) {
+    if (c.CheckLength(regNom, FormatText(regField), SuffixText(regField))) {
         SetNodeAttr(reg, regField.Xml, regNom);
     } else {
         c.Report(c.Prefix() + QStringLiteral(": Неверно указан регистрационный номер на товары "
@@ -469,8 +467,8 @@ bool TXMLSalesBook::WriteSvedReg(const QString& aRegNom, const QString& aOKEI,
         ok = c.FormWithErrors();
     }
     c.SetField({unit.Column}, aOKEI);
-    if (c.CheckLength(aOKEI, Text(unit.Format), Text(unit.Suffix)) &&
-        c.CheckValue(aOKEI, ValueKind::vkDigits, Text(unit.Suffix))) {
+    if (c.CheckLength(aOKEI, FormatText(unit), SuffixText(unit)) &&
+        c.CheckValue(aOKEI, ValueKind::vkDigits, SuffixText(unit))) {
         SetNodeAttr(reg, unit.Xml, aOKEI);
     } else {
         c.Report(c.Prefix() + QStringLiteral(": Неверно указан код ОКЕИ!"));
@@ -478,13 +476,13 @@ bool TXMLSalesBook::WriteSvedReg(const QString& aRegNom, const QString& aOKEI,
         ok = c.FormWithErrors();
     }
     c.SetField({quantity.Column}, aKolTov);
-    const QString kolSuffix = Text(quantity.Suffix);
-    if (!aKolTov.isEmpty() && c.CheckNumber(aKolTov, Text(quantity.Format), kolSuffix) &&
+    const QString kolSuffix = SuffixText(quantity);
+    if (!aKolTov.isEmpty() && c.CheckNumber(aKolTov, FormatText(quantity), kolSuffix) &&
         c.CheckValue(aKolTov, ValueKind::vkInteger, kolSuffix))
         SetNodeAttr(reg, quantity.Xml, aKolTov);
     c.SetField({cost.Column}, aStoimTov);
-    const QString stoimSuffix = Text(cost.Suffix);
-    if (!aStoimTov.isEmpty() && c.CheckNumber(aStoimTov, Text(cost.Format), stoimSuffix) &&
+    const QString stoimSuffix = SuffixText(cost);
+    if (!aStoimTov.isEmpty() && c.CheckNumber(aStoimTov, FormatText(cost), stoimSuffix) &&
         c.CheckValue(aStoimTov, ValueKind::vkInteger, stoimSuffix))
         SetNodeAttr(reg, cost.Xml, aStoimTov);
     return ok;

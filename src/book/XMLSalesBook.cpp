@@ -55,6 +55,8 @@ TXMLSalesBook::TXMLSalesBook(const QString& aFileName, int aCorrNum, bool aLastA
       FOutput(std::make_unique<TXMLBookOutput>()) {
     FChecks.SetProblems(aContext.Problems);
     FChecks.SetYears(FFormat.Years);
+    for (const TField& field : FFormat.Fields)
+        FFieldTexts.push_back({QString::fromUtf8(field.Format), QString::fromUtf8(field.Suffix)});
     TXMLBookOutput::Node root = FOutput->Root();
     TXMLBookOutput::SetAttr(root, "ИдФайл", FileIdOf(aFileName));
     TXMLBookOutput::SetAttr(root, "ВерсПрог",

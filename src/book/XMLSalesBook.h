@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "book/BookOutput.h"
 #include "book/FieldChecks.h"
@@ -181,10 +182,23 @@ private:
                                          const QString* aText = nullptr);
     void SetNodeAttr(TXMLBookOutput::Node aNode, const char* aName, const QString& aText);
     void SetBookAttr(int aDataType, const char* aName, const QString& aText);
+    // The format and the message suffix of a field of this writer's format, as its checks take
+    // them (made once: every line checks every field).
+    const QString& FormatText(const TField& aField) const {
+        return FFieldTexts[size_t(aField.Id)].Format;
+    }
+    const QString& SuffixText(const TField& aField) const {
+        return FFieldTexts[size_t(aField.Id)].Suffix;
+    }
 
     BookContext FContext;
     const TBookFormat& FFormat;
     TFieldChecks FChecks;
+    struct TFieldTexts {
+        QString Format;
+        QString Suffix;
+    };
+    std::vector<TFieldTexts> FFieldTexts;  // of FFormat's fields, in their order
     bool FLastActual = false;
     int FCorrNo = 0;
     int FDataType = 0;
