@@ -11,35 +11,37 @@ namespace orv {
 
 namespace {
 
-using Out = TXMLBookOutput;
 using I = FieldId;
 
 }  // namespace
 
-void TXMLSalesBook::SetLineAttr(const char* aName, const QString& aText) {
-    if (FLineRejected || aName == nullptr) return;
-    Out::SetAttr(FOutput->CurrentLine(), aName, aText);
+void TXMLSalesBook::SetLineAttr(const TXmlName& aName, const QString& aText) {
+    if (FLineRejected || aName.IsNone()) return;
+    FOutput->LineAttr(aName, aText);
 }
 
-void TXMLSalesBook::SetLineAmount(const char* aName, const QString& aText) {
+void TXMLSalesBook::SetLineAmount(const TXmlName& aName, const QString& aText) {
     if (FLineRejected) return;
     // Normalised on the stack (all real amounts are short).
     QVarLengthArray<char16_t, 64> normalized(aText.size());
     const qsizetype n = NormalizeAmountInto(aText, normalized.data());
-    Out::SetAttr(FOutput->CurrentLine(), aName, QStringView(normalized.data(), n));
+    FOutput->LineAttr(aName, QStringView(normalized.data(), n));
 }
 
-TXMLBookOutput::Node TXMLSalesBook::AppendLineChild(TXMLBookOutput::Node aParent, const char* aName,
-                                                    const QString* aText) {
-    if (FLineRejected || aParent == nullptr) return nullptr;
-    return aText != nullptr ? Out::AppendTextChild(aParent, aName, *aText)
-                            : Out::AppendChild(aParent, aName);
+void TXMLSalesBook::AppendLineText(const TXmlName& aName, const QString& aText) {
+    if (!FLineRejected) FOutput->LineText(aName, aText);
 }
 
-void TXMLSalesBook::SetNodeAttr(TXMLBookOutput::Node aNode, const char* aName,
-                                const QString& aText) {
-    if (FLineRejected || aNode == nullptr) return;
-    Out::SetAttr(aNode, aName, aText);
+void TXMLSalesBook::OpenLineChild(const TXmlName& aName) {
+    if (!FLineRejected) FOutput->Child(aName);
+}
+
+void TXMLSalesBook::OpenNested(const TXmlName& aName) {
+    if (!FLineRejected) FOutput->Nested(aName);
+}
+
+void TXMLSalesBook::SetChildAttr(const TXmlName& aName, const QString& aText) {
+    if (!FLineRejected) FOutput->ChildAttr(aName, aText);
 }
 
 void TXMLSalesBook::Reject(bool aEvenForced) {
@@ -92,7 +94,7 @@ void TXMLSalesBook::WriteLineNumber(const QString& aNo) {
     const TField& no = FFormat.Field(I::fiLineNumber);
     if (c.CheckNumber(aNo, FormatText(no), SuffixText(no)) &&
         c.CheckValue(aNo, ValueKind::vkPositiveInteger, SuffixText(no)))
-        SetLineAmount(no.Xml, aNo);
+        SetLineAmount(XmlName(no), aNo);
     else
         Reject(true);
 }
@@ -105,14 +107,14 @@ void TXMLSalesBook::WriteSellerInvoice(const QString& aAccNoProd, const QString&
     c.SetField({no.Column}, aAccNoProd);
     const QString accNoProd = CleanText(aAccNoProd, "Номер счета-фактуры продавца");
     if (c.CheckLength(accNoProd, FormatText(no), SuffixText(no))) {
-        SetLineAttr(no.Xml, accNoProd);
+        SetLineAttr(XmlName(no), accNoProd);
     } else {
         c.Explain(c.Prefix() + QStringLiteral(": Поле \"Номер счета-фактуры продавца\"!"));
         Reject();
     }
     c.SetField({date.Column}, aAccDateProd);
     if (!Trimmed(aAccDateProd).isEmpty() && c.CheckDate(aAccDateProd, true, SuffixText(date)))
-        SetLineAttr(date.Xml, aAccDateProd);
+        SetLineAttr(XmlName(date), aAccDateProd);
 }
 
 // Column 4: number and date of the invoice's correction come together.
@@ -129,12 +131,12 @@ void TXMLSalesBook::WriteInvoiceCorrection(const QString& aAccNoCorrProd,
     }
     const TField& no = FFormat.Field(I::fiInvoiceCorrectionNo);
     const TField& date = FFormat.Field(I::fiInvoiceCorrectionDate);
-    const QString suffix = SuffixText(no);
+    const QString& suffix = SuffixText(no);
     if (!aAccNoCorrProd.isEmpty() && c.CheckNumber(aAccNoCorrProd, FormatText(no), suffix) &&
         c.CheckValue(aAccNoCorrProd, ValueKind::vkPositiveInteger, suffix))
-        SetLineAmount(no.Xml, aAccNoCorrProd);
+        SetLineAmount(XmlName(no), aAccNoCorrProd);
     if (!aAccDateCorrProd.isEmpty() && c.CheckDate(aAccDateCorrProd, true, SuffixText(date)))
-        SetLineAttr(date.Xml, aAccDateCorrProd);
+        SetLineAttr(XmlName(date), aAccDateCorrProd);
 }
 
 // Column 5: the corrective invoice; its number and date are needed once any of its fields
@@ -157,7 +159,7 @@ void TXMLSalesBook::WriteCorrectiveInvoice(const QString& aAccNoInvProd,
     const QString accNoInvProd =
         CleanText(aAccNoInvProd, "Номер корректировочного счета-фактуры продавца");
     if (!accNoInvProd.isEmpty() && c.CheckLength(accNoInvProd, FormatText(no), SuffixText(no)))
-        SetLineAttr(no.Xml, accNoInvProd);
+        SetLineAttr(XmlName(no), accNoInvProd);
     c.SetField({5}, aAccDateInvProd);
     if (aAccDateInvProd.isEmpty() && (!aAccNoInvProd.isEmpty() || correctionGiven)) {
         c.Report(c.Prefix() +
@@ -166,7 +168,7 @@ void TXMLSalesBook::WriteCorrectiveInvoice(const QString& aAccNoInvProd,
         Reject();
     }
     if (!aAccDateInvProd.isEmpty() && c.CheckDate(aAccDateInvProd, true, SuffixText(date)))
-        SetLineAttr(date.Xml, aAccDateInvProd);
+        SetLineAttr(XmlName(date), aAccDateInvProd);
 }
 
 // Column 6: the correction of the corrective invoice, number and date together, the number an
@@ -194,10 +196,10 @@ void TXMLSalesBook::WriteCorrectiveCorrection(const QString& aAccNoCorrInvProd,
     const TField& date = FFormat.Field(I::fiCorrectiveCorrectionDate);
     if (!aAccNoCorrInvProd.isEmpty() &&
         c.CheckNumber(aAccNoCorrInvProd, FormatText(no), SuffixText(no)))
-        SetLineAmount(no.Xml, aAccNoCorrInvProd);
+        SetLineAmount(XmlName(no), aAccNoCorrInvProd);
     c.SetField({date.Column}, aAccDateCorrInvProd);
     if (!aAccDateCorrInvProd.isEmpty() && c.CheckDate(aAccDateCorrInvProd, true, SuffixText(date)))
-        SetLineAttr(date.Xml, aAccDateCorrInvProd);
+        SetLineAttr(XmlName(date), aAccDateCorrInvProd);
 }
 
 // Column 13: the currency code; the cell may carry the currency's name besides the code.
@@ -209,10 +211,10 @@ void TXMLSalesBook::WriteCurrency(const QString& aCurrCodeOKV) {
         FContext.Settings.CurrencyCodeWithName)
         currency = DigitsOnly(aCurrCodeOKV);
     const TField& field = FFormat.Field(I::fiCurrency);
-    const QString suffix = SuffixText(field);
+    const QString& suffix = SuffixText(field);
     if (!currency.isEmpty() && c.CheckLength(currency, FormatText(field), suffix) &&
         c.CheckValue(currency, ValueKind::vkDigits, suffix))
-        SetLineAttr(field.Xml, currency);
+        SetLineAttr(XmlName(field), currency);
 }
 
 // Columns 14 and 15: the cost of the purchase and its tax, both required.
@@ -221,10 +223,10 @@ void TXMLSalesBook::WriteAmounts(const QString& aSum, const QString& aNDS) {
     const TField& cost = FFormat.Field(I::fiCost);
     const TField& tax = FFormat.Field(I::fiTax);
     c.SetField({cost.Column}, aSum);
-    const QString sumSuffix = SuffixText(cost);
+    const QString& sumSuffix = SuffixText(cost);
     if (!aSum.isEmpty() && c.CheckNumber(aSum, FormatText(cost), sumSuffix) &&
         c.CheckValue(aSum, ValueKind::vkDecimal, sumSuffix)) {
-        SetLineAmount(cost.Xml, aSum);
+        SetLineAmount(XmlName(cost), aSum);
     } else {
         c.Report(c.Prefix() +
                  QStringLiteral(": Не указана (или неверно указана) стоимость покупки!"));
@@ -233,12 +235,10 @@ void TXMLSalesBook::WriteAmounts(const QString& aSum, const QString& aNDS) {
 
     c.SetField({tax.Column}, aNDS);
     // The tax attribute is named by the settings' book kind.
-    const char* taxName = BookFormatOf(FContext.Settings.Kind, FFormat.Version).Field(I::fiTax).Xml;
-    if (FContext.Format != nullptr) taxName = tax.Xml;
-    const QString ndsSuffix = SuffixText(tax);
+    const QString& ndsSuffix = SuffixText(tax);
     if (!aNDS.isEmpty() && c.CheckNumber(aNDS, FormatText(tax), ndsSuffix) &&
         c.CheckValue(aNDS, ValueKind::vkDecimal, ndsSuffix)) {
-        SetLineAmount(taxName, aNDS);
+        SetLineAmount(FTaxXml, aNDS);
     } else {
         c.Report(c.Prefix() + QStringLiteral(": Не указана (или неверно указана) сумма НДС!"));
         Reject();
@@ -267,7 +267,7 @@ void TXMLSalesBook::WriteOperationCodes(const QString& aOperCode) {
         const TField& field = FFormat.Field(I::fiOperationCode);
         if (c.CheckLength(code, FormatText(field), QString()) &&
             c.CheckValue(code, ValueKind::vkDigits, SuffixText(field))) {
-            AppendLineChild(FOutput->CurrentLine(), field.Xml, &code);
+            AppendLineText(XmlName(field), code);
             if (FFormat.NeedsSeller(code)) FLineNeedsSeller = true;
         }
     }
@@ -298,7 +298,7 @@ void TXMLSalesBook::WriteAcceptanceDates(const QString& aDateStart) {
         c.SetField({field.Column}, item);
         if (c.CheckDate(ExpandYear(item), true, SuffixText(field))) {
             const QString date = ExpandYear(Trimmed(item));
-            AppendLineChild(FOutput->CurrentLine(), field.Xml, &date);
+            AppendLineText(XmlName(field), date);
         }
     }
 }
@@ -324,23 +324,22 @@ void TXMLSalesBook::WriteShipmentInvoice(const QString& aCell) {
     const QString day = ExpandYear(PartAfter(aCell, d));
     c.SetField({no.Column}, number);
     if (c.CheckLength(number, FormatText(no), SuffixText(no)))
-        SetLineAttr(no.Xml, number);
+        SetLineAttr(XmlName(no), number);
     else
         Reject();
     c.SetField({date.Column}, day);
     if (c.CheckDate(day, true, SuffixText(date)))
-        SetLineAttr(date.Xml, day);
+        SetLineAttr(XmlName(date), day);
     else
         Reject();
 }
 
 bool TXMLSalesBook::WritePayDoc(const QString& aNumber, const QString& aDate) {
-    const TXMLBookOutput::Node line = FOutput->CurrentLine();
-    if (line == nullptr) return false;
+    if (!FOutput->HasLine()) return false;
     TFieldChecks& c = FChecks;
     const TField& no = FFormat.Field(I::fiPaymentDocNo);
     const TField& date = FFormat.Field(I::fiPaymentDocDate);
-    const TXMLBookOutput::Node doc = AppendLineChild(line, FFormat.Field(I::fiPaymentDoc).Xml);
+    OpenLineChild(XmlName(FFormat.Field(I::fiPaymentDoc)));
     c.SetField({no.Column}, aNumber);
     const QString number = CleanText(aNumber, "Номер документа, подтверждающего уплату налога");
     if (!c.CheckLength(number, FormatText(no), SuffixText(no))) {
@@ -350,7 +349,7 @@ bool TXMLSalesBook::WritePayDoc(const QString& aNumber, const QString& aDate) {
             1);
         return false;
     }
-    SetNodeAttr(doc, no.Xml, number);
+    SetChildAttr(XmlName(no), number);
     c.SetField({date.Column}, aDate);
     if (!c.CheckDate(aDate, true, SuffixText(date))) {
         // The date's message ends with its own full stop.
@@ -358,7 +357,7 @@ bool TXMLSalesBook::WritePayDoc(const QString& aNumber, const QString& aDate) {
             " Поле \"Дата документа, подтверждающего уплату налога\" заполнено не корректно!"));
         return false;
     }
-    SetNodeAttr(doc, date.Xml, aDate);
+    SetChildAttr(XmlName(date), aDate);
     return true;
 }
 
@@ -372,8 +371,7 @@ QString TXMLSalesBook::CleanText(const QString& aText, const char* aField) {
 }
 
 bool TXMLSalesBook::EndLine() {
-    if (!FLineStarted || !FLineNeedsSeller || FLineHasSeller || FOutput->CurrentLine() == nullptr)
-        return true;
+    if (!FLineStarted || !FLineNeedsSeller || FLineHasSeller || !FOutput->HasLine()) return true;
     FLineNeedsSeller = false;
     FChecks.SetField({10, 2}, QString());
     FChecks.Report(FChecks.Prefix() +
@@ -397,8 +395,7 @@ bool TXMLSalesBook::WriteAgent(const QString& aJurInn, const QString& aJurKpp,
 // is written.
 bool TXMLSalesBook::WriteParty(FieldId aParty, int aColumn, const QString& aJurInn,
                                const QString& aJurKpp, const QString& aFizInn) {
-    const TXMLBookOutput::Node line = FOutput->CurrentLine();
-    if (line == nullptr) return false;
+    if (!FOutput->HasLine()) return false;
     TFieldChecks& c = FChecks;
     bool ok = true;
     // A failed value's message ends with the field's suffix (its check writes it, so forced
@@ -410,34 +407,29 @@ bool TXMLSalesBook::WriteParty(FieldId aParty, int aColumn, const QString& aJurI
     const TField& orgInn = FFormat.Field(I::fiOrganisationInn);
     const TField& orgKpp = FFormat.Field(I::fiOrganisationKpp);
     const TField& personInn = FFormat.Field(I::fiPersonInn);
-    const TXMLBookOutput::Node party = AppendLineChild(line, FFormat.Field(aParty).Xml);
+    OpenLineChild(XmlName(FFormat.Field(aParty)));
     if (aParty == I::fiSeller) FLineHasSeller = true;
     if (!aJurInn.isEmpty() || !aJurKpp.isEmpty()) {
-        const TXMLBookOutput::Node org =
-            party != nullptr && !FLineRejected
-                ? Out::Child(party, FFormat.Field(I::fiOrganisation).Xml)
-                : nullptr;
+        OpenNested(XmlName(FFormat.Field(I::fiOrganisation)));
         c.SetField({aColumn}, aJurInn);
         if (c.CheckLength(aJurInn, FormatText(orgInn), SuffixText(orgInn)) &&
             c.CheckValue(aJurInn, ValueKind::vkInn, SuffixText(orgInn)))
-            SetNodeAttr(org, orgInn.Xml, aJurInn);
+            SetChildAttr(XmlName(orgInn), aJurInn);
         else
             failed();
         c.SetField({aColumn}, aJurKpp);
         if (c.CheckLength(aJurKpp, FormatText(orgKpp), SuffixText(orgKpp)) &&
             c.CheckValue(aJurKpp, ValueKind::vkKpp, SuffixText(orgKpp)))
-            SetNodeAttr(org, orgKpp.Xml, aJurKpp);
+            SetChildAttr(XmlName(orgKpp), aJurKpp);
         else
             failed();
     }
     if (!aFizInn.isEmpty()) {
-        const TXMLBookOutput::Node person = party != nullptr && !FLineRejected
-                                                ? Out::Child(party, FFormat.Field(I::fiPerson).Xml)
-                                                : nullptr;
+        OpenNested(XmlName(FFormat.Field(I::fiPerson)));
         c.SetField({aColumn}, aFizInn);
         if (c.CheckLength(aFizInn, FormatText(personInn), SuffixText(personInn)) &&
             c.CheckValue(aFizInn, ValueKind::vkInn, SuffixText(personInn)))
-            SetNodeAttr(person, personInn.Xml, aFizInn);
+            SetChildAttr(XmlName(personInn), aFizInn);
         else
             failed();
     }
@@ -446,20 +438,19 @@ bool TXMLSalesBook::WriteParty(FieldId aParty, int aColumn, const QString& aJurI
 
 bool TXMLSalesBook::WriteSvedReg(const QString& aRegNom, const QString& aOKEI,
                                  const QString& aKolTov, const QString& aStoimTov) {
-    const TXMLBookOutput::Node line = FOutput->CurrentLine();
-    if (line == nullptr) return false;
+    if (!FOutput->HasLine()) return false;
     TFieldChecks& c = FChecks;
     bool ok = true;
     const TField& regField = FFormat.Field(I::fiRegNumber);
     const TField& unit = FFormat.Field(I::fiUnitCode);
     const TField& quantity = FFormat.Field(I::fiQuantity);
     const TField& cost = FFormat.Field(I::fiTraceCost);
-    const TXMLBookOutput::Node reg = AppendLineChild(line, FFormat.Field(I::fiTraceability).Xml);
+    OpenLineChild(XmlName(FFormat.Field(I::fiTraceability)));
     c.SetField({regField.Column}, aRegNom);
     const QString regNom =
         CleanText(aRegNom, "Регистрационный номер партии товара, подлежащего прослеживаемости");
     if (c.CheckLength(regNom, FormatText(regField), SuffixText(regField))) {
-        SetNodeAttr(reg, regField.Xml, regNom);
+        SetChildAttr(XmlName(regField), regNom);
     } else {
         c.Report(c.Prefix() + QStringLiteral(": Неверно указан регистрационный номер на товары "
                                              "(прослеживаемости)!"));
@@ -469,22 +460,22 @@ bool TXMLSalesBook::WriteSvedReg(const QString& aRegNom, const QString& aOKEI,
     c.SetField({unit.Column}, aOKEI);
     if (c.CheckLength(aOKEI, FormatText(unit), SuffixText(unit)) &&
         c.CheckValue(aOKEI, ValueKind::vkDigits, SuffixText(unit))) {
-        SetNodeAttr(reg, unit.Xml, aOKEI);
+        SetChildAttr(XmlName(unit), aOKEI);
     } else {
         c.Report(c.Prefix() + QStringLiteral(": Неверно указан код ОКЕИ!"));
         Reject();
         ok = c.FormWithErrors();
     }
     c.SetField({quantity.Column}, aKolTov);
-    const QString kolSuffix = SuffixText(quantity);
+    const QString& kolSuffix = SuffixText(quantity);
     if (!aKolTov.isEmpty() && c.CheckNumber(aKolTov, FormatText(quantity), kolSuffix) &&
         c.CheckValue(aKolTov, ValueKind::vkInteger, kolSuffix))
-        SetNodeAttr(reg, quantity.Xml, aKolTov);
+        SetChildAttr(XmlName(quantity), aKolTov);
     c.SetField({cost.Column}, aStoimTov);
-    const QString stoimSuffix = SuffixText(cost);
+    const QString& stoimSuffix = SuffixText(cost);
     if (!aStoimTov.isEmpty() && c.CheckNumber(aStoimTov, FormatText(cost), stoimSuffix) &&
         c.CheckValue(aStoimTov, ValueKind::vkInteger, stoimSuffix))
-        SetNodeAttr(reg, cost.Xml, aStoimTov);
+        SetChildAttr(XmlName(cost), aStoimTov);
     return ok;
 }
 
