@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -115,9 +116,23 @@ void AppendUtf8(std::string& aOut, const char* aText, size_t aSize, Escape aEsca
 // Code units up to the end or the first U+0000 encoded at `d`; returns the end of what was
 // written, or null at a surrogate (pairs and lone halves take Qt's conversion).
 char* EncodeUnits(const char16_t* p, const char16_t* end, char* d, Escape aEscape) {
-    for (; p != end && *p != 0; ++p) {
-        if (*p >= 0xD800 && *p <= 0xDFFF) return nullptr;
-        d = PutCharacter(d, *p, aEscape);
+    // Printable ASCII other than the markup characters stands for itself in attribute values
+    // and texts alike: nearly every character of a book line.
+    static constexpr auto kPlain = [] {
+        std::array<bool, 128> plain{};
+        for (int c = 0x20; c < 0x80; ++c) plain[size_t(c)] = true;
+        plain['<'] = plain['>'] = plain['&'] = plain['"'] = false;
+        return plain;
+    }();
+    for (; p != end; ++p) {
+        const char16_t u = *p;
+        if (u < 0x80 && kPlain[u]) {
+            *d++ = char(u);
+            continue;
+        }
+        if (u == 0) break;
+        if (u >= 0xD800 && u <= 0xDFFF) return nullptr;
+        d = PutCharacter(d, u, aEscape);
     }
     return d;
 }
