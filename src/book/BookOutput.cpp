@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -18,11 +19,12 @@ namespace orv {
 namespace {
 
 const char kEncoding[] = "windows-1251";
-// Indentation of the nesting levels: "Файл" 0, "Документ" 1, book element 2, book line 3.
+// Indentation of the nesting levels: "Файл" 0, "Документ" 1, book element 2, book line 3,
+// its children 4 and their elements 5.
 const char kIndent2[] = "    ";
 const char kIndent3[] = "      ";
-// Two spaces per level, at most 60.
-constexpr int kMaxIndentLevel = 30;
+const char kIndent4[] = "        ";
+const char kIndent5[] = "          ";
 // A book's serialized lines go to its store in blocks of this size.
 constexpr size_t kStoreBlock = size_t(1) << 20;
 
@@ -114,9 +116,23 @@ void AppendUtf8(std::string& aOut, const char* aText, size_t aSize, Escape aEsca
 // Code units up to the end or the first U+0000 encoded at `d`; returns the end of what was
 // written, or null at a surrogate (pairs and lone halves take Qt's conversion).
 char* EncodeUnits(const char16_t* p, const char16_t* end, char* d, Escape aEscape) {
-    for (; p != end && *p != 0; ++p) {
-        if (*p >= 0xD800 && *p <= 0xDFFF) return nullptr;
-        d = PutCharacter(d, *p, aEscape);
+    // Printable ASCII other than the markup characters stands for itself in attribute values
+    // and texts alike: nearly every character of a book line.
+    static constexpr auto kPlain = [] {
+        std::array<bool, 128> plain{};
+        for (int c = 0x20; c < 0x80; ++c) plain[size_t(c)] = true;
+        plain['<'] = plain['>'] = plain['&'] = plain['"'] = false;
+        return plain;
+    }();
+    for (; p != end; ++p) {
+        const char16_t u = *p;
+        if (u < 0x80 && kPlain[u]) {
+            *d++ = char(u);
+            continue;
+        }
+        if (u == 0) break;
+        if (u >= 0xD800 && u <= 0xDFFF) return nullptr;
+        d = PutCharacter(d, u, aEscape);
     }
     return d;
 }
@@ -147,11 +163,6 @@ void AppendEscaped(std::string& aOut, QStringView aText, Escape aEscape) {
     AppendUtf8(aOut, utf8.constData(), size_t(utf8.size()), aEscape);
 }
 
-// Whether the name is aName, whose length is given (told apart by length first).
-bool SameName(const std::string& aKnown, const char* aName, size_t aLength) {
-    return aKnown.size() == aLength && std::memcmp(aKnown.data(), aName, aLength) == 0;
-}
-
 std::string EncodedName(const char* aName) {
     std::string out;
     AppendUtf8(out, aName, std::strlen(aName), Escape::Name);
@@ -160,8 +171,13 @@ std::string EncodedName(const char* aName) {
 
 }  // namespace
 
-// An element: its name, its attributes in order (values already escaped and encoded) and its
-// children, elements or texts. Attribute slots past AttrCount are spare ones kept for reuse.
+TXmlName::TXmlName(const char* aUtf8) : FNone(aUtf8 == nullptr) {
+    if (aUtf8 != nullptr) FBytes = EncodedName(aUtf8);
+}
+
+// An element outside the book lines: its name and its attributes in order (values already
+// escaped and encoded). It has no children of its own: the book elements follow their parents
+// in the document, and the lines are stored apart.
 struct TXMLBookOutput::Element {
     struct Attr {
         std::string Name;     // as given (UTF-8)
@@ -170,87 +186,28 @@ struct TXMLBookOutput::Element {
     };
     std::string Name;     // as given (UTF-8)
     std::string Encoded;  // in windows-1251
-    bool IsText = false;  // a text child
-    std::string Text;     // its text, escaped and encoded
     std::vector<Attr> Attrs;
-    size_t AttrCount = 0;
-    std::vector<Element*> Children;  // owned by the writer, like the element itself
-    TXMLBookOutput* Writer = nullptr;
-    bool OfLine = false;  // of the line being written: used again by the next line
-    int NameIndex = -1;   // position of Name in the writer's list of names, -1: not from it
-
-    // aEncoded: the name in windows-1251 when the caller knows it, aNameIndex its position in
-    // the writer's list of names (an element used again mostly keeps its name).
-    void Reset(const char* aName, const std::string* aEncoded = nullptr, int aNameIndex = -1) {
-        if (aNameIndex < 0 || aNameIndex != NameIndex) {
-            if (Name != aName) {
-                Name = aName;
-                Encoded = aEncoded != nullptr ? *aEncoded : EncodedName(aName);
-            }
-            NameIndex = aNameIndex;
-        }
-        IsText = false;
-        Text.clear();
-        AttrCount = 0;
-        Children.clear();
-    }
 
     void SetAttr(const char* aName, QStringView aValue) {
-        const size_t length = std::strlen(aName);
-        size_t i = 0;
-        while (i < AttrCount && !SameName(Attrs[i].Name, aName, length)) ++i;
-        if (i == AttrCount) {
-            if (AttrCount == Attrs.size()) Attrs.emplace_back();
-            ++AttrCount;
-            // A slot used again mostly gets the same name as before.
-            Attr& a = Attrs[i];
-            if (a.Opening.empty() || a.Name != aName) {
-                a.Name = aName;
-                a.Opening.assign(1, ' ');
-                AppendUtf8(a.Opening, aName, std::strlen(aName), Escape::Name);
-                a.Opening += "=\"";
-            }
+        auto a = std::find_if(Attrs.begin(), Attrs.end(),
+                              [aName](const Attr& x) { return x.Name == aName; });
+        if (a == Attrs.end()) {
+            Attrs.push_back({aName, " " + EncodedName(aName) + "=\"", {}});
+            a = Attrs.end() - 1;
         }
-        Attrs[i].Value.clear();
-        AppendEscaped(Attrs[i].Value, aValue, Escape::Attribute);
+        a->Value.clear();
+        AppendEscaped(a->Value, aValue, Escape::Attribute);
     }
 
     // The start tag up to its closing bracket (not written).
     void AppendOpening(std::string& aOut) const {
         aOut += '<';
         aOut += Encoded;
-        for (size_t i = 0; i < AttrCount; ++i) {
-            aOut += Attrs[i].Opening;
-            aOut += Attrs[i].Value;
+        for (const Attr& a : Attrs) {
+            aOut += a.Opening;
+            aOut += a.Value;
             aOut += '"';
         }
-    }
-
-    // libxml2's indented form: the element itself is not indented (its caller does that);
-    // inside an element that holds a text nothing is indented.
-    void Serialize(std::string& aOut, int aLevel, bool aFormat, bool aOutermost = true) const {
-        if (IsText) {
-            aOut += Text;
-            return;
-        }
-        if (!aOutermost && aFormat) aOut.append(size_t(2 * std::min(aLevel, kMaxIndentLevel)), ' ');
-        AppendOpening(aOut);
-        if (Children.empty()) {
-            aOut += "/>";
-            return;
-        }
-        const bool format = aFormat && std::none_of(Children.begin(), Children.end(),
-                                                    [](const Element* c) { return c->IsText; });
-        aOut += '>';
-        if (format) aOut += '\n';
-        for (const Element* child : Children) {
-            child->Serialize(aOut, aLevel + 1, format, false);
-            if (format) aOut += '\n';
-        }
-        if (format) aOut.append(size_t(2 * std::min(aLevel, kMaxIndentLevel)), ' ');
-        aOut += "</";
-        aOut += Encoded;
-        aOut += '>';
     }
 };
 
@@ -262,14 +219,15 @@ QByteArray Bytes(const std::string& aText) {
     return QByteArray(aText.data(), qsizetype(aText.size()));
 }
 
-// The node and its subtree, indented for its nesting level (its own first line is not).
-QByteArray Dump(const Element* aNode, int aLevel) {
+// The element alone, as an empty one.
+QByteArray EmptyElement(const Element* aNode) {
     std::string out;
-    aNode->Serialize(out, aLevel, true);
+    aNode->AppendOpening(out);
+    out += "/>";
     return Bytes(out);
 }
 
-// The start tag of a childless node.
+// The start tag of an element whose children follow.
 QByteArray StartTag(const Element* aNode) {
     std::string out;
     aNode->AppendOpening(out);
@@ -294,6 +252,9 @@ struct TXMLBookOutput::BookElement {
     QString Error;
     int Errno = 0;  // the system's error number of that failure
     qint64 Lines = 0;
+    // The element name of its line being written, as given and encoded.
+    std::string LineName;
+    std::string LineEncoded;
 
     void Fail(const QString& aError) {
         if (!Failed) {
@@ -345,34 +306,17 @@ struct TXMLBookOutput::BookElement {
 };
 
 TXMLBookOutput::TXMLBookOutput() {
-    // In the body: the pool and the list of names are members declared after these.
-    FRoot = NewElement("Файл", false);
-    FDocument = NewElement("Документ", false);
+    FRoot = NewElement("Файл");
+    FDocument = NewElement("Документ");
 }
 
 TXMLBookOutput::~TXMLBookOutput() = default;
 
-TXMLBookOutput::Element* TXMLBookOutput::NewElement(const char* aName, bool aOfLine) {
-    Element* e = nullptr;
-    if (!aOfLine) {
-        FDocumentElements.push_back(std::make_unique<Element>());
-        e = FDocumentElements.back().get();
-    } else {
-        if (FLinePoolUsed == FLinePool.size()) FLinePool.push_back(std::make_unique<Element>());
-        e = FLinePool[FLinePoolUsed++].get();
-    }
-    // A line has a dozen different names at most; each is encoded once. (An address does not
-    // tell the name: a caller may pass a buffer used again.)
-    const size_t length = std::strlen(aName);
-    auto known = std::find_if(FNames.begin(), FNames.end(),
-                              [&](const TName& n) { return SameName(n.Name, aName, length); });
-    if (known == FNames.end()) {
-        FNames.push_back({aName, EncodedName(aName)});
-        known = FNames.end() - 1;
-    }
-    e->Reset(aName, &known->Encoded, int(known - FNames.begin()));
-    e->Writer = this;
-    e->OfLine = aOfLine;
+TXMLBookOutput::Element* TXMLBookOutput::NewElement(const char* aName) {
+    FDocumentElements.push_back(std::make_unique<Element>());
+    Element* e = FDocumentElements.back().get();
+    e->Name = aName;
+    e->Encoded = EncodedName(aName);
     return e;
 }
 
@@ -380,18 +324,139 @@ TXMLBookOutput::BookElement* TXMLBookOutput::BookOf(const char* aName) {
     for (const auto& book : FBooks)
         if (book->Node->Name == aName) return book.get();
     auto book = std::make_unique<BookElement>();
-    book->Node = NewElement(aName, false);
+    book->Node = NewElement(aName);
     FBooks.push_back(std::move(book));
     return FBooks.back().get();
 }
 
 TXMLBookOutput::Node TXMLBookOutput::Book(const char* aName) { return BookOf(aName)->Node; }
 
-TXMLBookOutput::Node TXMLBookOutput::NewLine(const char* aBook, const char* aLine) {
+void TXMLBookOutput::SetAttr(Node aNode, const char* aName, QStringView aValue) {
+    aNode->SetAttr(aName, aValue);
+}
+
+void TXMLBookOutput::NewLine(const char* aBook, const char* aLine) {
     FinishLine();
-    FCurrentBook = BookOf(aBook);
-    FCurrentLine = NewElement(aLine, true);
-    return FCurrentLine;
+    BookElement* book = BookOf(aBook);
+    if (book->LineName != aLine) {
+        book->LineName = aLine;
+        book->LineEncoded = EncodedName(aLine);
+    }
+    FLineBook = book;
+}
+
+void TXMLBookOutput::SetTagAttr(std::string& aBuffer, std::vector<TAttrSpan>& aAttrs,
+                                const TXmlName& aName, QStringView aValue) {
+    const std::string_view name = aName.Bytes();
+    for (size_t i = 0; i < aAttrs.size(); ++i) {
+        TAttrSpan& a = aAttrs[i];
+        if (std::string_view(aBuffer.data() + a.Name, a.NameSize) != name) continue;
+        // Set again: the new value takes the old one's place; those after it move.
+        std::string value;
+        AppendEscaped(value, aValue, Escape::Attribute);
+        aBuffer.replace(a.Value, a.ValueEnd - a.Value, value);
+        const std::ptrdiff_t shift =
+            std::ptrdiff_t(value.size()) - std::ptrdiff_t(a.ValueEnd - a.Value);
+        a.ValueEnd = a.Value + value.size();
+        for (size_t j = i + 1; j < aAttrs.size(); ++j) {
+            aAttrs[j].Name += size_t(shift);
+            aAttrs[j].Value += size_t(shift);
+            aAttrs[j].ValueEnd += size_t(shift);
+        }
+        return;
+    }
+    aBuffer += ' ';
+    const size_t at = aBuffer.size();
+    aBuffer += name;
+    aBuffer += "=\"";
+    const size_t value = aBuffer.size();
+    AppendEscaped(aBuffer, aValue, Escape::Attribute);
+    aAttrs.push_back({at, name.size(), value, aBuffer.size()});
+    aBuffer += '"';
+}
+
+void TXMLBookOutput::LineAttr(const TXmlName& aName, QStringView aValue) {
+    if (HasLine()) SetTagAttr(FLineAttrs, FLineAttrSpans, aName, aValue);
+}
+
+void TXMLBookOutput::CloseChild() {
+    if (!FChildOpen) return;
+    // The last element opened is empty; a child with nested elements has its own end tag.
+    FBody += "/>\n";
+    if (FChildHasNested) {
+        FBody += kIndent4;
+        FBody += "</";
+        FBody += FChildName;
+        FBody += ">\n";
+    }
+    FChildOpen = false;
+    FChildHasNested = false;
+    FOpenAttrSpans.clear();
+}
+
+void TXMLBookOutput::LineText(const TXmlName& aName, QStringView aText) {
+    if (!HasLine()) return;
+    CloseChild();
+    FBody += kIndent4;
+    FBody += '<';
+    FBody += aName.Bytes();
+    FBody += '>';
+    AppendEscaped(FBody, aText, Escape::Text);
+    FBody += "</";
+    FBody += aName.Bytes();
+    FBody += ">\n";
+}
+
+void TXMLBookOutput::Child(const TXmlName& aName) {
+    if (!HasLine()) return;
+    CloseChild();
+    FBody += kIndent4;
+    FBody += '<';
+    FBody += aName.Bytes();
+    FChildName = aName.Bytes();
+    FChildOpen = true;
+}
+
+void TXMLBookOutput::Nested(const TXmlName& aName) {
+    if (!FChildOpen) return;
+    // The child's start tag ends before its first nested element; the one before ends here.
+    FBody += FChildHasNested ? "/>\n" : ">\n";
+    FBody += kIndent5;
+    FBody += '<';
+    FBody += aName.Bytes();
+    FChildHasNested = true;
+    FOpenAttrSpans.clear();
+}
+
+void TXMLBookOutput::ChildAttr(const TXmlName& aName, QStringView aValue) {
+    if (FChildOpen) SetTagAttr(FBody, FOpenAttrSpans, aName, aValue);
+}
+
+void TXMLBookOutput::AppendCurrentLine(std::string& aOut) const {
+    const BookElement& book = *FLineBook;
+    aOut += kIndent3;
+    aOut += '<';
+    aOut += book.LineEncoded;
+    aOut += FLineAttrs;
+    if (FBody.empty()) {
+        aOut += "/>\n";
+        return;
+    }
+    aOut += ">\n";
+    aOut += FBody;
+    if (FChildOpen) {
+        aOut += "/>\n";
+        if (FChildHasNested) {
+            aOut += kIndent4;
+            aOut += "</";
+            aOut += FChildName;
+            aOut += ">\n";
+        }
+    }
+    aOut += kIndent3;
+    aOut += "</";
+    aOut += book.LineEncoded;
+    aOut += ">\n";
 }
 
 void TXMLBookOutput::TakeLinesOf(TXMLBookOutput& aOther) {
@@ -403,45 +468,20 @@ void TXMLBookOutput::TakeLinesOf(TXMLBookOutput& aOther) {
 }
 
 void TXMLBookOutput::FinishLine() {
-    if (FCurrentLine == nullptr) return;
-    BookElement* book = FCurrentBook;
+    if (FLineBook == nullptr) return;
+    BookElement* book = FLineBook;
     if (book->EnsureStore()) {
-        std::string& out = book->Pending;
-        out += kIndent3;
-        FCurrentLine->Serialize(out, 3, true);
-        out += '\n';
+        AppendCurrentLine(book->Pending);
         ++book->Lines;
-        if (out.size() >= kStoreBlock) book->WritePending();
+        if (book->Pending.size() >= kStoreBlock) book->WritePending();
     }
-    FCurrentLine = nullptr;
-    FCurrentBook = nullptr;
-    FLinePoolUsed = 0;
-}
-
-void TXMLBookOutput::SetAttr(Node aNode, const char* aName, QStringView aValue) {
-    aNode->SetAttr(aName, aValue);
-}
-
-TXMLBookOutput::Node TXMLBookOutput::AppendChild(Node aParent, const char* aName) {
-    // A child lives as long as its parent: of the line, or of the document.
-    Element* child = aParent->Writer->NewElement(aName, aParent->OfLine);
-    aParent->Children.push_back(child);
-    return child;
-}
-
-TXMLBookOutput::Node TXMLBookOutput::AppendTextChild(Node aParent, const char* aName,
-                                                     const QString& aText) {
-    Element* element = AppendChild(aParent, aName);
-    Element* text = AppendChild(element, "");
-    text->IsText = true;
-    AppendEscaped(text->Text, aText, Escape::Text);
-    return element;
-}
-
-TXMLBookOutput::Node TXMLBookOutput::Child(Node aParent, const char* aName) {
-    for (Element* c : aParent->Children)
-        if (!c->IsText && c->Name == aName) return c;
-    return AppendChild(aParent, aName);
+    FLineBook = nullptr;
+    FLineAttrs.clear();
+    FLineAttrSpans.clear();
+    FBody.clear();
+    FChildOpen = false;
+    FChildHasNested = false;
+    FOpenAttrSpans.clear();
 }
 
 void TXMLBookOutput::Assemble(const std::function<void(const QByteArray&)>& aPut,
@@ -449,19 +489,23 @@ void TXMLBookOutput::Assemble(const std::function<void(const QByteArray&)>& aPut
     aPut(QByteArray("<?xml version=\"1.0\" encoding=\"") + kEncoding + "\"?>\n");
     aPut(StartTag(FRoot) + "\n");
     if (FBooks.empty()) {
-        aPut("  " + Dump(FDocument, 1) + "\n");
+        aPut("  " + EmptyElement(FDocument) + "\n");
     } else {
         aPut("  " + StartTag(FDocument) + "\n");
         for (const auto& book : FBooks) {
-            const bool holdsCurrent = FCurrentLine != nullptr && FCurrentBook == book.get();
+            const bool holdsCurrent = FLineBook == book.get();
             if (book->Lines == 0 && !holdsCurrent) {
-                aPut(kIndent2 + Dump(book->Node, 2) + "\n");
+                aPut(kIndent2 + EmptyElement(book->Node) + "\n");
                 continue;
             }
             aPut(kIndent2 + StartTag(book->Node) + "\n");
             if (book->Lines > 0) aLines(*book);
             // The line still being written is part of the document as well.
-            if (holdsCurrent) aPut(kIndent3 + Dump(FCurrentLine, 3) + "\n");
+            if (holdsCurrent) {
+                std::string line;
+                AppendCurrentLine(line);
+                aPut(Bytes(line));
+            }
             aPut(kIndent2 + EndTag(book->Node) + "\n");
         }
         aPut("  " + EndTag(FDocument) + "\n");

@@ -11,37 +11,37 @@ namespace orv {
 
 namespace {
 
-using Out = TXMLBookOutput;
 using I = FieldId;
-
-QString Text(const char* aUtf8) { return QString::fromUtf8(aUtf8); }
 
 }  // namespace
 
-void TXMLSalesBook::SetLineAttr(const char* aName, const QString& aText) {
-    if (FLineRejected || aName == nullptr) return;
-    Out::SetAttr(FOutput->CurrentLine(), aName, aText);
+void TXMLSalesBook::SetLineAttr(const TXmlName& aName, const QString& aText) {
+    if (FLineRejected || aName.IsNone()) return;
+    FOutput->LineAttr(aName, aText);
 }
 
-void TXMLSalesBook::SetLineAmount(const char* aName, const QString& aText) {
+void TXMLSalesBook::SetLineAmount(const TXmlName& aName, const QString& aText) {
     if (FLineRejected) return;
     // Normalised on the stack (all real amounts are short).
     QVarLengthArray<char16_t, 64> normalized(aText.size());
     const qsizetype n = NormalizeAmountInto(aText, normalized.data());
-    Out::SetAttr(FOutput->CurrentLine(), aName, QStringView(normalized.data(), n));
+    FOutput->LineAttr(aName, QStringView(normalized.data(), n));
 }
 
-TXMLBookOutput::Node TXMLSalesBook::AppendLineChild(TXMLBookOutput::Node aParent, const char* aName,
-                                                    const QString* aText) {
-    if (FLineRejected || aParent == nullptr) return nullptr;
-    return aText != nullptr ? Out::AppendTextChild(aParent, aName, *aText)
-                            : Out::AppendChild(aParent, aName);
+void TXMLSalesBook::AppendLineText(const TXmlName& aName, const QString& aText) {
+    if (!FLineRejected) FOutput->LineText(aName, aText);
 }
 
-void TXMLSalesBook::SetNodeAttr(TXMLBookOutput::Node aNode, const char* aName,
-                                const QString& aText) {
-    if (FLineRejected || aNode == nullptr) return;
-    Out::SetAttr(aNode, aName, aText);
+void TXMLSalesBook::OpenLineChild(const TXmlName& aName) {
+    if (!FLineRejected) FOutput->Child(aName);
+}
+
+void TXMLSalesBook::OpenNested(const TXmlName& aName) {
+    if (!FLineRejected) FOutput->Nested(aName);
+}
+
+void TXMLSalesBook::SetChildAttr(const TXmlName& aName, const QString& aText) {
+    if (!FLineRejected) FOutput->ChildAttr(aName, aText);
 }
 
 void TXMLSalesBook::Reject(bool aEvenForced) {
@@ -92,9 +92,9 @@ bool TXMLSalesBook::WriteInvoice(const QString& aNo, const QString& aAccNoProd,
 void TXMLSalesBook::WriteLineNumber(const QString& aNo) {
     TFieldChecks& c = FChecks;
     const TField& no = FFormat.Field(I::fiLineNumber);
-    if (c.CheckNumber(aNo, Text(no.Format), Text(no.Suffix)) &&
-        c.CheckValue(aNo, ValueKind::vkPositiveInteger, Text(no.Suffix)))
-        SetLineAmount(no.Xml, aNo);
+    if (c.CheckNumber(aNo, FormatText(no), SuffixText(no)) &&
+        c.CheckValue(aNo, ValueKind::vkPositiveInteger, SuffixText(no)))
+        SetLineAmount(XmlName(no), aNo);
     else
         Reject(true);
 }
@@ -106,15 +106,15 @@ void TXMLSalesBook::WriteSellerInvoice(const QString& aAccNoProd, const QString&
     const TField& date = FFormat.Field(I::fiSellerInvoiceDate);
     c.SetField({no.Column}, aAccNoProd);
     const QString accNoProd = CleanText(aAccNoProd, "Номер счета-фактуры продавца");
-    if (c.CheckLength(accNoProd, Text(no.Format), Text(no.Suffix))) {
-        SetLineAttr(no.Xml, accNoProd);
+    if (c.CheckLength(accNoProd, FormatText(no), SuffixText(no))) {
+        SetLineAttr(XmlName(no), accNoProd);
     } else {
         c.Explain(c.Prefix() + QStringLiteral(": Поле \"Номер счета-фактуры продавца\"!"));
         Reject();
     }
     c.SetField({date.Column}, aAccDateProd);
-    if (!Trimmed(aAccDateProd).isEmpty() && c.CheckDate(aAccDateProd, true, Text(date.Suffix)))
-        SetLineAttr(date.Xml, aAccDateProd);
+    if (!Trimmed(aAccDateProd).isEmpty() && c.CheckDate(aAccDateProd, true, SuffixText(date)))
+        SetLineAttr(XmlName(date), aAccDateProd);
 }
 
 // Column 4: number and date of the invoice's correction come together.
@@ -131,12 +131,12 @@ void TXMLSalesBook::WriteInvoiceCorrection(const QString& aAccNoCorrProd,
     }
     const TField& no = FFormat.Field(I::fiInvoiceCorrectionNo);
     const TField& date = FFormat.Field(I::fiInvoiceCorrectionDate);
-    const QString suffix = Text(no.Suffix);
-    if (!aAccNoCorrProd.isEmpty() && c.CheckNumber(aAccNoCorrProd, Text(no.Format), suffix) &&
+    const QString& suffix = SuffixText(no);
+    if (!aAccNoCorrProd.isEmpty() && c.CheckNumber(aAccNoCorrProd, FormatText(no), suffix) &&
         c.CheckValue(aAccNoCorrProd, ValueKind::vkPositiveInteger, suffix))
-        SetLineAmount(no.Xml, aAccNoCorrProd);
-    if (!aAccDateCorrProd.isEmpty() && c.CheckDate(aAccDateCorrProd, true, Text(date.Suffix)))
-        SetLineAttr(date.Xml, aAccDateCorrProd);
+        SetLineAmount(XmlName(no), aAccNoCorrProd);
+    if (!aAccDateCorrProd.isEmpty() && c.CheckDate(aAccDateCorrProd, true, SuffixText(date)))
+        SetLineAttr(XmlName(date), aAccDateCorrProd);
 }
 
 // Column 5: the corrective invoice; its number and date are needed once any of its fields
@@ -158,8 +158,8 @@ void TXMLSalesBook::WriteCorrectiveInvoice(const QString& aAccNoInvProd,
     const TField& date = FFormat.Field(I::fiCorrectiveInvoiceDate);
     const QString accNoInvProd =
         CleanText(aAccNoInvProd, "Номер корректировочного счета-фактуры продавца");
-    if (!accNoInvProd.isEmpty() && c.CheckLength(accNoInvProd, Text(no.Format), Text(no.Suffix)))
-        SetLineAttr(no.Xml, accNoInvProd);
+    if (!accNoInvProd.isEmpty() && c.CheckLength(accNoInvProd, FormatText(no), SuffixText(no)))
+        SetLineAttr(XmlName(no), accNoInvProd);
     c.SetField({5}, aAccDateInvProd);
     if (aAccDateInvProd.isEmpty() && (!aAccNoInvProd.isEmpty() || correctionGiven)) {
         c.Report(c.Prefix() +
@@ -167,8 +167,8 @@ void TXMLSalesBook::WriteCorrectiveInvoice(const QString& aAccNoInvProd,
                                 "должно быть заполнено!"));
         Reject();
     }
-    if (!aAccDateInvProd.isEmpty() && c.CheckDate(aAccDateInvProd, true, Text(date.Suffix)))
-        SetLineAttr(date.Xml, aAccDateInvProd);
+    if (!aAccDateInvProd.isEmpty() && c.CheckDate(aAccDateInvProd, true, SuffixText(date)))
+        SetLineAttr(XmlName(date), aAccDateInvProd);
 }
 
 // Column 6: the correction of the corrective invoice, number and date together, the number an
@@ -195,11 +195,11 @@ void TXMLSalesBook::WriteCorrectiveCorrection(const QString& aAccNoCorrInvProd,
     const TField& no = FFormat.Field(I::fiCorrectiveCorrectionNo);
     const TField& date = FFormat.Field(I::fiCorrectiveCorrectionDate);
     if (!aAccNoCorrInvProd.isEmpty() &&
-        c.CheckNumber(aAccNoCorrInvProd, Text(no.Format), Text(no.Suffix)))
-        SetLineAmount(no.Xml, aAccNoCorrInvProd);
+        c.CheckNumber(aAccNoCorrInvProd, FormatText(no), SuffixText(no)))
+        SetLineAmount(XmlName(no), aAccNoCorrInvProd);
     c.SetField({date.Column}, aAccDateCorrInvProd);
-    if (!aAccDateCorrInvProd.isEmpty() && c.CheckDate(aAccDateCorrInvProd, true, Text(date.Suffix)))
-        SetLineAttr(date.Xml, aAccDateCorrInvProd);
+    if (!aAccDateCorrInvProd.isEmpty() && c.CheckDate(aAccDateCorrInvProd, true, SuffixText(date)))
+        SetLineAttr(XmlName(date), aAccDateCorrInvProd);
 }
 
 // Column 13: the currency code; the cell may carry the currency's name besides the code.
@@ -211,10 +211,10 @@ void TXMLSalesBook::WriteCurrency(const QString& aCurrCodeOKV) {
         FContext.Settings.CurrencyCodeWithName)
         currency = DigitsOnly(aCurrCodeOKV);
     const TField& field = FFormat.Field(I::fiCurrency);
-    const QString suffix = Text(field.Suffix);
-    if (!currency.isEmpty() && c.CheckLength(currency, Text(field.Format), suffix) &&
+    const QString& suffix = SuffixText(field);
+    if (!currency.isEmpty() && c.CheckLength(currency, FormatText(field), suffix) &&
         c.CheckValue(currency, ValueKind::vkDigits, suffix))
-        SetLineAttr(field.Xml, currency);
+        SetLineAttr(XmlName(field), currency);
 }
 
 // Columns 14 and 15: the cost of the purchase and its tax, both required.
@@ -223,10 +223,10 @@ void TXMLSalesBook::WriteAmounts(const QString& aSum, const QString& aNDS) {
     const TField& cost = FFormat.Field(I::fiCost);
     const TField& tax = FFormat.Field(I::fiTax);
     c.SetField({cost.Column}, aSum);
-    const QString sumSuffix = Text(cost.Suffix);
-    if (!aSum.isEmpty() && c.CheckNumber(aSum, Text(cost.Format), sumSuffix) &&
+    const QString& sumSuffix = SuffixText(cost);
+    if (!aSum.isEmpty() && c.CheckNumber(aSum, FormatText(cost), sumSuffix) &&
         c.CheckValue(aSum, ValueKind::vkDecimal, sumSuffix)) {
-        SetLineAmount(cost.Xml, aSum);
+        SetLineAmount(XmlName(cost), aSum);
     } else {
         c.Report(c.Prefix() +
                  QStringLiteral(": Не указана (или неверно указана) стоимость покупки!"));
@@ -235,12 +235,10 @@ void TXMLSalesBook::WriteAmounts(const QString& aSum, const QString& aNDS) {
 
     c.SetField({tax.Column}, aNDS);
     // The tax attribute is named by the settings' book kind.
-    const char* taxName = BookFormatOf(FContext.Settings.Kind, FFormat.Version).Field(I::fiTax).Xml;
-    if (FContext.Format != nullptr) taxName = tax.Xml;
-    const QString ndsSuffix = Text(tax.Suffix);
-    if (!aNDS.isEmpty() && c.CheckNumber(aNDS, Text(tax.Format), ndsSuffix) &&
+    const QString& ndsSuffix = SuffixText(tax);
+    if (!aNDS.isEmpty() && c.CheckNumber(aNDS, FormatText(tax), ndsSuffix) &&
         c.CheckValue(aNDS, ValueKind::vkDecimal, ndsSuffix)) {
-        SetLineAmount(taxName, aNDS);
+        SetLineAmount(FTaxXml, aNDS);
     } else {
         c.Report(c.Prefix() + QStringLiteral(": Не указана (или неверно указана) сумма НДС!"));
         Reject();
@@ -267,9 +265,9 @@ void TXMLSalesBook::WriteOperationCodes(const QString& aOperCode) {
         anyCode = true;
         const QString code = PadOperationCode(trimmed);
         const TField& field = FFormat.Field(I::fiOperationCode);
-        if (c.CheckLength(code, Text(field.Format), QString()) &&
-            c.CheckValue(code, ValueKind::vkDigits, Text(field.Suffix))) {
-            AppendLineChild(FOutput->CurrentLine(), field.Xml, &code);
+        if (c.CheckLength(code, FormatText(field), QString()) &&
+            c.CheckValue(code, ValueKind::vkDigits, SuffixText(field))) {
+            AppendLineText(XmlName(field), code);
             if (FFormat.NeedsSeller(code)) FLineNeedsSeller = true;
         }
     }
@@ -298,9 +296,9 @@ void TXMLSalesBook::WriteAcceptanceDates(const QString& aDateStart) {
     for (const QString& item : SplitDelimitedList(aDateStart)) {
         if (Trimmed(item).isEmpty()) continue;
         c.SetField({field.Column}, item);
-        if (c.CheckDate(ExpandYear(item), true, Text(field.Suffix))) {
+        if (c.CheckDate(ExpandYear(item), true, SuffixText(field))) {
             const QString date = ExpandYear(Trimmed(item));
-            AppendLineChild(FOutput->CurrentLine(), field.Xml, &date);
+            AppendLineText(XmlName(field), date);
         }
     }
 }
@@ -325,42 +323,41 @@ void TXMLSalesBook::WriteShipmentInvoice(const QString& aCell) {
     const QString number = CleanText(PartBefore(aCell, d, false), no.Name);
     const QString day = ExpandYear(PartAfter(aCell, d));
     c.SetField({no.Column}, number);
-    if (c.CheckLength(number, Text(no.Format), Text(no.Suffix)))
-        SetLineAttr(no.Xml, number);
+    if (c.CheckLength(number, FormatText(no), SuffixText(no)))
+        SetLineAttr(XmlName(no), number);
     else
         Reject();
     c.SetField({date.Column}, day);
-    if (c.CheckDate(day, true, Text(date.Suffix)))
-        SetLineAttr(date.Xml, day);
+    if (c.CheckDate(day, true, SuffixText(date)))
+        SetLineAttr(XmlName(date), day);
     else
         Reject();
 }
 
 bool TXMLSalesBook::WritePayDoc(const QString& aNumber, const QString& aDate) {
-    const TXMLBookOutput::Node line = FOutput->CurrentLine();
-    if (line == nullptr) return false;
+    if (!FOutput->HasLine()) return false;
     TFieldChecks& c = FChecks;
     const TField& no = FFormat.Field(I::fiPaymentDocNo);
     const TField& date = FFormat.Field(I::fiPaymentDocDate);
-    const TXMLBookOutput::Node doc = AppendLineChild(line, FFormat.Field(I::fiPaymentDoc).Xml);
+    OpenLineChild(XmlName(FFormat.Field(I::fiPaymentDoc)));
     c.SetField({no.Column}, aNumber);
     const QString number = CleanText(aNumber, "Номер документа, подтверждающего уплату налога");
-    if (!c.CheckLength(number, Text(no.Format), Text(no.Suffix))) {
+    if (!c.CheckLength(number, FormatText(no), SuffixText(no))) {
         c.Extend(
             QStringLiteral(". Поле \"Номер документа, подтверждающего уплату налога\" должно быть "
                            "заполнено!"),
             1);
         return false;
     }
-    SetNodeAttr(doc, no.Xml, number);
+    SetChildAttr(XmlName(no), number);
     c.SetField({date.Column}, aDate);
-    if (!c.CheckDate(aDate, true, Text(date.Suffix))) {
+    if (!c.CheckDate(aDate, true, SuffixText(date))) {
         // The date's message ends with its own full stop.
         c.Extend(QStringLiteral(
             " Поле \"Дата документа, подтверждающего уплату налога\" заполнено не корректно!"));
         return false;
     }
-    SetNodeAttr(doc, date.Xml, aDate);
+    SetChildAttr(XmlName(date), aDate);
     return true;
 }
 
@@ -374,8 +371,7 @@ QString TXMLSalesBook::CleanText(const QString& aText, const char* aField) {
 }
 
 bool TXMLSalesBook::EndLine() {
-    if (!FLineStarted || !FLineNeedsSeller || FLineHasSeller || FOutput->CurrentLine() == nullptr)
-        return true;
+    if (!FLineStarted || !FLineNeedsSeller || FLineHasSeller || !FOutput->HasLine()) return true;
     FLineNeedsSeller = false;
     FChecks.SetField({10, 2}, QString());
     FChecks.Report(FChecks.Prefix() +
@@ -399,8 +395,7 @@ bool TXMLSalesBook::WriteAgent(const QString& aJurInn, const QString& aJurKpp,
 // is written.
 bool TXMLSalesBook::WriteParty(FieldId aParty, int aColumn, const QString& aJurInn,
                                const QString& aJurKpp, const QString& aFizInn) {
-    const TXMLBookOutput::Node line = FOutput->CurrentLine();
-    if (line == nullptr) return false;
+    if (!FOutput->HasLine()) return false;
     TFieldChecks& c = FChecks;
     bool ok = true;
     // A failed value's message ends with the field's suffix (its check writes it, so forced
@@ -412,34 +407,29 @@ bool TXMLSalesBook::WriteParty(FieldId aParty, int aColumn, const QString& aJurI
     const TField& orgInn = FFormat.Field(I::fiOrganisationInn);
     const TField& orgKpp = FFormat.Field(I::fiOrganisationKpp);
     const TField& personInn = FFormat.Field(I::fiPersonInn);
-    const TXMLBookOutput::Node party = AppendLineChild(line, FFormat.Field(aParty).Xml);
+    OpenLineChild(XmlName(FFormat.Field(aParty)));
     if (aParty == I::fiSeller) FLineHasSeller = true;
     if (!aJurInn.isEmpty() || !aJurKpp.isEmpty()) {
-        const TXMLBookOutput::Node org =
-            party != nullptr && !FLineRejected
-                ? Out::Child(party, FFormat.Field(I::fiOrganisation).Xml)
-                : nullptr;
+        OpenNested(XmlName(FFormat.Field(I::fiOrganisation)));
         c.SetField({aColumn}, aJurInn);
-        if (c.CheckLength(aJurInn, Text(orgInn.Format), Text(orgInn.Suffix)) &&
-            c.CheckValue(aJurInn, ValueKind::vkInn, Text(orgInn.Suffix)))
-            SetNodeAttr(org, orgInn.Xml, aJurInn);
+        if (c.CheckLength(aJurInn, FormatText(orgInn), SuffixText(orgInn)) &&
+            c.CheckValue(aJurInn, ValueKind::vkInn, SuffixText(orgInn)))
+            SetChildAttr(XmlName(orgInn), aJurInn);
         else
             failed();
         c.SetField({aColumn}, aJurKpp);
-        if (c.CheckLength(aJurKpp, Text(orgKpp.Format), Text(orgKpp.Suffix)) &&
-            c.CheckValue(aJurKpp, ValueKind::vkKpp, Text(orgKpp.Suffix)))
-            SetNodeAttr(org, orgKpp.Xml, aJurKpp);
+        if (c.CheckLength(aJurKpp, FormatText(orgKpp), SuffixText(orgKpp)) &&
+            c.CheckValue(aJurKpp, ValueKind::vkKpp, SuffixText(orgKpp)))
+            SetChildAttr(XmlName(orgKpp), aJurKpp);
         else
             failed();
     }
     if (!aFizInn.isEmpty()) {
-        const TXMLBookOutput::Node person = party != nullptr && !FLineRejected
-                                                ? Out::Child(party, FFormat.Field(I::fiPerson).Xml)
-                                                : nullptr;
+        OpenNested(XmlName(FFormat.Field(I::fiPerson)));
         c.SetField({aColumn}, aFizInn);
-        if (c.CheckLength(aFizInn, Text(personInn.Format), Text(personInn.Suffix)) &&
-            c.CheckValue(aFizInn, ValueKind::vkInn, Text(personInn.Suffix)))
-            SetNodeAttr(person, personInn.Xml, aFizInn);
+        if (c.CheckLength(aFizInn, FormatText(personInn), SuffixText(personInn)) &&
+            c.CheckValue(aFizInn, ValueKind::vkInn, SuffixText(personInn)))
+            SetChildAttr(XmlName(personInn), aFizInn);
         else
             failed();
     }
@@ -448,20 +438,19 @@ bool TXMLSalesBook::WriteParty(FieldId aParty, int aColumn, const QString& aJurI
 
 bool TXMLSalesBook::WriteSvedReg(const QString& aRegNom, const QString& aOKEI,
                                  const QString& aKolTov, const QString& aStoimTov) {
-    const TXMLBookOutput::Node line = FOutput->CurrentLine();
-    if (line == nullptr) return false;
+    if (!FOutput->HasLine()) return false;
     TFieldChecks& c = FChecks;
     bool ok = true;
     const TField& regField = FFormat.Field(I::fiRegNumber);
     const TField& unit = FFormat.Field(I::fiUnitCode);
     const TField& quantity = FFormat.Field(I::fiQuantity);
     const TField& cost = FFormat.Field(I::fiTraceCost);
-    const TXMLBookOutput::Node reg = AppendLineChild(line, FFormat.Field(I::fiTraceability).Xml);
+    OpenLineChild(XmlName(FFormat.Field(I::fiTraceability)));
     c.SetField({regField.Column}, aRegNom);
     const QString regNom =
         CleanText(aRegNom, "Регистрационный номер партии товара, подлежащего прослеживаемости");
-    if (c.CheckLength(regNom, Text(regField.Format), Text(regField.Suffix))) {
-        SetNodeAttr(reg, regField.Xml, regNom);
+    if (c.CheckLength(regNom, FormatText(regField), SuffixText(regField))) {
+        SetChildAttr(XmlName(regField), regNom);
     } else {
         c.Report(c.Prefix() + QStringLiteral(": Неверно указан регистрационный номер на товары "
                                              "(прослеживаемости)!"));
@@ -469,24 +458,24 @@ bool TXMLSalesBook::WriteSvedReg(const QString& aRegNom, const QString& aOKEI,
         ok = c.FormWithErrors();
     }
     c.SetField({unit.Column}, aOKEI);
-    if (c.CheckLength(aOKEI, Text(unit.Format), Text(unit.Suffix)) &&
-        c.CheckValue(aOKEI, ValueKind::vkDigits, Text(unit.Suffix))) {
-        SetNodeAttr(reg, unit.Xml, aOKEI);
+    if (c.CheckLength(aOKEI, FormatText(unit), SuffixText(unit)) &&
+        c.CheckValue(aOKEI, ValueKind::vkDigits, SuffixText(unit))) {
+        SetChildAttr(XmlName(unit), aOKEI);
     } else {
         c.Report(c.Prefix() + QStringLiteral(": Неверно указан код ОКЕИ!"));
         Reject();
         ok = c.FormWithErrors();
     }
     c.SetField({quantity.Column}, aKolTov);
-    const QString kolSuffix = Text(quantity.Suffix);
-    if (!aKolTov.isEmpty() && c.CheckNumber(aKolTov, Text(quantity.Format), kolSuffix) &&
+    const QString& kolSuffix = SuffixText(quantity);
+    if (!aKolTov.isEmpty() && c.CheckNumber(aKolTov, FormatText(quantity), kolSuffix) &&
         c.CheckValue(aKolTov, ValueKind::vkInteger, kolSuffix))
-        SetNodeAttr(reg, quantity.Xml, aKolTov);
+        SetChildAttr(XmlName(quantity), aKolTov);
     c.SetField({cost.Column}, aStoimTov);
-    const QString stoimSuffix = Text(cost.Suffix);
-    if (!aStoimTov.isEmpty() && c.CheckNumber(aStoimTov, Text(cost.Format), stoimSuffix) &&
+    const QString& stoimSuffix = SuffixText(cost);
+    if (!aStoimTov.isEmpty() && c.CheckNumber(aStoimTov, FormatText(cost), stoimSuffix) &&
         c.CheckValue(aStoimTov, ValueKind::vkInteger, stoimSuffix))
-        SetNodeAttr(reg, cost.Xml, aStoimTov);
+        SetChildAttr(XmlName(cost), aStoimTov);
     return ok;
 }
 

@@ -55,6 +55,13 @@ TXMLSalesBook::TXMLSalesBook(const QString& aFileName, int aCorrNum, bool aLastA
       FOutput(std::make_unique<TXMLBookOutput>()) {
     FChecks.SetProblems(aContext.Problems);
     FChecks.SetYears(FFormat.Years);
+    for (const TField& field : FFormat.Fields)
+        FFieldTexts.push_back({QString::fromUtf8(field.Format), QString::fromUtf8(field.Suffix),
+                               TXmlName(field.Xml)});
+    FTaxXml = TXmlName(
+        aContext.Format != nullptr
+            ? FFormat.Field(FieldId::fiTax).Xml
+            : BookFormatOf(aContext.Settings.Kind, FFormat.Version).Field(FieldId::fiTax).Xml);
     TXMLBookOutput::Node root = FOutput->Root();
     TXMLBookOutput::SetAttr(root, "ИдФайл", FileIdOf(aFileName));
     TXMLBookOutput::SetAttr(root, "ВерсПрог",

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "book/BookOutput.h"
 #include "book/FieldChecks.h"
@@ -175,16 +176,39 @@ private:
     // A free text with its control characters replaced by spaces, with a warning naming aField.
     QString CleanText(const QString& aText, const char* aField);
     // Writing into the current line; nothing is written once the line is rejected.
-    void SetLineAttr(const char* aName, const QString& aText);
-    void SetLineAmount(const char* aName, const QString& aText);
-    TXMLBookOutput::Node AppendLineChild(TXMLBookOutput::Node aParent, const char* aName,
-                                         const QString* aText = nullptr);
-    void SetNodeAttr(TXMLBookOutput::Node aNode, const char* aName, const QString& aText);
+    void SetLineAttr(const TXmlName& aName, const QString& aText);
+    void SetLineAmount(const TXmlName& aName, const QString& aText);
+    void AppendLineText(const TXmlName& aName, const QString& aText);
+    // A child of the line (a payment document, a party, the traceability details), an element
+    // inside it (a party's organisation or person), and an attribute of the one opened last.
+    void OpenLineChild(const TXmlName& aName);
+    void OpenNested(const TXmlName& aName);
+    void SetChildAttr(const TXmlName& aName, const QString& aText);
     void SetBookAttr(int aDataType, const char* aName, const QString& aText);
+    // The format and the message suffix of a field of this writer's format, as its checks take
+    // them, and its name in the document (made once: every line writes every field).
+    const QString& FormatText(const TField& aField) const {
+        return FFieldTexts[size_t(aField.Id)].Format;
+    }
+    const QString& SuffixText(const TField& aField) const {
+        return FFieldTexts[size_t(aField.Id)].Suffix;
+    }
+    // Its name in the document.
+    const TXmlName& XmlName(const TField& aField) const {
+        return FFieldTexts[size_t(aField.Id)].Xml;
+    }
 
     BookContext FContext;
     const TBookFormat& FFormat;
     TFieldChecks FChecks;
+    struct TFieldTexts {
+        QString Format;
+        QString Suffix;
+        TXmlName Xml;
+    };
+    std::vector<TFieldTexts> FFieldTexts;  // of FFormat's fields, in their order
+    // The line's tax attribute: named by the settings' book kind unless the format is given.
+    TXmlName FTaxXml;
     bool FLastActual = false;
     int FCorrNo = 0;
     int FDataType = 0;

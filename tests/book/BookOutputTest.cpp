@@ -35,7 +35,8 @@ TEST(BookOutputTest, LineEscapingAndLayoutAreThoseOfLibxml2) {
         {U("a") + QChar(0xD800) + U("b") + QChar(0xDC00), "a?b?", "a?b?"},
     };
     TXMLBookOutput out;
-    const TXMLBookOutput::Node line = out.NewLine("КнигаПокуп", "КнПокСтр");
+    out.NewLine("КнигаПокуп", "КнПокСтр");
+    const TXmlName t("T");
     QString expected = U("      <КнПокСтр");
     QString children;
     int i = 0;
@@ -43,28 +44,39 @@ TEST(BookOutputTest, LineEscapingAndLayoutAreThoseOfLibxml2) {
     for (const QString& lead : {QString(), QString(70, QLatin1Char('x'))})
         for (const Case& c : cases) {
             const QByteArray name = "A" + QByteArray::number(i++);
-            TXMLBookOutput::SetAttr(line, name.constData(), lead + c.Text);
-            TXMLBookOutput::AppendTextChild(line, "T", lead + c.Text);
+            out.LineAttr(TXmlName(name.constData()), lead + c.Text);
+            out.LineText(t, lead + c.Text);
             expected +=
                 U(" ") + QString::fromLatin1(name) + U("=\"") + lead + U(c.Attribute) + U("\"");
             children += U("        <T>") + lead + U(c.Content) + U("</T>\n");
         }
     // Setting an attribute again keeps its place.
-    TXMLBookOutput::SetAttr(line, "A0", U("x"));
+    out.LineAttr(TXmlName("A0"), U("x"));
     expected.replace(U("A0=\"a&lt;b&gt;&amp;&quot;c'\""), U("A0=\"x\""));
-    const TXMLBookOutput::Node party = TXMLBookOutput::AppendChild(line, "P");
-    TXMLBookOutput::SetAttr(TXMLBookOutput::Child(party, "Q"), "x", U("1"));
-    TXMLBookOutput::SetAttr(TXMLBookOutput::Child(party, "Q"), "y", U("2"));
-    TXMLBookOutput::AppendTextChild(line, "E", QString());
+    // A child's nested elements; an attribute set again keeps its place there too, and those
+    // after it follow its new length.
+    out.Child(TXmlName("P"));
+    out.Nested(TXmlName("Q"));
+    out.ChildAttr(TXmlName("x"), U("1"));
+    out.ChildAttr(TXmlName("y"), U("2"));
+    out.ChildAttr(TXmlName("x"), U("<10>"));
+    out.ChildAttr(TXmlName("y"), U("22"));
+    out.ChildAttr(TXmlName("z"), U("3"));
+    out.Nested(TXmlName("R"));
+    out.LineText(TXmlName("E"), QString());
     expected += U(">\n") + children +
                 U("        <P>\n"
-                  "          <Q x=\"1\" y=\"2\"/>\n"
+                  "          <Q x=\"&lt;10&gt;\" y=\"22\" z=\"3\"/>\n"
+                  "          <R/>\n"
                   "        </P>\n"
                   "        <E></E>\n"
                   "      </КнПокСтр>\n");
-    // A second line of the same book follows the first one.
-    TXMLBookOutput::SetAttr(out.NewLine("КнигаПокуп", "КнПокСтр"), "N", U("2"));
-    expected += U("      <КнПокСтр N=\"2\"/>\n");
+    // A second line of the same book follows the first one; it is saved while still being
+    // written, its child still open.
+    out.NewLine("КнигаПокуп", "КнПокСтр");
+    out.Child(TXmlName("P"));
+    out.LineAttr(TXmlName("N"), U("2"));
+    expected += U("      <КнПокСтр N=\"2\">\n        <P/>\n      </КнПокСтр>\n");
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
