@@ -1,6 +1,12 @@
 #pragma once
+#include <functional>
 
 namespace orv {
+
+// How far a workbook reader has come: the share of the file's work done, from 0 to 1, told on
+// the thread that opened the workbook, often (every record or block of bytes): a listener that
+// shows it keeps its own pace. Empty: nobody listens.
+using ReadProgress = std::function<void(double share)>;
 
 // The window's progress bar and its event loop.
 class Progress {

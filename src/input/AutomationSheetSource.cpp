@@ -86,8 +86,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SheetSource> OpenAutomationSheet(const QString& path, const RegionalSettings& rs) {
-    OpenedWorkbook book = OpenWorkbook(path, TSheetsToRead::FirstSheet);
+std::unique_ptr<SheetSource> OpenAutomationSheet(const QString& path, const RegionalSettings& rs,
+                                                 const ReadProgress& progress) {
+    OpenedWorkbook book = OpenWorkbook(path, TSheetsToRead::FirstSheet, progress);
     if (book.Xls) return std::make_unique<TXlsAutomationSheet>(std::move(book.Xls), rs);
     return std::make_unique<TPackageAutomationSheet>(std::move(book.Sheets.front().second), rs);
 }

@@ -67,9 +67,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SheetSource> OpenNativeSheet(const QString& path, const RegionalSettings& rs) {
+std::unique_ptr<SheetSource> OpenNativeSheet(const QString& path, const RegionalSettings& rs,
+                                             const ReadProgress& progress) {
     auto file = std::make_unique<xls::TXLSFile>();
+    file->OnProgress = progress;
     file->OpenFile(path);
+    file->OnProgress = nullptr;  // the caller's listener does not outlive the open
     return std::make_unique<TNativeSheetSource>(std::move(file), rs);
 }
 

@@ -20,7 +20,8 @@ TContainer SniffContainer(const QString& path) {
     return TContainer::Unknown;
 }
 
-OpenedWorkbook OpenWorkbook(const QString& path, TSheetsToRead which) {
+OpenedWorkbook OpenWorkbook(const QString& path, TSheetsToRead which,
+                            const ReadProgress& progress) {
     OpenedWorkbook book;
     switch (SniffContainer(path)) {
         case TContainer::Zip: {
@@ -28,15 +29,18 @@ OpenedWorkbook OpenWorkbook(const QString& path, TSheetsToRead which) {
             const auto zip = package::TZipPackage::FromFile(path);
             const bool ods = ods::IsOpenDocument(*zip);
             if (which == TSheetsToRead::AllSheets)
-                book.Sheets = ods ? ods::ReadAllTables(*zip) : xlsx::ReadAllSheets(*zip);
+                book.Sheets = ods ? ods::ReadAllTables(*zip, {}, progress)
+                                  : xlsx::ReadAllSheets(*zip, {}, progress);
             else
-                book.Sheets.emplace_back(
-                    QString(), ods ? ods::ReadFirstTable(*zip) : xlsx::ReadFirstSheet(*zip));
+                book.Sheets.emplace_back(QString(), ods ? ods::ReadFirstTable(*zip, {}, progress)
+                                                        : xlsx::ReadFirstSheet(*zip, {}, progress));
             return book;
         }
         case TContainer::CompoundFile:
             book.Xls = std::make_unique<xls::TXLSFile>();
+            book.Xls->OnProgress = progress;
             book.Xls->OpenFile(path);
+            book.Xls->OnProgress = nullptr;  // the caller's listener does not outlive the open
             return book;
         case TContainer::Unknown:
             break;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/Progress.h"
 #include "package/SheetStore.h"
 #include "xls/XLSFile.h"
 
@@ -28,7 +29,8 @@ struct OpenedWorkbook {
 
 // Opens a workbook by its content, not its name: a zip package is read as .ods when its parts
 // make it an OpenDocument file and as .xlsx otherwise, a compound file as .xls. Throws when the
-// file is none of these or the reader fails.
-OpenedWorkbook OpenWorkbook(const QString& path, TSheetsToRead which);
+// file is none of these or the reader fails. `progress` hears how far the reader has come.
+OpenedWorkbook OpenWorkbook(const QString& path, TSheetsToRead which,
+                            const ReadProgress& progress = {});
 
 }  // namespace orv

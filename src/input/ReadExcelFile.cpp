@@ -249,19 +249,36 @@ bool ReadSheet(SheetSource& sheet, ReadContext& ctx) {
 }
 
 std::unique_ptr<SheetSource> OpenSheet(const QString& path, bool automation,
-                                       const RegionalSettings& rs) {
+                                       const RegionalSettings& rs, const ReadProgress& progress) {
     EnsureWorkbookFile(path);  // a folder, a device or a pipe is no workbook to read
-    return automation ? OpenAutomationSheet(path, rs) : OpenNativeSheet(path, rs);
+    return automation ? OpenAutomationSheet(path, rs, progress)
+                      : OpenNativeSheet(path, rs, progress);
 }
 
-bool ReadExcelFile(ReadContext& ctx) { return ReadExcelFile(ctx, OpenSheet); }
+void ReadProgressOnBar::operator()(double share) {
+    const int step = share >= 1 ? kSteps : share <= 0 ? 0 : int(share * kSteps);
+    if (step <= FShown) return;
+    if (FShown < 0) FBar.SetMaximum(kSteps);
+    FShown = step;
+    FBar.SetPosition(step);
+    FEvents.Run();
+}
+
+bool ReadExcelFile(ReadContext& ctx) {
+    return ReadExcelFile(ctx, [](const QString& path, bool automation, const RegionalSettings& rs,
+                                 const ReadProgress& progress) {
+        return OpenSheet(path, automation, rs, progress);
+    });
+}
 
 bool ReadExcelFile(ReadContext& ctx, const SheetOpener& open) {
     const QString path = Trimmed(ctx.Settings.SourcePath);
     std::unique_ptr<SheetSource> sheet;
     std::exception_ptr failure;
     try {
-        sheet = open(path, UsesAutomation(ctx.Settings), ctx.Regional);
+        ReadProgressOnBar bar(ctx.Bar);
+        sheet = open(path, UsesAutomation(ctx.Settings), ctx.Regional,
+                     [&bar](double share) { bar(share); });
     } catch (...) {
         sheet.reset();
         failure = std::current_exception();

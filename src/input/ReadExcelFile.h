@@ -9,6 +9,7 @@
 #include "common/RegionalSettings.h"
 #include "common/UserPrompts.h"
 #include "input/ColumnTable.h"
+#include "input/EventPump.h"
 #include "input/SheetSource.h"
 
 namespace orv {
@@ -26,14 +27,32 @@ struct ReadContext {
     BookProblems* Problems = nullptr;
 };
 
-// Opens the first worksheet of a workbook; `automation` is the answer of UsesAutomation.
-// Throws when the file cannot be opened. The default opens with the workbook readers.
+// Opens the first worksheet of a workbook; `automation` is the answer of UsesAutomation, and
+// `progress` hears how far the workbook reader has come. Throws when the file cannot be opened.
+// The default opens with the workbook readers.
 using SheetOpener = std::function<std::unique_ptr<SheetSource>(const QString& path, bool automation,
-                                                               const RegionalSettings& rs)>;
+                                                               const RegionalSettings& rs,
+                                                               const ReadProgress& progress)>;
 
 // Opens the workbook readers' sheet: OpenAutomationSheet or OpenNativeSheet.
 std::unique_ptr<SheetSource> OpenSheet(const QString& path, bool automation,
-                                       const RegionalSettings& rs);
+                                       const RegionalSettings& rs,
+                                       const ReadProgress& progress = {});
+
+// Shows a workbook reader's progress on the bar: the share read, in thousandths, never going
+// back, with the window's events let through every few milliseconds as it moves. The bar's
+// range is set at the first share told, so the bar shows what it showed before until then.
+class ReadProgressOnBar {
+public:
+    static constexpr int kSteps = 1000;
+    explicit ReadProgressOnBar(Progress& bar) : FBar(bar), FEvents(bar) {}
+    void operator()(double share);
+
+private:
+    Progress& FBar;
+    EventPump FEvents;
+    int FShown = -1;
+};
 
 // Opens SourcePath (trimmed) with the back-end UsesAutomation picks, reads the book into the
 // table and releases the workbook. True when at least one book line was read. Only a regular

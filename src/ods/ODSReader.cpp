@@ -18,6 +18,7 @@ namespace orv::ods {
 
 using package::ParseLargePart;
 using package::TCellRange;
+using package::TReadMeter;
 using package::TSheetStore;
 using package::TSheetStoreBuilder;
 using package::TXmlReader;
@@ -819,7 +820,8 @@ bool IsOpenDocument(const TZipPackage& package) {
 namespace {
 
 std::vector<std::pair<QString, TSheetStore>> ReadTables(const TZipPackage& package,
-                                                        const TODSLimits& limits, bool firstOnly) {
+                                                        const TODSLimits& limits, bool firstOnly,
+                                                        const ReadProgress& progress) {
     const QString mimeType = QString::fromLatin1(kMimeTypePart);
     if (package.HasPart(mimeType)) {
         const QByteArray type = ReadSmallPart(package, mimeType, 1024).trimmed();
@@ -836,19 +838,27 @@ std::vector<std::pair<QString, TSheetStore>> ReadTables(const TZipPackage& packa
     // The named styles first: the automatic styles of content.xml inherit from them.
     TCellStyles styles;
     const QString stylesPart = QString::fromLatin1(kStylesPart);
-    if (package.HasPart(stylesPart)) {
-        std::optional<TStylesHandler> stylesHandler;
-        ParseLargePart(package, stylesPart, limits.MaxLargePart,
-                       [&]() -> TXmlSaxHandler& { return stylesHandler.emplace(styles); });
-    }
     const QString content = QString::fromLatin1(kContentPart);
+    const bool hasStyles = package.HasPart(stylesPart);
+    TReadMeter meter(progress);
+    if (hasStyles) meter.Expect(package.PartSize(stylesPart));
+    meter.Expect(package.PartSize(content));
+    if (hasStyles) {
+        std::optional<TStylesHandler> stylesHandler;
+        ParseLargePart(
+            package, stylesPart, limits.MaxLargePart,
+            [&]() -> TXmlSaxHandler& { return stylesHandler.emplace(styles); }, &meter);
+    }
     std::optional<TContentHandler> handler;
     try {
-        ParseLargePart(package, content, limits.MaxLargePart, [&]() -> TXmlSaxHandler& {
-            return handler.emplace(limits, firstOnly, styles);
-        });
+        ParseLargePart(
+            package, content, limits.MaxLargePart,
+            [&]() -> TXmlSaxHandler& { return handler.emplace(limits, firstOnly, styles); },
+            &meter);
     } catch (const TTablesRead&) {
+        // The first table is all that was asked for: the rest of the part is not read.
     }
+    meter.Finish();
     if (handler->Tables.empty())
         throw EODSError(EODS_NO_TABLE, content, QStringLiteral("the spreadsheet holds no table"));
     return std::move(handler->Tables);
@@ -856,13 +866,15 @@ std::vector<std::pair<QString, TSheetStore>> ReadTables(const TZipPackage& packa
 
 }  // namespace
 
-TSheetStore ReadFirstTable(const TZipPackage& package, const TODSLimits& limits) {
-    return std::move(ReadTables(package, limits, true).front().second);
+TSheetStore ReadFirstTable(const TZipPackage& package, const TODSLimits& limits,
+                           const ReadProgress& progress) {
+    return std::move(ReadTables(package, limits, true, progress).front().second);
 }
 
 std::vector<std::pair<QString, TSheetStore>> ReadAllTables(const TZipPackage& package,
-                                                           const TODSLimits& limits) {
-    return ReadTables(package, limits, false);
+                                                           const TODSLimits& limits,
+                                                           const ReadProgress& progress) {
+    return ReadTables(package, limits, false, progress);
 }
 
 TSheetStore ReadFirstTableFromFile(const QString& path, const TODSLimits& limits) {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/Progress.h"
 #include "package/SheetStore.h"
 #include "package/ZipPackage.h"
 
@@ -30,13 +31,16 @@ bool IsOpenDocument(const package::TZipPackage& package);
 // The first table of an OpenDocument spreadsheet as a sheet of values and merged areas, rows
 // and columns from 1, as the .xlsx reader gives its first worksheet: numbers (also percentages
 // and currency amounts) as doubles, dates and times as dates, Booleans, texts as wide strings.
-// Throws EODSError, or the package layer's EPackageError for a broken zip or XML.
+// Throws EODSError, or the package layer's EPackageError for a broken zip or XML. `progress`
+// hears the share of the styles and the content read.
 package::TSheetStore ReadFirstTable(const package::TZipPackage& package,
-                                    const TODSLimits& limits = {});
+                                    const TODSLimits& limits = {},
+                                    const ReadProgress& progress = {});
 package::TSheetStore ReadFirstTableFromFile(const QString& path, const TODSLimits& limits = {});
 // Every table of the spreadsheet with its name, in the document's order (for listing a file).
 std::vector<std::pair<QString, package::TSheetStore>> ReadAllTables(
-    const package::TZipPackage& package, const TODSLimits& limits = {});
+    const package::TZipPackage& package, const TODSLimits& limits = {},
+    const ReadProgress& progress = {});
 // bytes: a whole package in memory.
 package::TSheetStore ReadFirstTableFromBuffer(const QByteArray& bytes,
                                               const TODSLimits& limits = {});

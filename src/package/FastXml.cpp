@@ -231,6 +231,8 @@ public:
             }
             pos += Process(FBuf.Data() + pos, FBuf.Data() + FBuf.Size(), eof);
             FBuf.Drop(pos);
+            // The recorder runs on the scanning thread; the replay tells the progress there.
+            if constexpr (!kRecording) FStream.TellProgress();
             if (eof) break;
             if (FBuf.Size() > kMaxPending) Defer();
         }
@@ -1071,6 +1073,7 @@ void ParseOnTwoThreads(TPartStream& stream, TXmlSaxHandler& handler) {
     while (pipe.Take(batch)) {
         TEventRecorder::Replay(batch, handler, attrs);
         pipe.Recycle(std::move(batch));
+        stream.TellProgress();
     }
     if (failure) std::rethrow_exception(failure);
 }

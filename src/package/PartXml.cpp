@@ -238,6 +238,7 @@ void ParseSax(TPartStream& stream, TXmlSaxHandler& handler) {
         if (n < 0) throw stream.Failure();
         const int ret = xmlParseChunk(owner.Ptr, buffer.data(), n, n == 0);
         if (st.Pending) std::rethrow_exception(st.Pending);
+        stream.TellProgress();
         if (ret != 0 || !owner.Ptr->wellFormed) {
             failed = true;
             break;
@@ -251,16 +252,23 @@ void ParseSax(TPartStream& stream, TXmlSaxHandler& handler) {
 }
 
 void ParseLargePart(const TZipPackage& package, const QString& part, int64_t maxSize,
-                    const std::function<TXmlSaxHandler&()>& makeHandler) {
-    try {
+                    const std::function<TXmlSaxHandler&()>& makeHandler, TReadMeter* meter) {
+    const auto open = [&] {
         auto stream = package.OpenPart(part, maxSize);
+        if (meter) stream->SetProgress([meter](int64_t taken) { meter->Tell(taken); });
         stream->StartReadAhead();
+        return stream;
+    };
+    int64_t size = 0;
+    try {
+        auto stream = open();
+        size = stream->DeclaredSize();
         ParseSaxFast(*stream, makeHandler());
     } catch (const TNeedsFullParser&) {
-        auto stream = package.OpenPart(part, maxSize);
-        stream->StartReadAhead();
+        auto stream = open();
         ParseSax(*stream, makeHandler());
     }
+    if (meter) meter->PartDone(size);
 }
 
 }  // namespace orv::package

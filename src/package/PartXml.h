@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "package/ReadMeter.h"
 #include "package/ZipPackage.h"
 
 struct _xmlTextReader;
@@ -91,9 +92,11 @@ private:
 // handler `makeHandler` returns: with the fast scanner, and when the scanner leaves the part to
 // libxml2, once more from its start with libxml2, which decides. `makeHandler` is called for
 // each attempt and returns a fresh handler (the scanner may have made callbacks before it
-// gave up). Errors of the part's stream and of the handler come through as they are.
+// gave up). Errors of the part's stream and of the handler come through as they are. A meter,
+// when given, hears how far the parse has come, on this thread.
 void ParseLargePart(const TZipPackage& package, const QString& part, int64_t maxSize,
-                    const std::function<TXmlSaxHandler&()>& makeHandler);
+                    const std::function<TXmlSaxHandler&()>& makeHandler,
+                    TReadMeter* meter = nullptr);
 
 // The two parses ParseLargePart tries (readers call ParseLargePart; the tests compare them).
 // ParseSax parses a whole part with the same safety as TXmlReader (no network, no DTD, no

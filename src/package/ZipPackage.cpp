@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <thread>
 
@@ -133,7 +134,9 @@ void TPartStream::StartReadAhead() {
 
 int TPartStream::Read(char* buf, int len) {
     if (len <= 0) return 0;
-    return FAhead ? FAhead->Read(buf, len) : ReadInflated(buf, len);
+    const int n = FAhead ? FAhead->Read(buf, len) : ReadInflated(buf, len);
+    if (n > 0) FTaken.fetch_add(n, std::memory_order_relaxed);
+    return n;
 }
 
 int TPartStream::ReadInflated(char* buf, int len) {
@@ -197,6 +200,16 @@ TZipPackage::~TZipPackage() { zip_discard(FArchive); }
 
 bool TZipPackage::HasPart(const QString& name) const {
     return zip_name_locate(FArchive, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
+}
+
+int64_t TZipPackage::PartSize(const QString& name) const {
+    const zip_int64_t index = zip_name_locate(FArchive, name.toUtf8().constData(), ZIP_FL_NOCASE);
+    if (index < 0) return -1;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(FArchive, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return -1;
+    return st.size > zip_uint64_t(INT64_MAX) ? INT64_MAX : int64_t(st.size);
 }
 
 std::unique_ptr<TPartStream> TZipPackage::OpenPart(const QString& name, int64_t maxSize) const {

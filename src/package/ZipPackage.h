@@ -1,7 +1,9 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "package/PackageError.h"
@@ -29,6 +31,18 @@ public:
     // Whether the part is inflated ahead (it is large, and a thread was to be had).
     bool ReadsAhead() const { return FAhead != nullptr; }
     const QString& Name() const { return FName; }
+    // The part's inflated size, as the zip declares it.
+    int64_t DeclaredSize() const { return FDeclared; }
+
+    // Who hears how many bytes Read has handed out so far. The parsers tell it from the thread
+    // that runs their handler, between blocks, with TellProgress.
+    void SetProgress(std::function<void(int64_t taken)> progress) {
+        FProgress = std::move(progress);
+    }
+    void TellProgress() const {
+        if (FProgress) FProgress(FTaken.load(std::memory_order_relaxed));
+    }
+
     // The failure that made Read return -1; EPACKAGE_PART_READ with an empty detail when none.
     EPackageError Failure() const;
 
@@ -41,6 +55,8 @@ private:
     QString FName;
     int64_t FDeclared;
     int64_t FRead = 0;
+    std::atomic<int64_t> FTaken{0};  // handed out by Read, on whichever thread reads
+    std::function<void(int64_t)> FProgress;
     TPackageErrorCode FFailCode = EPACKAGE_PART_READ;
     QString FFailDetail;
 };
@@ -57,6 +73,8 @@ public:
 
     // Part names are compared without regard to ASCII case, as packages are.
     bool HasPart(const QString& name) const;
+    // The inflated size the zip declares for a part; -1 when there is no such part.
+    int64_t PartSize(const QString& name) const;
     // Opens a part whose declared size is at most maxSize; throws EPACKAGE_PART_MISSING or
     // EPACKAGE_PART_TOO_LARGE.
     std::unique_ptr<TPartStream> OpenPart(const QString& name, int64_t maxSize) const;

@@ -43,12 +43,6 @@ void TXLSFile::OpenProtectedFile(const QString& AFileName, const QString& APassw
     Open([&](TXLSReader& r) { r.ReadFromFile(AFileName, APassword, FReaderOptions); });
 }
 
-void TXLSFile::OpenStream(QIODevice& AStream) { OpenProtectedStream(AStream, QString()); }
-
-void TXLSFile::OpenProtectedStream(QIODevice& AStream, const QString& APassword) {
-    Open([&](TXLSReader& r) { r.ReadFromStream(&AStream, APassword, FReaderOptions); });
-}
-
 void TXLSFile::OpenBytes(const QByteArray& ABytes, const QString& APassword) {
     Open([&](TXLSReader& r) { r.ReadFromBytes(ABytes, APassword, FReaderOptions); });
 }

@@ -5,15 +5,14 @@
 #include <functional>
 #include <memory>
 
+#include "common/Progress.h"
 #include "xls/XLSLinkTable.h"
 #include "xls/XLSWorkbook.h"
 
-class QIODevice;
-
 namespace orv::xls {
 
-// Progress of a read, between 0 and 1.
-using TProgressEvent = std::function<void(double ProgressRate)>;
+// Progress of a read, between 0 and 1 (the record stream's position in its size).
+using TProgressEvent = ReadProgress;
 
 // The reader's switches, with the values a TXLSFile starts with.
 struct TReaderOptions {
@@ -44,8 +43,6 @@ public:
     // "Error: …" exception) and leaves DataFromFile false.
     void OpenFile(const QString& AFileName);
     void OpenProtectedFile(const QString& AFileName, const QString& APassword);
-    void OpenStream(QIODevice& AStream);
-    void OpenProtectedStream(QIODevice& AStream, const QString& APassword);
     // The same over the bytes of a whole file already in memory.
     void OpenBytes(const QByteArray& ABytes, const QString& APassword = QString());
 
@@ -66,9 +63,9 @@ public:
     void SetCodePage(int ACodePage);
     // List separator of formula text.
     char ListSeparator() const { return FListSeparator; }
-    void SetListSeparator(char ASeparator) { FListSeparator = ASeparator; }
 
     TReaderOptions& ReaderOptions() { return FReaderOptions; }
+    // Hears the share of the record stream read, record by record, while a file is opened.
     TProgressEvent OnProgress;
 
 private:

@@ -53,8 +53,7 @@ public:
 
     int Count() const { return FDataTable.Count(); }
     TFontData& LoadFontToBuffer(int aIndex);  // std::out_of_range outside the table
-    TFontData& GetFont(int aIndex) { return LoadFontToBuffer(aIndex); }
-    TFontData Font(int aIndex) const;  // without touching the edit buffer
+    TFontData Font(int aIndex) const;         // without touching the edit buffer
     TFontData& ClearBuffer();
     TFontData& Buffer() { return FFontData; }
     int SaveChangedBuffer();

@@ -19,6 +19,7 @@ namespace orv::xlsx {
 using package::EPackageError;
 using package::ParseLargePart;
 using package::TCellRange;
+using package::TReadMeter;
 using package::TSheetStore;
 using package::TSheetStoreBuilder;
 using package::TXmlReader;
@@ -598,10 +599,11 @@ TXLSXWorkbookInfo ReadWorkbookInfo(const TZipPackage& package, const TXLSXLimits
 }
 
 TextList ReadSharedStrings(const TZipPackage& package, const QString& part,
-                           const TXLSXLimits& limits) {
+                           const TXLSXLimits& limits, TReadMeter* meter) {
     std::optional<TSharedStringsHandler> handler;
-    ParseLargePart(package, part, limits.MaxLargePart,
-                   [&]() -> TXmlSaxHandler& { return handler.emplace(limits, part); });
+    ParseLargePart(
+        package, part, limits.MaxLargePart,
+        [&]() -> TXmlSaxHandler& { return handler.emplace(limits, part); }, meter);
     return std::move(handler->Strings);
 }
 
@@ -656,19 +658,29 @@ struct TSharedParts {
     TXfDateTable XfDates;
 };
 
+bool HasSharedStrings(const TZipPackage& package, const TXLSXWorkbookInfo& info) {
+    return !info.SharedStringsPart.isEmpty() && package.HasPart(info.SharedStringsPart);
+}
+
 std::shared_ptr<const TextList> ReadSharedStringsOf(const TZipPackage& package,
                                                     const TXLSXWorkbookInfo& info,
-                                                    const TXLSXLimits& limits) {
-    if (info.SharedStringsPart.isEmpty() || !package.HasPart(info.SharedStringsPart))
-        return nullptr;
+                                                    const TXLSXLimits& limits, TReadMeter& meter) {
+    if (!HasSharedStrings(package, info)) return nullptr;
     return std::make_shared<const TextList>(
-        ReadSharedStrings(package, info.SharedStringsPart, limits));
+        ReadSharedStrings(package, info.SharedStringsPart, limits, &meter));
+}
+
+// The meter weighs the shared strings and the worksheets to be read.
+void ExpectParts(const TZipPackage& package, const TXLSXWorkbookInfo& info,
+                 const std::vector<QString>& sheets, TReadMeter& meter) {
+    if (HasSharedStrings(package, info)) meter.Expect(package.PartSize(info.SharedStringsPart));
+    for (const QString& part : sheets) meter.Expect(package.PartSize(part));
 }
 
 TSharedParts ReadSharedParts(const TZipPackage& package, const TXLSXWorkbookInfo& info,
-                             const TXLSXLimits& limits) {
+                             const TXLSXLimits& limits, TReadMeter& meter) {
     TSharedParts parts;
-    parts.Strings = ReadSharedStringsOf(package, info, limits);
+    parts.Strings = ReadSharedStringsOf(package, info, limits, meter);
     if (parts.Strings)
         for (qsizetype i = 0; i < parts.Strings->size(); ++i)
             parts.StringChars += parts.Strings->length(i);
@@ -680,33 +692,47 @@ TSharedParts ReadSharedParts(const TZipPackage& package, const TXLSXWorkbookInfo
 // One worksheet part; the sheet keeps the shared strings it refers to.
 TSheetStore ReadSheetPart(const TZipPackage& package, const TXLSXWorkbookInfo& info,
                           const QString& part, const TSharedParts& shared,
-                          const TXLSXLimits& limits) {
+                          const TXLSXLimits& limits, TReadMeter& meter) {
     std::optional<TSheetStoreBuilder> builder;
     std::optional<TSheetHandler> handler;
-    ParseLargePart(package, part, limits.MaxLargePart, [&]() -> TXmlSaxHandler& {
-        handler.reset();
-        builder.emplace(info.Date1904, shared.Strings);
-        return handler.emplace(part, shared.XfDates, info.Date1904, *builder, limits,
-                               shared.StringChars);
-    });
+    ParseLargePart(
+        package, part, limits.MaxLargePart,
+        [&]() -> TXmlSaxHandler& {
+            handler.reset();
+            builder.emplace(info.Date1904, shared.Strings);
+            return handler.emplace(part, shared.XfDates, info.Date1904, *builder, limits,
+                                   shared.StringChars);
+        },
+        &meter);
     return builder->Finish();
 }
 
 }  // namespace
 
-TSheetStore ReadFirstSheet(const TZipPackage& package, const TXLSXLimits& limits) {
+TSheetStore ReadFirstSheet(const TZipPackage& package, const TXLSXLimits& limits,
+                           const ReadProgress& progress) {
+    TReadMeter meter(progress);
     const TXLSXWorkbookInfo info = ReadWorkbookInfo(package, limits);
-    const TSharedParts shared = ReadSharedParts(package, info, limits);
-    return ReadSheetPart(package, info, info.FirstSheetPart, shared, limits);
+    ExpectParts(package, info, {info.FirstSheetPart}, meter);
+    const TSharedParts shared = ReadSharedParts(package, info, limits, meter);
+    TSheetStore sheet = ReadSheetPart(package, info, info.FirstSheetPart, shared, limits, meter);
+    meter.Finish();
+    return sheet;
 }
 
 std::vector<std::pair<QString, TSheetStore>> ReadAllSheets(const TZipPackage& package,
-                                                           const TXLSXLimits& limits) {
+                                                           const TXLSXLimits& limits,
+                                                           const ReadProgress& progress) {
+    TReadMeter meter(progress);
     const TXLSXWorkbookInfo info = ReadWorkbookInfo(package, limits);
-    const TSharedParts shared = ReadSharedParts(package, info, limits);
+    std::vector<QString> parts;
+    for (const auto& sheet : info.Worksheets) parts.push_back(sheet.second);
+    ExpectParts(package, info, parts, meter);
+    const TSharedParts shared = ReadSharedParts(package, info, limits, meter);
     std::vector<std::pair<QString, TSheetStore>> sheets;
     for (const auto& [name, part] : info.Worksheets)
-        sheets.emplace_back(name, ReadSheetPart(package, info, part, shared, limits));
+        sheets.emplace_back(name, ReadSheetPart(package, info, part, shared, limits, meter));
+    meter.Finish();
     return sheets;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/Progress.h"
+#include "package/ReadMeter.h"
 #include "package/SheetStore.h"
 #include "package/ZipPackage.h"
 
@@ -42,17 +44,20 @@ QString DecodeEscapes(const QString& text);
 
 TXLSXWorkbookInfo ReadWorkbookInfo(const package::TZipPackage& package, const TXLSXLimits& limits);
 TextList ReadSharedStrings(const package::TZipPackage& package, const QString& part,
-                           const TXLSXLimits& limits);
+                           const TXLSXLimits& limits, package::TReadMeter* meter = nullptr);
 TXfDateTable ReadStyles(const package::TZipPackage& package, const QString& part,
                         const TXLSXLimits& limits);
 
 // The first worksheet of a package: values (dates by the cell formats and the workbook's date
-// system), strings, merged areas. Throws EXLSXError.
+// system), strings, merged areas. Throws EXLSXError, or the package layer's EPackageError for
+// a broken zip or XML. `progress` hears the share of the shared strings and the sheet read.
 package::TSheetStore ReadFirstSheet(const package::TZipPackage& package,
-                                    const TXLSXLimits& limits = {});
+                                    const TXLSXLimits& limits = {},
+                                    const ReadProgress& progress = {});
 // Every worksheet of a package in the workbook's order, each with its name.
 std::vector<std::pair<QString, package::TSheetStore>> ReadAllSheets(
-    const package::TZipPackage& package, const TXLSXLimits& limits = {});
+    const package::TZipPackage& package, const TXLSXLimits& limits = {},
+    const ReadProgress& progress = {});
 package::TSheetStore ReadFirstSheetFromFile(const QString& path, const TXLSXLimits& limits = {});
 // bytes: a whole package in memory.
 package::TSheetStore ReadFirstSheetFromBuffer(const QByteArray& bytes,

@@ -362,9 +362,9 @@ TEST(ConvertCommand, FailedSaveIsLoggedAndTheRunEnds) {
         const QString folder = kit.Settings.DestinationFolder;
         const SheetOpener open = kit.Context.OpenSheet;
         kit.Context.OpenSheet = [&](const QString& path, bool automation,
-                                    const RegionalSettings& rs) {
+                                    const RegionalSettings& rs, const ReadProgress& progress) {
             if (c.removeFolder) QDir(folder).removeRecursively();
-            return open(path, automation, rs);
+            return open(path, automation, rs, progress);
         };
         const ConvertResult r = ConvertCommand(kit.Context).Execute(c.forced);
         EXPECT_EQ(r.Outcome, ConvertOutcome::coNotSaved);

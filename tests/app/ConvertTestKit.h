@@ -43,17 +43,18 @@ struct RunKit : ReadKit {
     GridSheet Sheet = GridSheet::Native();
     int Opens = 0;
     std::vector<ConvertPage> Pages;
-    ConvertContext Context{Settings,
-                           Table,
-                           Log,
-                           Prompts,
-                           Bar,
-                           Regional,
-                           [this](ConvertPage p) { Pages.push_back(p); },
-                           [this](const QString&, bool, const RegionalSettings&) {
-                               ++Opens;
-                               return std::unique_ptr<SheetSource>(new GridSheet(Sheet));
-                           }};
+    ConvertContext Context{
+        Settings,
+        Table,
+        Log,
+        Prompts,
+        Bar,
+        Regional,
+        [this](ConvertPage p) { Pages.push_back(p); },
+        [this](const QString&, bool, const RegionalSettings&, const ReadProgress&) {
+            ++Opens;
+            return std::unique_ptr<SheetSource>(new GridSheet(Sheet));
+        }};
 
     RunKit() {
         QDir(Dir.path()).mkdir("out");

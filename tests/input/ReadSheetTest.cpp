@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-
 #include <stdexcept>
 
 #include "common/RegionalSettings.h"
@@ -416,9 +415,10 @@ TEST(ReadExcelFile, UnopenableWorkbookGivesItsCauseInTheBoxAndTheLog) {
     ASSERT_TRUE(test::WriteFile(book, "a workbook no reader named a fault of"));
     Reader unknown;
     unknown.Settings.SourcePath = book;
-    EXPECT_FALSE(ReadExcelFile(unknown.Ctx, [](const QString&, bool, const RegionalSettings&) {
-        return std::unique_ptr<SheetSource>();
-    }));
+    EXPECT_FALSE(ReadExcelFile(
+        unknown.Ctx, [](const QString&, bool, const RegionalSettings&, const ReadProgress&) {
+            return std::unique_ptr<SheetSource>();
+        }));
     EXPECT_EQ(unknown.Prompts.Infos,
               QStringList{QString::fromUtf8("Невозможно открыть файл \"%1\".\r\nВозможно он "
                                             "используется или открыт в другой программе.\r\n"
@@ -446,14 +446,14 @@ TEST(ReadExcelFile, OpensTheTrimmedPathWithTheChosenBackEndAndReleasesIt) {
     Reader r;
     r.Settings.SourcePath = "  /books/any.xls  ";
     r.Settings.Layout = PartyIdLayout::Combined1C;
-    const bool found =
-        ReadExcelFile(r.Ctx, [&](const QString& path, bool automation, const RegionalSettings&) {
-            probe.path = path;
-            probe.automation = automation;
-            auto grid = GridSheet::Automation();
-            Book(grid, 1, 1, {"1"});
-            return std::unique_ptr<SheetSource>(new ProbeSheet(std::move(grid), probe.released));
-        });
+    const bool found = ReadExcelFile(r.Ctx, [&](const QString& path, bool automation,
+                                                const RegionalSettings&, const ReadProgress&) {
+        probe.path = path;
+        probe.automation = automation;
+        auto grid = GridSheet::Automation();
+        Book(grid, 1, 1, {"1"});
+        return std::unique_ptr<SheetSource>(new ProbeSheet(std::move(grid), probe.released));
+    });
     EXPECT_TRUE(found);
     EXPECT_EQ(probe.path, "/books/any.xls");
     EXPECT_TRUE(probe.automation);

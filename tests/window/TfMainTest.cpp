@@ -282,9 +282,10 @@ TEST_F(WindowTest, CorrectionNumberIsCheckedBeforeTheBookIsRead) {
     auto w = NewWindow();
     FillValidInputs(*w);
     int opens = 0;
-    w->SetSheetOpener([&](const QString& path, bool automation, const RegionalSettings& rs) {
+    w->SetSheetOpener([&](const QString& path, bool automation, const RegionalSettings& rs,
+                          const ReadProgress& progress) {
         ++opens;
-        return OpenBook({CleanLine(1)})(path, automation, rs);
+        return OpenBook({CleanLine(1)})(path, automation, rs, progress);
     });
     QLineEdit* corr = Edit(*w, "eCorrNo");
     w->Log().Append("earlier run");
@@ -312,9 +313,10 @@ TEST_F(WindowTest, AdditionalSheetTotalIsCheckedBeforeTheBookIsRead) {
     auto w = NewWindow();
     FillValidInputs(*w);
     int opens = 0;
-    w->SetSheetOpener([&](const QString& path, bool automation, const RegionalSettings& rs) {
+    w->SetSheetOpener([&](const QString& path, bool automation, const RegionalSettings& rs,
+                          const ReadProgress& progress) {
         ++opens;
-        return OpenBook({CleanLine(1)})(path, automation, rs);
+        return OpenBook({CleanLine(1)})(path, automation, rs, progress);
     });
     QLineEdit* total = Edit(*w, "e1");
     total->setText("abc");

@@ -18,6 +18,7 @@
 #include "WindowFixture.h"
 #include "app/window/BarProgress.h"
 #include "app/window/FolderOpener.h"
+#include "input/ReadExcelFile.h"
 
 namespace orv::test {
 namespace {
@@ -309,9 +310,10 @@ TEST_F(WindowTest, EveryRunEndsWithTheBarTellingWhatHappened) {
         Prompts.Shown.clear();
         const QString out = Dir.filePath("out");
         const SheetOpener open = OpenBook(c.book);
-        w->SetSheetOpener([&](const QString& path, bool automation, const RegionalSettings& rs) {
+        w->SetSheetOpener([&](const QString& path, bool automation, const RegionalSettings& rs,
+                              const ReadProgress& progress) {
             if (c.removeFolder) QDir(out).removeRecursively();
-            return open(path, automation, rs);
+            return open(path, automation, rs, progress);
         });
         if (c.noInn) Edit(*w, "eINN")->clear();
         ClickConvert(*w, Qt::LeftButton, c.forced ? Qt::ShiftModifier : Qt::NoModifier);
@@ -361,7 +363,7 @@ TEST_F(WindowTest, LongRunLetsTheWindowWorkWithTheBarMoving) {
     QObject::connect(&timer, &QTimer::timeout, [&] {
         ticks.push_back({opened, released, rows, bar->value(), bar->maximum(), w->CurrentPage()});
     });
-    w->SetSheetOpener([&](const QString&, bool, const RegionalSettings&) {
+    w->SetSheetOpener([&](const QString&, bool, const RegionalSettings&, const ReadProgress&) {
         opened = true;
         return std::unique_ptr<SheetSource>(new WatchedSheet(book, rows, released));
     });
@@ -391,12 +393,42 @@ TEST_F(WindowTest, LongRunLetsTheWindowWorkWithTheBarMoving) {
     EXPECT_EQ(bar->text(), QString::fromUtf8("XML файл сохранен"));
 }
 
+// The bar counts a workbook being read: busy until the reader tells how far it has come, then
+// each share it tells is on the bar while the reader goes on.
+TEST_F(WindowTest, BarCountsTheWorkbookBeingRead) {
+    auto w = NewWindow();
+    FillValidInputs(*w);
+    auto* bar = Child<QProgressBar>(*w, "pbProgress");
+    bool busyAtOpen = false;
+    std::vector<std::pair<int, int>> seen;  // the bar's value and maximum after each share
+    w->SetSheetOpener([&](const QString& path, bool automation, const RegionalSettings& rs,
+                          const ReadProgress& progress) {
+        busyAtOpen = bar->minimum() == 0 && bar->maximum() == 0;
+        return OpenSheet(path, automation, rs, [&](double share) {
+            progress(share);
+            seen.emplace_back(bar->value(), bar->maximum());
+        });
+    });
+    Edit(*w, "eExcel")->setText(QStringLiteral(ORVENDA_FIXTURES_DIR "/xlsx/lo-book.xlsx"));
+    ClickConvert(*w);
+    EXPECT_EQ(OutputFiles().size(), 1) << w->Log().Lines().join("\n").toStdString();
+    EXPECT_TRUE(busyAtOpen);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_GT(seen.front().first, 0);
+    EXPECT_LT(seen.front().first, seen.front().second);  // part of the book read
+    for (size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].second, seen.front().second);
+        EXPECT_GT(seen[i].first, seen[i - 1].first);
+    }
+    EXPECT_EQ(seen.back().first, seen.back().second);
+}
+
 TEST_F(WindowTest, BusyBarEndsWhenTheRunEndsEarly) {
     auto w = NewWindow();
     FillValidInputs(*w);
     auto* bar = Child<QProgressBar>(*w, "pbProgress");
     // The workbook does not open; then one opens but holds no book.
-    w->SetSheetOpener([](const QString&, bool, const RegionalSettings&) {
+    w->SetSheetOpener([](const QString&, bool, const RegionalSettings&, const ReadProgress&) {
         return std::unique_ptr<SheetSource>();
     });
     int barMaximumAtBox = -1;

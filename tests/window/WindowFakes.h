@@ -109,7 +109,7 @@ inline QStringList BadDateLine(int no) {
 
 // An opener that serves the same in-memory book whatever the path.
 inline SheetOpener OpenBook(std::vector<QStringList> lines) {
-    return [lines](const QString&, bool, const RegionalSettings&) {
+    return [lines](const QString&, bool, const RegionalSettings&, const ReadProgress&) {
         return std::unique_ptr<SheetSource>(new BookSheet(lines));
     };
 }

@@ -689,17 +689,24 @@ void TfMain::aConvertFromExcelExecute() {
         if (!TotalTaxAccepted()) return;
         const ConversionSettings settings = Settings();
         const RegionalSettings regional = RegionalSettings::Russian();
-        // Opening a large workbook takes a while and the native reader does not count what it
-        // reads: the bar shows that the run is busy until a step count is known, and the window
-        // repaints (the log page, the bar) before the workbook is opened and once it is open.
-        const SheetOpener open = FOpenSheet ? FOpenSheet : SheetOpener(OpenSheet);
+        // Opening a large workbook takes a while: the bar shows that the run is busy until the
+        // reader tells how far it has come (then the bar counts what is read, and the window
+        // gets its events as it moves), and the window repaints (the log page, the bar) before
+        // the workbook is opened and once it is open.
+        const SheetOpener open =
+            FOpenSheet ? FOpenSheet
+                       : SheetOpener([](const QString& path, bool automation,
+                                        const RegionalSettings& rs, const ReadProgress& progress) {
+                             return OpenSheet(path, automation, rs, progress);
+                         });
         const SheetOpener openAndRepaint = [this, open](const QString& path, bool automation,
-                                                        const RegionalSettings& rs) {
+                                                        const RegionalSettings& rs,
+                                                        const ReadProgress& progress) {
             pbProgress->setRange(0, 0);
             FProgress->ProcessEvents();
             std::unique_ptr<SheetSource> sheet;
             try {
-                sheet = open(path, automation, rs);
+                sheet = open(path, automation, rs, progress);
             } catch (...) {
                 EndBusyBar();
                 throw;
