@@ -159,7 +159,9 @@ TEST(ValueText, ScalarTextsAgreeWithTheGeneralRule) {
         ValueTextRoom room;
         const std::optional<QStringView> text = ScalarValueText(c.Value, *c.Settings, room);
         ASSERT_EQ(text.has_value(), c.HasText);
-        if (text) EXPECT_EQ(text->toString(), ValueText(c.Value, *c.Settings));
+        if (text) {
+            EXPECT_EQ(text->toString(), ValueText(c.Value, *c.Settings));
+        }
     }
 }
 
