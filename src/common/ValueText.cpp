@@ -110,17 +110,7 @@ double DateSerialDays(double serial, bool date1904) {
 
 namespace {
 
-// Room for a general number's text; the longest, "-1,23456789012345E-308", takes 22 units.
-// Integers are written backwards from the end, other forms forwards from the start.
-struct NumberText {
-    static constexpr int kSize = 48;
-    char16_t Units[kSize];
-    char16_t* End() { return Units + kSize; }
-    // The text from `begin` to the end of the room.
-    QStringView From(const char16_t* begin) const {
-        return QStringView(begin, Units + kSize - begin);
-    }
-};
+using NumberText = ValueTextRoom;
 
 // Whole numbers of up to 15 digits are their own text (line numbers, codes, most amounts).
 QStringView WholeNumberText(double x, NumberText& text) {
@@ -348,6 +338,33 @@ QString ValueText(const CellValue& v, const RegionalSettings& rs, int codePage) 
     QString out;
     AppendValueText(v, rs, codePage, out);
     return out;
+}
+
+std::optional<QStringView> ScalarValueText(const CellValue& v, const RegionalSettings& rs,
+                                           ValueTextRoom& room) {
+    switch (v.Kind()) {
+        case vkEmpty:
+        case vkNull:
+        case vkOleStr:
+        case vkUString:
+        case vkString:
+            return std::nullopt;
+        case vkBoolean:
+            return v.AsBool() ? QStringView(u"True") : QStringView(u"False");
+        case vkDate: {
+            const double d = v.AsDouble();
+            if (d >= 0 && d < 1) return std::nullopt;  // a time of day
+            const DateTimeParts p = DecodeDateTime(d);
+            if (p.Hour || p.Minute || p.Second || p.MSec) return std::nullopt;
+            char16_t dotted[10];
+            if (!DottedDate(rs.ShortDateFormat, p, dotted)) return std::nullopt;
+            std::memcpy(room.Units, dotted, sizeof dotted);
+            return QStringView(room.Units, 10);
+        }
+        default:
+            if (!v.IsNumeric()) return std::nullopt;
+            return GeneralNumberView(v.AsDouble(), rs.DecimalSeparator, room);
+    }
 }
 
 void AppendValueText(const CellValue& v, const RegionalSettings& rs, int codePage, QString& out) {

@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <QStringView>
+#include <optional>
 
 #include "common/CellValue.h"
 #include "common/RegionalSettings.h"
@@ -36,6 +38,24 @@ QString GeneralNumberText(double x, QChar decimalSeparator);
 // A date-time in a Windows pattern of the regional settings ("dd.MM.yyyy", "H:mm:ss"):
 // d dd M MM MMM MMMM y yy yyyy h hh H HH m mm s ss t tt, quoted text literal.
 QString FormatWindowsPattern(const QString& pattern, double days, const RegionalSettings& rs);
+
+// Room for the value text of a number or a date, so that it needs no string of its own.
+// The longest general number, "-1,23456789012345E-308", takes 22 units; integers are written
+// backwards from the end, other forms forwards from the start.
+struct ValueTextRoom {
+    static constexpr int kSize = 48;
+    char16_t Units[kSize];
+    char16_t* End() { return Units + kSize; }
+    // The text from `begin` to the end of the room.
+    QStringView From(const char16_t* begin) const {
+        return QStringView(begin, Units + kSize - begin);
+    }
+};
+// The value text of a number, a Boolean or a date of the short form without a time, written
+// into `room` (or a constant); nothing for any other value. Such a text never begins or ends
+// with a character up to U+0020.
+std::optional<QStringView> ScalarValueText(const CellValue& v, const RegionalSettings& rs,
+                                           ValueTextRoom& room);
 
 // The general value-to-text rule: empty for nothing/null, strings as they are (8-bit strings
 // decoded with codePage), numbers by GeneralNumberText, dates as the short date form plus, when

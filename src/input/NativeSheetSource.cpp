@@ -40,6 +40,35 @@ public:
             orv::AppendValueText(cell->Value(), FRegional, FFile->CodePage(), out);
     }
 
+    // A text cell's text is trimmed where the workbook keeps it, and a number's or a date's
+    // text is made on the stack: either goes into the list without a string in between.
+    bool AppendTrimmedValueText(int row, int col, TextList& list) override {
+        const xls::TCell* cell = CellAt(row, col);
+        if (!cell) {
+            list.append(QStringView());
+            return true;
+        }
+        if (const CellValue* stored = cell->StoredValue()) {
+            const QString* text = stored->WideText();
+            if (!text) return false;
+            const QChar* p = text->constData();
+            qsizetype b = 0, e = text->size();
+            while (b < e && p[b].unicode() <= 0x20) ++b;
+            while (e > b && p[e - 1].unicode() <= 0x20) --e;
+            list.append(QStringView(p + b, e - b));
+            return true;
+        }
+        if (cell->ValueKind() == vkEmpty || cell->ValueKind() == vkNull) {
+            list.append(QStringView());
+            return true;
+        }
+        ValueTextRoom room;
+        const std::optional<QStringView> text = ScalarValueText(cell->Value(), FRegional, room);
+        if (!text) return false;
+        list.append(*text);
+        return true;
+    }
+
     bool IsMerged(int row, int col) override {
         const xls::TCell* cell = CellAt(row, col);
         if (row < 0 || row > 65535 || col < 0) return false;

@@ -61,6 +61,10 @@ public:
         }
     }
 
+    // Whether an item of this key, stored now, would keep the items in ascending key order:
+    // then nothing stored has the key, and no lookup is needed to know it.
+    bool Appends(uint32_t key) const { return FOrdered && (FUsed == 0 || key > FLastKey); }
+
     // The slot after the stored items, where the temporary item lives.
     Item* TempSlot() {
         if (FUsed == FChunks.size() * kChunk) FChunks.push_back(std::make_unique<Item[]>(kChunk));

@@ -67,12 +67,15 @@ TBaseValueType TXLSReader::BaseValueType(int xf) {
 // A number cell: with a valid XF the cell takes it, and a date format turns the number into a
 // date by the workbook's date system.
 void TXLSReader::SetNumber(int row, int col, int xf, double value) {
-    TCell* cell = Cell(row, col);
     if (xf >= FWorkbook.XFTable().Count()) {
-        cell->SetValue(CellValue::Double(value));
+        Cell(row, col)->SetValue(CellValue::Double(value));
         return;
     }
-    cell->SetXFTableIndex(xf);
+    TCell* cell = CurrentSheet().Cells().AppendCell(row, col, xf);
+    if (!cell) {
+        cell = Cell(row, col);
+        cell->SetXFTableIndex(xf);
+    }
     if (BaseValueType(xf) == TBaseValueType::Date && IsDateSerial(value, FWorkbook.Date1904()))
         cell->SetValue(CellValue::Date(DateSerialToDateTime(value, FWorkbook.Date1904())));
     else
@@ -150,9 +153,17 @@ void TXLSReader::HandleLabelSST() {
     const TCellHeader h = ReadCellHeader(c);
     const uint32_t index = c.U32();
     if (index >= FSSTCount) ListIndexError(index);
-    TCell* cell = Cell(h.Row, h.Col);
-    cell->SetSharedValue(FSSTBase + index);
-    ApplyFormat(cell, h.XF);
+    // A text takes its XF as it is: no format makes a text a date.
+    TCell* cell = h.XF < FWorkbook.XFTable().Count()
+                      ? CurrentSheet().Cells().AppendCell(h.Row, h.Col, h.XF)
+                      : nullptr;
+    if (cell) {
+        cell->SetSharedValue(FSSTBase + index);
+    } else {
+        cell = Cell(h.Row, h.Col);
+        cell->SetSharedValue(FSSTBase + index);
+        ApplyFormat(cell, h.XF);
+    }
     if (index < FSSTRich.size() && !FSSTRich[index].isEmpty()) cell->SetRichFormat(FSSTRich[index]);
 }
 

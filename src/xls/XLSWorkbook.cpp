@@ -304,6 +304,12 @@ void TCells::ReleaseStringData(TCell* c) {
 TCell* TCells::GetCell(int aRow, int aCol) {
     if (aCol < 0 || aCol > 255 || aRow < 0 || aRow > 65535) throw EXLSError::Create(EXLS_BADROWCOL);
     if (TCell* hit = FStore.Find(uint32_t(aRow) << 16 | uint32_t(aCol))) return hit;
+    TCell* c = NewTmpCell(aRow, aCol);
+    if (Common().ProcessingState != psReading) TakeOverLineFormats(c);
+    return c;
+}
+
+TCell* TCells::NewTmpCell(int aRow, int aCol) {
     // The previous temporary cell, if any, lives in the same slot and is replaced.
     TCell* c = NewTmpItem();
     ReleaseValue(c);
@@ -313,7 +319,17 @@ TCell* TCells::GetCell(int aRow, int aCol) {
     c->FRow = uint16_t(aRow);
     c->FCol = uint16_t(aCol);
     c->FXFTableIndex = Common().XFTable->DefaultIndex();
-    if (Common().ProcessingState != psReading) TakeOverLineFormats(c);
+    return c;
+}
+
+TCell* TCells::AppendCell(int aRow, int aCol, int aXF) {
+    if (aCol < 0 || aCol > 255 || aRow < 0 || aRow > 65535) return nullptr;
+    if (Common().ProcessingState != psReading) return nullptr;
+    const uint32_t key = uint32_t(aRow) << 16 | uint32_t(aCol);
+    if (!FStore.Appends(key)) return nullptr;
+    TCell* c = NewTmpCell(aRow, aCol);
+    c->FXFTableIndex = aXF;
+    TXLSItems::StoreItem(c);
     return c;
 }
 

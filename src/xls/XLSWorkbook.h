@@ -319,6 +319,10 @@ public:
     // The stored cell at the address, or null; no temporary cell is made. A column above 255
     // raises EXLS_BADROWCOL, as GetCell does.
     TCell* FindCell(int aRow, int aCol) const;
+    // While a workbook is read: a new cell at the address, with the XF, stored at once, when
+    // the address lies past every stored cell (a workbook's records give cells in order), so
+    // no lookup is made; null otherwise, and the reader goes through GetCell.
+    TCell* AppendCell(int aRow, int aCol, int aXF);
     // "A1", "$B$3", "aa10"; a reference that does not parse raises EXLS_BADROWCOL.
     TCell* GetCellByA1Ref(const QString& aRef);
     // The highest row a cell was ever stored in, -1 when none was (after removals an upper
@@ -329,6 +333,8 @@ private:
     friend class TCell;
     uint32_t PutValue(const CellValue& v);
     void ReleaseValue(TCell* c);
+    // The temporary slot made a fresh cell at the address, with the default XF.
+    TCell* NewTmpCell(int aRow, int aCol);
     uint32_t PutStringData(const QByteArray& data);
     void ReleaseStringData(TCell* c);
     void RemoveCell(TCell* c);

@@ -124,6 +124,47 @@ TEST(ValueText, AppendingAgreesWithTheGeneralRule) {
         }
 }
 
+// The text of a number, a Boolean or a plain date made without a string is the general rule's
+// text; a time, a date with a time or one the short form does not cover gets none.
+TEST(ValueText, ScalarTextsAgreeWithTheGeneralRule) {
+    const RegionalSettings rs = RegionalSettings::Russian();
+    RegionalSettings isoDates = rs;
+    isoDates.ShortDateFormat = QStringLiteral("yyyy-MM-dd");
+    struct Case {
+        CellValue Value;
+        bool HasText;
+        const RegionalSettings* Settings;
+    } const cases[] = {
+        {CellValue::Double(459815.51), true, &rs},
+        {CellValue::Double(-48960.15), true, &rs},
+        {CellValue::Double(475815049877), true, &rs},
+        {CellValue::Double(1e20), true, &rs},
+        {CellValue::Double(1.5e-7), true, &rs},
+        {CellValue::Double(0.1 + 0.2), true, &rs},
+        {CellValue::Double(std::nan("")), true, &rs},
+        {CellValue::Integer(vkCurrency, 123456), true, &rs},
+        {CellValue::Single(2.5f), true, &rs},
+        {CellValue::Boolean(false), true, &rs},
+        {CellValue::Date(44269), true, &rs},
+        {CellValue::Date(44269.5), false, &rs},      // with a time
+        {CellValue::Date(0.25), false, &rs},         // a time of day
+        {CellValue::Date(44269), false, &isoDates},  // another short form
+        {CellValue::Date(-700000), false, &rs},      // a year before 1
+        {CellValue::WideString("7701"), false, &rs},
+        {CellValue::AnsiString("7701"), false, &rs},
+        {CellValue(), false, &rs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ValueText(c.Value, *c.Settings).toStdString());
+        ValueTextRoom room;
+        const std::optional<QStringView> text = ScalarValueText(c.Value, *c.Settings, room);
+        ASSERT_EQ(text.has_value(), c.HasText);
+        if (text) {
+            EXPECT_EQ(text->toString(), ValueText(c.Value, *c.Settings));
+        }
+    }
+}
+
 // The rule for numbers under a date format: a serial is a date from 0 to 31.12.9999, not the
 // 29 February 1900 that never was; below 1 it is a time of day, whose text is the time alone.
 TEST(ValueText, DateSerialsAndTimesOfDay) {

@@ -381,6 +381,46 @@ TEST(ReaderRecords, SharedStringsOfSeveralTablesAndOverwrittenCells) {
     EXPECT_EQ(OpenError(OneSheetBook(globals, labelSst(0, 0, 3))), "List index (3) out of bounds");
 }
 
+// Cells in the records' order are stored as they come; one at or before a stored address (a
+// row written again, a later record for an earlier row) is found and given its value, and the
+// cells after it keep their formats and values whichever way they were stored.
+TEST(ReaderRecords, CellsOutOfOrderAndRepeatedAddresses) {
+    const QByteArray globals =
+        Rec(rec::kSst, Bytes().u32(2).u32(2).u16(1).u8(0).chars8("a").u16(1).u8(0).chars8("b")) +
+        kXFs;
+    auto labelSst = [](int row, int col, int xf, uint32_t index) {
+        return Rec(rec::kLabelSst, Bytes().u16(row).u16(col).u16(xf).u32(index));
+    };
+    const QByteArray sheet = Number(1, 0, 1, 45000) + labelSst(1, 1, 2, 0) +
+                             Number(1, 0, 0, 7) +      // the same address again
+                             labelSst(0, 3, 2, 1) +    // a row above the stored ones
+                             Number(1, 2, 1, 45001) +  // past the last stored cell again
+                             Number(1, 3, 9, 2) +      // an XF the table does not have
+                             labelSst(2, 0, 0, 1);
+    auto f = Open(OneSheetBook(globals, sheet));
+    const TCells& cells = f->Workbook().Sheets().GetSheet(0)->Cells();
+    struct Want {
+        int Row, Col;
+        CellValue Value;
+        int XF;
+    } const want[] = {
+        {1, 0, CellValue::Double(7), 0},       {1, 1, CellValue::AnsiString("a"), 2},
+        {0, 3, CellValue::AnsiString("b"), 2}, {1, 2, CellValue::Date(EncodeDate(2023, 3, 16)), 1},
+        {1, 3, CellValue::Double(2), 0},       {2, 0, CellValue::AnsiString("b"), 0}};
+    ASSERT_EQ(cells.Count(), 6);
+    for (int i = 0; i < 6; ++i) {
+        const Want& w = want[i];
+        SCOPED_TRACE(i);
+        const TCell* cell = cells.FindCell(w.Row, w.Col);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cells.GetItem(i), cell);  // in the order of storing
+        EXPECT_EQ(cell->Value(), w.Value);
+        EXPECT_EQ(cell->XFTableIndex(), w.XF);
+    }
+    EXPECT_EQ(cells.FindCell(0, 0), nullptr);
+    EXPECT_EQ(cells.LastStoredRow(), 2);
+}
+
 // A shared-string table that is the last record of a truncated stream ends the read; the record
 // it looked ahead to is not handed back again and again.
 TEST(ReaderRecords, LookAheadPastTheLastRecordEndsTheRead) {
