@@ -100,7 +100,41 @@ std::string TDecimalSum::ToDigits(const Magnitude& aValue) {
     return out;
 }
 
+bool TDecimalSum::AddSmall(QStringView aText, QChar aSeparator) {
+    static constexpr uint64_t kPow10[kSmallScale + 1] = {10000, 1000, 100, 10, 1};
+    const QChar* p = aText.data();
+    const qsizetype n = aText.size();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < n && (p[i] == QLatin1Char('+') || p[i] == QLatin1Char('-')))
+        negative = p[i++] == QLatin1Char('-');
+    uint64_t value = 0;
+    int digits = 0, scale = 0;
+    for (; i < n && IsAsciiDigit(p[i]); ++i) {
+        if (++digits > kSmallDigits) return false;
+        value = value * 10 + (p[i].unicode() - '0');
+    }
+    if (i < n && p[i] == aSeparator)
+        for (++i; i < n && IsAsciiDigit(p[i]); ++i) {
+            if (++digits > kSmallDigits || ++scale > kSmallScale) return false;
+            value = value * 10 + (p[i].unicode() - '0');
+        }
+    if (digits == 0 || i != n) return false;
+    value *= kPow10[scale];  // below 10^19: fits
+    uint64_t& sum = negative ? FSmallNegative : FSmallPositive;
+    if (sum > UINT64_MAX - value) FoldSmall(sum, negative);
+    sum += value;
+    return true;
+}
+
+void TDecimalSum::FoldSmall(uint64_t& aSum, bool aNegative) {
+    if (aSum == 0) return;
+    AddDigits(std::to_string(aSum), kSmallScale, aNegative);
+    aSum = 0;
+}
+
 bool TDecimalSum::Add(QStringView aText, QChar aSeparator) {
+    if (AddSmall(aText, aSeparator)) return true;
     qsizetype i = 0;
     const qsizetype n = aText.size();
     bool negative = false;
@@ -131,22 +165,32 @@ bool TDecimalSum::Add(QStringView aText, QChar aSeparator) {
         scale += negativeExponent ? exponent : -exponent;
     }
     if (i != n) return false;
-    if (scale < 0) {
-        digits.append(size_t(-scale), '0');
-        scale = 0;
-    }
-    if (scale > FScale) {
-        MultiplyPow10(FPositive, scale - FScale);
-        MultiplyPow10(FNegative, scale - FScale);
-        FScale = scale;
-    }
-    Magnitude value = FromDigits(digits);
-    MultiplyPow10(value, FScale - scale);
-    AddTo(negative ? FNegative : FPositive, value);
+    AddDigits(std::move(digits), scale, negative);
     return true;
 }
 
+void TDecimalSum::AddDigits(std::string aDigits, int aScale, bool aNegative) {
+    if (aScale < 0) {
+        aDigits.append(size_t(-aScale), '0');
+        aScale = 0;
+    }
+    if (aScale > FScale) {
+        MultiplyPow10(FPositive, aScale - FScale);
+        MultiplyPow10(FNegative, aScale - FScale);
+        FScale = aScale;
+    }
+    Magnitude value = FromDigits(aDigits);
+    MultiplyPow10(value, FScale - aScale);
+    AddTo(aNegative ? FNegative : FPositive, value);
+}
+
 QString TDecimalSum::Rounded(int aDigits) const {
+    if (FSmallPositive != 0 || FSmallNegative != 0) {
+        TDecimalSum exact = *this;
+        exact.FoldSmall(exact.FSmallPositive, false);
+        exact.FoldSmall(exact.FSmallNegative, true);
+        return exact.Rounded(aDigits);
+    }
     const std::string positive = ToDigits(FPositive), negative = ToDigits(FNegative);
     const bool isNegative = CompareDigits(positive, negative) < 0;
     std::string digits =

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace orv {
@@ -26,6 +27,16 @@ public:
 private:
     using Magnitude = std::vector<uint32_t>;  // base 10^9, least significant limb first
 
+    // Amounts of up to kSmallDigits digits and kSmallScale decimals (nearly every amount of a
+    // book) are summed in machine words at that scale, without allocating, and folded into the
+    // exact sum before it is read or a word would overflow.
+    static constexpr int kSmallDigits = 15;
+    static constexpr int kSmallScale = 4;
+    bool AddSmall(QStringView aText, QChar aSeparator);
+    void FoldSmall(uint64_t& aSum, bool aNegative);
+    // Adds the number digits * 10^-aScale (digits without a sign, aScale may be negative).
+    void AddDigits(std::string aDigits, int aScale, bool aNegative);
+
     static void MultiplyPow10(Magnitude& aValue, int aPower);
     static void AddTo(Magnitude& aTarget, const Magnitude& aValue);
     static Magnitude FromDigits(const std::string& aDigits);
@@ -33,6 +44,7 @@ private:
 
     Magnitude FPositive, FNegative;  // the sums of the positive and the negative numbers
     int FScale = 0;                  // both are whole multiples of 10^-FScale
+    uint64_t FSmallPositive = 0, FSmallNegative = 0;  // in units of 10^-kSmallScale
 };
 
 }  // namespace orv

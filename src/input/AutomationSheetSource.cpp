@@ -26,8 +26,16 @@ public:
     void AppendValueText(int row, int col, QString& out) override {
         orv::AppendValueText(FSheet.ValueOrAppendText(row, col, out), FRegional, 1251, out);
     }
+    // A text goes into the list from the sheet's strings, a number's or a plain date's text is
+    // made on the stack: no string in between, and the cell is looked up once.
     bool AppendTrimmedValueText(int row, int col, TextList& list) override {
-        return FSheet.AppendTrimmedText(row, col, list);
+        const CellValue value = FSheet.AppendTrimmedTextOrValue(row, col, list);
+        if (value.IsEmpty()) return true;
+        ValueTextRoom room;
+        const std::optional<QStringView> text = ScalarValueText(value, FRegional, room);
+        if (!text) return false;
+        list.append(*text);
+        return true;
     }
     bool IsMerged(int row, int col) override { return FSheet.IsMerged(row, col); }
     int RowCountHint() const override { return int(FSheet.RowCount()); }

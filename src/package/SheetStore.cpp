@@ -72,17 +72,17 @@ CellValue TSheetStore::ValueOrAppendText(int row, int col, QString& out) const {
     return CellValue();
 }
 
-bool TSheetStore::AppendTrimmedText(int row, int col, TextList& list) const {
+CellValue TSheetStore::AppendTrimmedTextOrValue(int row, int col, TextList& list) const {
     const TCell* c = Find(row, col);
     if (c == nullptr) {
         list.append(QStringView());
-        return true;
+        return CellValue();
     }
-    if (c->Kind != ckString) return false;
+    if (c->Kind != ckString) return ValueOf(*c);
     qsizetype at = 0;
     const TextList& from = StringList(c->Str, at);
     list.appendTrimmed(from, at);
-    return true;
+    return CellValue();
 }
 
 const TextList& TSheetStore::StringList(uint32_t index, qsizetype& at) const {

@@ -38,8 +38,9 @@ public:
     // table reader takes texts without a string of their own.
     CellValue ValueOrAppendText(int row, int col, QString& out) const;
     // A text cell's text, or an empty one for a cell the sheet does not hold, appended to `list`
-    // trimmed (TextList::appendTrimmed); false, with nothing appended, for any other value.
-    bool AppendTrimmedText(int row, int col, TextList& list) const;
+    // trimmed (TextList::appendTrimmed), and an empty value returned; any other cell's value is
+    // returned with nothing appended. One lookup either way.
+    CellValue AppendTrimmedTextOrValue(int row, int col, TextList& list) const;
     bool IsMerged(int row, int col) const;
     // The reader is done with the rows before `row`: whole chunks of their cells are given
     // back, and those rows read as empty from now on.
