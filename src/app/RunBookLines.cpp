@@ -9,6 +9,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "book/FieldChecks.h"
@@ -26,7 +27,8 @@ struct NumberDate {
 };
 
 NumberDate SplitNumberDate(const QString& aCell, const QString& aDivider) {
-    return {PartBefore(aCell, aDivider, false), ExpandYear(PartAfter(aCell, aDivider))};
+    TTextParts parts = PartsAround(aCell, aDivider, false);
+    return {std::move(parts.Before), ExpandYear(parts.After)};
 }
 
 // The INN/KPP cell of a party: "/" or ";" between INN and KPP; 12 characters before it make
@@ -39,11 +41,11 @@ bool SplitParty(const QString& aCell, PartyIds* aIds) {
     if (Trimmed(aCell).size() < 2) return false;
     const QString separator =
         aCell.contains(QLatin1Char('/')) ? QStringLiteral("/") : QStringLiteral(";");
-    const QString first = PartBefore(aCell, separator, true);
-    if (first.size() == 12)
-        *aIds = {QString(), QString(), first};
+    TTextParts parts = PartsAround(aCell, separator, true);
+    if (parts.Before.size() == 12)
+        *aIds = {QString(), QString(), std::move(parts.Before)};
     else
-        *aIds = {first, PartAfter(aCell, separator), QString()};
+        *aIds = {std::move(parts.Before), std::move(parts.After), QString()};
     return true;
 }
 

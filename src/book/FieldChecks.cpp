@@ -160,6 +160,12 @@ QString PartAfter(const QString& aText, const QString& aDivider) {
     return Trimmed(aText.mid(at + aDivider.size()));
 }
 
+TTextParts PartsAround(const QString& aText, const QString& aDivider, bool aKeepWhole) {
+    const qsizetype at = DividerAt(aText, aDivider);
+    if (at < 0) return {aKeepWhole ? aText : QString(), QString()};
+    return {Trimmed(aText.left(at)), Trimmed(aText.mid(at + aDivider.size()))};
+}
+
 QString NormalizeAmount(const QString& aText) {
     QString s(aText.size(), Qt::Uninitialized);
     s.truncate(NormalizeAmountInto(aText, reinterpret_cast<char16_t*>(s.data())));
@@ -362,22 +368,31 @@ bool TFieldChecks::CheckNumber(const QString& aText, const QString& aFormat,
     return true;
 }
 
-bool TFieldChecks::CheckLength(const QString& aText, const QString& aFormat,
-                               const QString& aSuffix) {
-    int lower = 0, upper = 0;
-    bool valid = false;
+const TFieldChecks::TLengthFormat& TFieldChecks::LengthFormat(const QString& aFormat) {
+    for (const TLengthFormat& known : FLengthFormats)
+        if (known.Used && known.Text == aFormat) return known;
+    TLengthFormat& f = FLengthFormats[FNextLengthFormat];
+    FNextLengthFormat = (FNextLengthFormat + 1) % FLengthFormats.size();
+    f = TLengthFormat{aFormat, 0, 0, false, true};
     const QStringView format = aFormat;
     const qsizetype dash = format.indexOf(QLatin1Char('-'));
     if (dash >= 0) {
         bool lowerOk = false, upperOk = true;
-        lower = ToInt(format.left(dash), &lowerOk);
+        f.Lower = ToInt(format.left(dash), &lowerOk);
         const QStringView rest = format.mid(dash + 1);
-        if (!rest.isEmpty()) upper = ToInt(rest, &upperOk);
-        valid = lowerOk && upperOk;
+        if (!rest.isEmpty()) f.Upper = ToInt(rest, &upperOk);
+        f.Valid = lowerOk && upperOk;
     } else if (format.startsWith(QLatin1Char('='))) {
-        lower = upper = ToInt(format.mid(1), &valid);
+        f.Lower = f.Upper = ToInt(format.mid(1), &f.Valid);
     }
-    if (!valid) {
+    return f;
+}
+
+bool TFieldChecks::CheckLength(const QString& aText, const QString& aFormat,
+                               const QString& aSuffix) {
+    const TLengthFormat& format = LengthFormat(aFormat);
+    const int lower = format.Lower, upper = format.Upper;
+    if (!format.Valid) {
         Failed(aText, Prefix() + QStringLiteral(": Неверный формат \"") + aFormat +
                           QStringLiteral("\"") + aSuffix);
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <initializer_list>
 #include <vector>
 
@@ -32,6 +33,13 @@ QString PartBefore(const QString& aText, const QString& aDivider, bool aKeepWhol
 // The text after the first occurrence of aDivider (letter case ignored), trimmed; empty when
 // the divider is absent.
 QString PartAfter(const QString& aText, const QString& aDivider);
+
+// PartBefore(aText, aDivider, aKeepWhole) and PartAfter(aText, aDivider) with one search for
+// the divider: a number and its date are read from one cell on every line.
+struct TTextParts {
+    QString Before, After;
+};
+TTextParts PartsAround(const QString& aText, const QString& aDivider, bool aKeepWhole);
 
 // Spreadsheet number text to an XML decimal: trimmed, "," to ".", spaces and no-break spaces
 // removed ("1 234,56" gives "1234.56").
@@ -136,7 +144,20 @@ private:
         Record(aMessage, aText, 1, false);
     }
 
+    // The bounds of a length format ("a-b", "a-", "=n"), kept for the few format texts the
+    // writer gives line after line, so each is parsed once.
+    struct TLengthFormat {
+        QString Text;
+        int Lower = 0;
+        int Upper = 0;
+        bool Valid = false;
+        bool Used = false;  // the entry holds a format
+    };
+    const TLengthFormat& LengthFormat(const QString& aFormat);
+
     CheckLog& FLog;
+    std::array<TLengthFormat, 8> FLengthFormats;
+    size_t FNextLengthFormat = 0;  // the entry a new format takes
     BookProblems* FProblems = nullptr;
     int FLine = -1;
     QString FLineNo;

@@ -284,7 +284,8 @@ void TXMLSalesBook::WritePayDocs(const QString& aPayDocs) {
     const QString& d = FContext.Divider;
     for (const QString& item : SplitPaymentItems(aPayDocs, d)) {
         if (Trimmed(item).isEmpty()) continue;
-        WritePayDoc(Trimmed(PartBefore(item, d, false)), Trimmed(ExpandYear(PartAfter(item, d))));
+        const TTextParts parts = PartsAround(item, d, false);
+        WritePayDoc(Trimmed(parts.Before), Trimmed(ExpandYear(parts.After)));
         if (FChecks.ErrCount() > kErrorLimit && !FChecks.FormWithErrors()) break;
     }
 }
@@ -320,8 +321,9 @@ void TXMLSalesBook::WriteShipmentInvoice(const QString& aCell) {
         return;
     }
     const QString& d = FContext.Divider;
-    const QString number = CleanText(PartBefore(aCell, d, false), no.Name);
-    const QString day = ExpandYear(PartAfter(aCell, d));
+    const TTextParts parts = PartsAround(aCell, d, false);
+    const QString number = CleanText(parts.Before, no.Name);
+    const QString day = ExpandYear(parts.After);
     c.SetField({no.Column}, number);
     if (c.CheckLength(number, FormatText(no), SuffixText(no)))
         SetLineAttr(XmlName(no), number);

@@ -227,6 +227,12 @@ TEST(NormalisationTest, PartsAtTheDivider) {
             const QString after =
                 at < 0 || t.size() < dv.size() ? QString() : t.mid(at + dv.size()).trimmed();
             EXPECT_EQ(PartAfter(t, dv), after) << t.toStdString() << " / " << dv.toStdString();
+            // Both parts from one search are the parts of the two searches.
+            for (const bool keepWhole : {false, true}) {
+                const TTextParts parts = PartsAround(t, dv, keepWhole);
+                EXPECT_EQ(parts.Before, PartBefore(t, dv, keepWhole)) << t.toStdString();
+                EXPECT_EQ(parts.After, after) << t.toStdString();
+            }
         }
     const QString spaced = U(" от ");
     EXPECT_EQ(PartAfter(U("1 О 2 ОТ 3"), spaced), U("3"));
