@@ -404,11 +404,12 @@ TEST_F(LineWriterTest, Column7a) {
             ASSERT_EQ(problems.Items.size(), 1u);
             EXPECT_EQ(problems.Items[0].Columns, std::vector<int>{kColumn7a});
             EXPECT_EQ(problems.Items[0].Text, cell);
-            if (forced)
+            if (forced) {
                 EXPECT_EQ(LineOutline(),
                           U("КнПокСтр НомерПор=\"1\" НомСчФПрод=\"15\" ДатаСчФПрод=\"01.02.2021\" "
                             "СтоимПокупВ=\"120\" СумНДСВыч=\"20\"\n"
                             "  КодВидОпер : 01\n"));
+            }
         }
     }
 
