@@ -139,6 +139,7 @@ ConvertResult ConvertCommand::Convert(bool aForced) {
     auto writer =
         std::make_unique<TXMLSalesBook>(path, correction, s.LastActual, int(s.Kind), book);
     writer->SetFormWithErrors(aForced);
+    writer->Checks().AddErrors(FReadErrors);
     if (aForced)
         FContext.Log.Append(QString::fromUtf8(
             "Формирование XML-файла в любом случае (при наличии ошибок) включено!"));

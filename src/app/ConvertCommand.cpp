@@ -136,6 +136,7 @@ ConvertResult ConvertCommand::CreateSalesBook(bool aForced) {
 ConvertResult ConvertCommand::ConvertTable(bool aForced) {
     // The sheet rows stay: they belong to the table, which the caller has read.
     if (FContext.Problems != nullptr) FContext.Problems->Items.clear();
+    FReadErrors = 0;
     return Convert(aForced);
 }
 
@@ -186,6 +187,8 @@ ConvertResult ConvertCommand::RunCommand(bool aForced) {
                      FContext.Problems};
     const bool found =
         FContext.OpenSheet ? ReadExcelFile(read, FContext.OpenSheet) : ReadExcelFile(read);
+    // Problems of the header counted while reading are errors of the run.
+    FReadErrors = read.ErrCount;
     if (!found) {
         FContext.Log.Append(
             QString::fromUtf8("В файле \"%1\" не содержится Книга покупок, для нее не определены "

@@ -139,6 +139,7 @@ private:
 
     ConvertContext FContext;
     bool FRunning = false;
+    int FReadErrors = 0;  // errors the read of the book counted (ReadContext::ErrCount)
 };
 
 }  // namespace orv

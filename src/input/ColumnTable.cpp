@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "common/Trim.h"
+#include "input/OpenWorkbook.h"
 
 namespace orv {
 
@@ -23,10 +24,15 @@ QString NormalizeHeader(const QString& s) { return Trimmed(s).toUpper(); }
 
 bool UsesAutomation(const ConversionSettings& settings) {
     if (settings.Layout == PartyIdLayout::Combined1C) return true;
-    const QFileInfo file(settings.SourcePath);
-    const QString lower = settings.SourcePath.toLower();
-    return file.exists() && file.isFile() &&
-           (lower.contains(QLatin1String(".xlsx")) || lower.contains(QLatin1String(".ods")));
+    // The file's first bytes decide, never its name or its folder's: a zip package (.xlsx,
+    // .ods) is read with the automation semantics, anything else natively.
+    const QString path = Trimmed(settings.SourcePath);
+    if (!QFileInfo(path).isFile()) return false;
+    try {
+        return SniffContainer(path) == TContainer::Zip;
+    } catch (const std::exception&) {
+        return false;  // unreadable: the native open says why
+    }
 }
 
 }  // namespace orv

@@ -36,8 +36,8 @@ void InitXMLFields(ColumnTable& table);
 // Header normalisation: trimmed, then upper-cased.
 QString NormalizeHeader(const QString& s);
 
-// Whether the table is read with the automation semantics: the 1C layout, or an existing
-// file whose path (lower-cased) contains ".xlsx" or ".ods" anywhere.
+// Whether the table is read with the automation semantics: the 1C layout, or a regular file
+// whose content is a zip package (.xlsx, .ods), whatever its name.
 bool UsesAutomation(const ConversionSettings& settings);
 
 }  // namespace orv

@@ -1,6 +1,7 @@
 #include "input/ReadExcelFile.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "common/Trim.h"
 #include "input/EventPump.h"
@@ -85,6 +86,7 @@ private:
 
     bool ReadLines(int headerRow) {
         const int numberCol = FCtx.Table[0].Columns.front();
+        FindStrayColumns(headerRow);
         if (FLimits.Automation) {
             FCtx.Log.Append(QString::fromUtf8("Заполнение данными..."));
             FCtx.Log.Append(LineMessage(0));
@@ -99,7 +101,7 @@ private:
         int h = headerRow;
         QString previousNumber;
         // The text that ends the book or numbers the next line, read once for both uses.
-        QString next = FirstColumnText(h + 1, numberCol);
+        QString next = CellText(h + 1, numberCol);
         try {
             while (!EndOfBook(next)) {
                 ++h;
@@ -121,23 +123,36 @@ private:
                 }
                 previousNumber = number;
                 ReadLine(h);
+                NoteStrayValues(h);
                 if (FCtx.Problems != nullptr) FCtx.Problems->SheetRows.push_back(SheetRow(h));
                 // Every later read is of a row below this line: a long sheet's memory goes
                 // back as the book is read.
                 FSheet.ReleaseRowsBefore(h + 1);
-                next = FirstColumnText(h + 1, numberCol);
+                next = CellText(h + 1, numberCol);
             }
         } catch (...) {
             if (h > headerRow) ShowLine(h);
             throw;
         }
         if (h > headerRow) ShowLine(h);
-        if (const int gapRow = GapRow(h, numberCol)) {
+        LogStrayColumns(headerRow);
+        // Below the book: a numbered row is a gap in the numbering, a row with a line's data
+        // but no number is a line that would be lost; either refuses the book, since it was
+        // not read whole.
+        const AfterBook after = CheckAfterBook(h, numberCol);
+        if (after.Kind == AfterBook::Gap) {
             LogProblem(QString::fromUtf8("В исходном файле имеется разрыв в нумерации графы \"№ "
                                          "п/п\" после строки %1. Исправьте, пожалуйста и "
                                          "запустите формирование заново.")
-                           .arg(h),
-                       gapRow, FSheet.DisplayText(gapRow, numberCol));
+                           .arg(h - FLimits.FirstRow),
+                       after.Row, CellText(after.Row, numberCol));
+            return false;
+        }
+        if (after.Kind == AfterBook::Unnumbered) {
+            LogProblem(QString::fromUtf8("Строка листа %1: есть данные строки книги, но нет "
+                                         "номера по порядку (графа 1)")
+                           .arg(SheetRow(after.Row)),
+                       after.Row, QString());
             return false;
         }
         return !FCtx.Table[0].StrValues.isEmpty();
@@ -179,11 +194,6 @@ private:
         return e > b;
     }
 
-    // The "1" column's text as the end and repeated-number tests see it.
-    QString FirstColumnText(int row, int col) {
-        return FLimits.Automation ? FSheet.ValueText(row, col) : FSheet.DisplayText(row, col);
-    }
-
     bool EndOfBook(const QString& number) const {
         if (number.isEmpty()) return true;
         if (!FLimits.Automation) return false;
@@ -191,12 +201,124 @@ private:
                            [](QChar ch) { return ch < QLatin1Char('0') || ch > QLatin1Char('9'); });
     }
 
-    // The first numbered row within the gap-check rows after the end of the book; 0: none
-    // (the row after the book's last line is never numbered).
-    int GapRow(int lastRow, int numberCol) {
-        for (int i = 1; i <= FLimits.GapRows; ++i)
-            if (!FSheet.DisplayText(lastRow + i, numberCol).isEmpty()) return lastRow + i;
-        return 0;
+    // The text a check below the book or of the header reads in a cell: what the back-end
+    // compares headers by.
+    QString CellText(int row, int col) {
+        return FLimits.Automation ? FSheet.ValueText(row, col) : FSheet.DisplayText(row, col);
+    }
+
+    bool CellFilled(int row, int col) { return !Trimmed(CellText(row, col)).isEmpty(); }
+
+    // What the rows below the book hold, within the gap-check rows.
+    struct AfterBook {
+        enum { Clean, Gap, Unnumbered } Kind = Clean;
+        int Row = 0;
+    };
+
+    // Walks the gap-check rows after the book's last line (the header row when no line was
+    // read). A numbered row is a gap; a row with a book line's own data (invoice, seller,
+    // amounts) but an empty "1" cell is an unnumbered line. The totals row ("Всего", "Итого")
+    // and the signature rows below it are no lines; after it only a row numbered as a line is
+    // (a month's subtotal with lines after it).
+    AfterBook CheckAfterBook(int lastRow, int numberCol) {
+        bool pastTotals = false;
+        for (int i = 1; i <= FLimits.GapRows; ++i) {
+            const int row = lastRow + i;
+            if (!pastTotals && IsTotalsRow(row)) {
+                pastTotals = true;
+                continue;
+            }
+            const QString number = Trimmed(CellText(row, numberCol));
+            if (pastTotals ? IsLineNumber(number) : !number.isEmpty())
+                return {AfterBook::Gap, row};
+            if (!pastTotals && HoldsLineData(row)) return {AfterBook::Unnumbered, row};
+        }
+        return {};
+    }
+
+    static bool IsLineNumber(const QString& text) {
+        return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar ch) {
+            return ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+        });
+    }
+
+    // A cell of the row, from the sheet's first column to the book's last, says "Всего" or
+    // "Итого" (any case, with anything around it).
+    bool IsTotalsRow(int row) {
+        static const QString kWords[] = {QString::fromUtf8("всего"), QString::fromUtf8("итого")};
+        for (int col = FLimits.FirstCandidateCol; col <= FLastBookCol; ++col) {
+            const QString text = CellText(row, col);
+            if (text.isEmpty()) continue;
+            for (const QString& word : kWords)
+                if (text.contains(word, Qt::CaseInsensitive)) return true;
+        }
+        return false;
+    }
+
+    // The row holds what identifies a book line: the invoice (column 3), the seller (9, 10)
+    // or the amounts (14, 15).
+    bool HoldsLineData(int row) {
+        for (int id : {3, 9, 10, 14, 15})
+            for (int col : FCtx.Table[size_t(id - 1)].Columns)
+                if (CellFilled(row, col)) return true;
+        return false;
+    }
+
+    // The sheet columns inside the book's header span that no book column was found in; the
+    // ones that hold a value on a book line are said after the read.
+    void FindStrayColumns(int headerRow) {
+        FStray.clear();
+        FFirstBookCol = FCtx.Table[0].Columns.front();
+        FLastBookCol = FFirstBookCol;
+        std::vector<bool> taken;
+        for (const TXMLField& field : FCtx.Table)
+            for (int col : field.Columns) {
+                FLastBookCol = std::max(FLastBookCol, col);
+                if (col >= FFirstBookCol) {
+                    if (taken.size() <= size_t(col - FFirstBookCol))
+                        taken.resize(size_t(col - FFirstBookCol) + 1);
+                    taken[size_t(col - FFirstBookCol)] = true;
+                }
+            }
+        for (int col = FFirstBookCol + 1; col < FLastBookCol; ++col)
+            if (!taken[size_t(col - FFirstBookCol)])
+                FStray.push_back({col, Trimmed(CellText(headerRow, col)), false});
+    }
+
+    void NoteStrayValues(int row) {
+        for (StrayColumn& stray : FStray)
+            if (!stray.HasValues && CellFilled(row, stray.Col)) stray.HasValues = true;
+    }
+
+    // Each stray column with values is one counted problem of the header: its values would be
+    // dropped without a word.
+    void LogStrayColumns(int headerRow) {
+        for (const StrayColumn& stray : FStray) {
+            if (!stray.HasValues) continue;
+            const QString message =
+                QString::fromUtf8("Столбец %1 листа: есть значения, но номер графы не распознан "
+                                  "(в строке номеров граф: \"%2\")")
+                    .arg(ColumnLetters(stray.Col - FLimits.FirstRow), stray.Header);
+            ++FCtx.ErrCount;
+            if (FCtx.Problems == nullptr) {
+                FCtx.Log.Append(message);
+                continue;
+            }
+            BookProblem p;
+            p.SheetRow = SheetRow(headerRow);
+            p.Text = stray.Header;
+            p.Message = message;
+            p.Counted = 1;
+            FCtx.Problems->Append(FCtx.Log, std::move(p));
+        }
+    }
+
+    // The spreadsheet's letters of a column counted from 0: A..Z, AA...
+    static QString ColumnLetters(int col) {
+        QString letters;
+        for (int n = col + 1; n > 0; n = (n - 1) / 26)
+            letters.prepend(QChar(u'A' + (n - 1) % 26));
+        return letters;
     }
 
     // The sheet row, from 1, of a row in the source's numbering.
@@ -230,8 +352,16 @@ private:
     static QString ColumnMessage(int n) { return QString::fromUtf8("Столбец %1").arg(n); }
     static QString LineMessage(int n) { return QString::fromUtf8("Строка %1").arg(n); }
 
+    struct StrayColumn {
+        int Col;
+        QString Header;  // its text in the numbered header row
+        bool HasValues;
+    };
+
     SheetSource& FSheet;
     QString FLineText;
+    std::vector<StrayColumn> FStray;
+    int FFirstBookCol = 0, FLastBookCol = 0;
     int FShownLine = -1;  // the line the log's counter names
     const SheetLimits& FLimits;
     ReadContext& FCtx;

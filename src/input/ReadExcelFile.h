@@ -25,6 +25,10 @@ struct ReadContext {
     // Given: gets the sheet row of every book line read, and a problem record for each problem
     // of the numbering (repeated number, gap) that the reader logs.
     BookProblems* Problems = nullptr;
+    // Errors the read counted without stopping (a sheet column of the book's header span whose
+    // number was not recognised although it holds values): the run counts them with the
+    // lines' errors, so no file is made unless output is forced.
+    int ErrCount = 0;
 };
 
 // Opens the first worksheet of a workbook; `automation` is the answer of UsesAutomation, and

@@ -28,7 +28,6 @@ struct SheetLimits {
         l.FirstCandidateCol = 1;
         l.LastCandidateCol = 10;
         l.LastColumn = lastColumn;
-        l.GapRows = 0;
         l.FirstRow = 1;
         return l;
     }

@@ -391,6 +391,83 @@ TEST(CliConvert, BookOfTheOtherLayoutIsNamedOnce) {
     }
 }
 
+// Books that a spreadsheet application saved with a line lost below a gap, a line without its
+// number, or a column whose number is not recognised: each is refused with the row or the
+// column named (the gap and the unnumbered line also when forced); the totals row and the
+// signatures are no lines.
+TEST(CliConvert, NoBookLineIsLostWithoutAWord) {
+    const QString gap = QString::fromUtf8(
+        "В исходном файле имеется разрыв в нумерации графы \"№ п/п\" после строки 12. "
+        "Исправьте, пожалуйста и запустите формирование заново.");
+    const struct {
+        const char* Book;
+        const char* Layout;
+        const char* Force;
+        int Exit;
+        QString Line;  // the line the log must hold
+    } cases[] = {
+        {"empty-row.ods", "separate", "", 1, gap},
+        {"empty-row.ods", "separate", "--force", 1, gap},
+        {"cleared-number-1c.xlsx", "1c", "--force", 1,
+         QString::fromUtf8("Строка листа 10: есть данные строки книги, но нет номера по порядку "
+                           "(графа 1)")},
+        {"totals-signatures.xls", "separate", "", 0,
+         QString::fromUtf8("Выполнение завершено!")},
+        {"inserted-column.xlsx", "separate", "", 1,
+         QString::fromUtf8("Столбец H листа: есть значения, но номер графы не распознан (в "
+                           "строке номеров граф: \"7б\")")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Book) + " " + c.Force);
+        QTemporaryDir dir;
+        QStringList args{"convert", "--inn", "7799000005", "--kpp", "779901001", "--mri", "7700",
+                         "--ifns", "7701", "--layout", c.Layout};
+        if (*c.Force) args << c.Force;
+        args << QStringLiteral(ORVENDA_FIXTURES_DIR "/book-end/") + QString::fromLatin1(c.Book)
+             << dir.path();
+        const CliRun r = RunCli(args);
+        EXPECT_EQ(r.Exit, c.Exit) << r.Out.toStdString();
+        EXPECT_TRUE(r.OutLines().contains(c.Line)) << r.Out.toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), c.Exit == 0 ? 1 : 0);
+    }
+}
+
+// The reader and its rules follow the file's content: the example .xls in a folder whose name
+// holds ".ods" (or ".xlsx") reads and converts exactly as in a plain folder.
+TEST(CliConvert, AFolderNamedLikeAnotherFormatChangesNothing) {
+    QTemporaryDir dir;
+    const QString example = QStringLiteral(ORVENDA_FIXTURES_DIR "/../../examples/purchase-book.xls");
+    QStringList reads;
+    QList<QByteArray> xml;
+    for (const char* folder : {"plain", "книги.ods", "x.xlsx"}) {
+        SCOPED_TRACE(folder);
+        const QString in = dir.filePath(QString::fromUtf8(folder));
+        const QString out = dir.filePath(QString::fromUtf8(folder) + "-out");
+        ASSERT_TRUE(QDir().mkpath(in) && QDir().mkpath(out));
+        const QString book = in + "/purchase-book.xls";
+        ASSERT_TRUE(QFile::copy(example, book));
+        const CliRun read = RunCli({"read", book});
+        ASSERT_EQ(read.Exit, 0);
+        reads << read.Out;
+        const CliRun r = RunCli({"convert", "--inn", "7799000005", "--kpp", "779901001", "--mri",
+                                 "7700", "--ifns", "7701", book, out});
+        ASSERT_EQ(r.Exit, 0) << r.Out.toStdString();
+        const QStringList files = QDir(out).entryList(QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+        QFile f(QDir(out).filePath(files.first()));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        const qsizetype at = bytes.indexOf("\"NO_NDS.8_");  // the file's identity, dropped
+        ASSERT_GT(at, 0);
+        bytes.remove(at, bytes.indexOf('"', at + 1) - at);
+        xml << bytes;
+    }
+    EXPECT_EQ(reads[1], reads[0]);
+    EXPECT_EQ(reads[2], reads[0]);
+    EXPECT_EQ(xml[1], xml[0]);
+    EXPECT_EQ(xml[2], xml[0]);
+}
+
 TEST(CliRead, PrintsOneEscapedLinePerBookLine) {
     QStringList first = BookRow(1, "a\tb");
     first[6] = "x\ny";

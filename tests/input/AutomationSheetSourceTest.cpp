@@ -25,7 +25,7 @@ TEST(AutomationSheet, SourceOverXlsx) {
     EXPECT_EQ(l.LastCandidateRow, 30);
     EXPECT_EQ(l.LastCandidateCol, 10);
     EXPECT_EQ(l.LastColumn, 16384);
-    EXPECT_EQ(l.GapRows, 0);
+    EXPECT_EQ(l.GapRows, 1000);
     EXPECT_EQ(sheet->ValueText(4, 1), U("1"));  // a number in the header row
     EXPECT_EQ(sheet->ValueText(5, 8), U("14.03.2021"));
     EXPECT_EQ(sheet->ValueText(5, 15), U("1234,5"));
@@ -101,7 +101,7 @@ TEST(AutomationSheet, OpenpyxlBookColumnTable) {
 }
 
 // The 1C layout keeps INN/KPP in one cell and is read with the automation semantics also from
-// an .xls file; so is an .xls whose name holds ".xlsx".
+// an .xls file, whatever its name (one holds ".xlsx"; the name alone changes nothing).
 struct XlsCase {
     const char* File;
     PartyIdLayout Layout;
@@ -135,7 +135,7 @@ TEST_P(AutomationXls, ColumnTable) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, AutomationXls,
                          testing::Values(XlsCase{"xlsx/lo-book-1c.xls", PartyIdLayout::Combined1C},
                                          XlsCase{"xlsx/lo-book.xlsx.xls",
-                                                 PartyIdLayout::SeparateColumns}),
+                                                 PartyIdLayout::Combined1C}),
                          test::NameFromPrint());
 
 TEST(AutomationSheet, SourceOverXls) {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "input/ColumnTable.h"
@@ -28,18 +29,26 @@ TEST(ColumnTable, NormalizeHeaderTrimsControlsAndUpperCasesUnicode) {
     EXPECT_EQ(NormalizeHeader(QString::fromUtf8("\u00a015")), QString::fromUtf8("\u00a015"));
 }
 
-TEST(ColumnTable, UsesAutomationFollowsLayoutAndExistingXlsxOrOdsPath) {
+// The semantics follow the file's first bytes and the layout, never a name: a zip package is
+// read with the automation semantics whatever it is called, a compound file natively, also in
+// a folder whose name holds ".ods" or ".xlsx".
+TEST(ColumnTable, UsesAutomationFollowsLayoutAndTheFilesContent) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    auto touch = [&](const QString& name) {
-        EXPECT_TRUE(test::WriteFile(dir.filePath(name)));
+    const QByteArray zip = QByteArray("PK\x03\x04", 4) + " rest of a package";
+    const QByteArray compound = QByteArray::fromHex("d0cf11e0a1b11ae1") + "rest";
+    auto make = [&](const QString& name, const QByteArray& bytes) {
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(dir.filePath(name)).path()));
+        EXPECT_TRUE(test::WriteFile(dir.filePath(name), bytes));
         return dir.filePath(name);
     };
-    const QString xls = touch("book.xls");
-    const QString xlsxXls = touch("book.xlsx.xls");
-    const QString upper = touch("BOOK.XLSX");
-    const QString ods = touch("Book.ODS");
-    const QString odsXls = touch("book.ods.xls");
+    const QString xls = make("book.xls", compound);
+    const QString xlsInOdsFolder = make(QString::fromUtf8("книги.ods/book.xls"), compound);
+    const QString xlsNamedXlsx = make("book.xlsx", compound);
+    const QString xlsxNamedXls = make("book.xlsx.xls", zip);
+    const QString zipNamedXls = make("package.xls", zip);
+    const QString ods = make("Book.ODS", zip);
+    const QString text = make("notes.xlsx", "just text");
     const QString folderXlsx = dir.filePath("folder.xlsx");
     ASSERT_TRUE(QDir().mkdir(folderXlsx));
 
@@ -50,15 +59,18 @@ TEST(ColumnTable, UsesAutomationFollowsLayoutAndExistingXlsxOrOdsPath) {
     } cases[] = {
         {xls, PartyIdLayout::SeparateColumns, false},
         {xls, PartyIdLayout::Combined1C, true},
-        {xlsxXls, PartyIdLayout::SeparateColumns, true},
-        {upper, PartyIdLayout::SeparateColumns, true},
+        {xlsInOdsFolder, PartyIdLayout::SeparateColumns, false},
+        {xlsNamedXlsx, PartyIdLayout::SeparateColumns, false},
+        {xlsxNamedXls, PartyIdLayout::SeparateColumns, true},
+        {zipNamedXls, PartyIdLayout::SeparateColumns, true},
         {ods, PartyIdLayout::SeparateColumns, true},
-        {odsXls, PartyIdLayout::SeparateColumns, true},
-        {dir.filePath("missing.ods"), PartyIdLayout::SeparateColumns, false},
+        {text, PartyIdLayout::SeparateColumns, false},
         {dir.filePath("missing.xlsx"), PartyIdLayout::SeparateColumns, false},
         {dir.filePath("missing.xlsx"), PartyIdLayout::Combined1C, true},
         {folderXlsx, PartyIdLayout::SeparateColumns, false},
         {"", PartyIdLayout::SeparateColumns, false},
+        {test::Fixture("xlsx/lo-book.xlsx.xls"), PartyIdLayout::SeparateColumns, false},
+        {test::Fixture("xlsx/lo-book.xlsx"), PartyIdLayout::SeparateColumns, true},
     };
     for (const Case& c : cases) {
         ConversionSettings s;

@@ -243,16 +243,19 @@ TEST(ReadSheet, Column7aBetween7And8IsReadInBothBackEnds) {
 }
 
 TEST(ReadSheet, EndOfBookPerBackEnd) {
+    // The automation semantics end the book at a "1" text that is no whole number; unless it is
+    // the totals row, it is then a gap: a book is not read short without a word.
     struct Case {
         const char* what;
         QStringList numbers;
         int nativeLines, automationLines;
+        bool automationRefused;
     } cases[] = {
-        {"numbers need not rise by 1", {"1", "3", "7"}, 3, 3},
-        {"dot after the number", {"1", "2", "3."}, 3, 2},
-        {"total row", {"1", "2", QString::fromUtf8("Всего")}, 3, 2},
-        {"space before the number", {"1", " 2"}, 2, 1},
-        {"no line at all", {}, 0, 0},
+        {"numbers need not rise by 1", {"1", "3", "7"}, 3, 3, false},
+        {"dot after the number", {"1", "2", "3."}, 3, 2, true},
+        {"total row", {"1", "2", QString::fromUtf8("Всего")}, 3, 2, false},
+        {"space before the number", {"1", " 2"}, 2, 1, true},
+        {"no line at all", {}, 0, 0, false},
     };
     for (const Case& c : cases) {
         for (bool automation : {false, true}) {
@@ -260,7 +263,8 @@ TEST(ReadSheet, EndOfBookPerBackEnd) {
             Book(sheet, sheet.Base(), sheet.Base(), c.numbers);
             Reader r;
             const int expected = automation ? c.automationLines : c.nativeLines;
-            EXPECT_EQ(r.Read(sheet), expected > 0) << c.what << " " << automation;
+            const bool refused = automation && c.automationRefused;
+            EXPECT_EQ(r.Read(sheet), expected > 0 && !refused) << c.what << " " << automation;
             EXPECT_EQ(r.Lines(), expected) << c.what << " " << automation;
             // Every column of the book has a text per line; 7а, which it lacks, has none.
             for (const TXMLField& f : r.Table)
@@ -354,30 +358,149 @@ TEST(ReadSheet, NativeRepeatedNumberComparesDisplayText) {
     EXPECT_EQ(r.Log.Lines(), QStringList{kRepeated});
 }
 
-TEST(ReadSheet, NativeGapCheckCoversTheNext1000Rows) {
+TEST(ReadSheet, GapCheckCoversTheNext1000RowsInBothSemantics) {
     struct Case {
         int strayOffset;  // the stray numbered row, counted after the last line
         bool gap;
     } cases[] = {{2, true}, {1000, true}, {1001, false}};
-    for (const Case& c : cases) {
-        auto sheet = GridSheet::Native();
-        Book(sheet, 3, 0, {"1", "2"});  // lines in rows 4 and 5
-        sheet.Set(5 + c.strayOffset, 0, "3");
-        Reader r;
-        EXPECT_EQ(r.Read(sheet), !c.gap) << c.strayOffset;
-        if (c.gap)
-            EXPECT_EQ(r.Log.Lines(), QStringList{GapMessage(5)});
-        else
-            EXPECT_TRUE(r.Log.Lines().isEmpty());
-    }
+    for (bool automation : {false, true})
+        for (const Case& c : cases) {
+            GridSheet sheet = automation ? GridSheet::Automation() : GridSheet::Native();
+            Book(sheet, 3, 1, {"1", "2"});  // lines in rows 4 and 5
+            sheet.Set(5 + c.strayOffset, 1, "3");
+            Reader r;
+            EXPECT_EQ(r.Read(sheet), !c.gap) << automation << " " << c.strayOffset;
+            if (c.gap)  // the last line's row counted from 0
+                EXPECT_EQ(r.Log.Lines().last(), GapMessage(automation ? 4 : 5));
+            else
+                EXPECT_EQ(r.Lines(), 2);
+        }
+}
 
-    // Automation semantics: the book simply ends at the empty row.
-    auto automation = GridSheet::Automation();
-    Book(automation, 3, 1, {"1", "2"});
-    automation.Line(7, 1, LineTexts("3"));
-    Reader a;
-    EXPECT_TRUE(a.Read(automation));
-    EXPECT_EQ(a.Lines(), 2);
+// What lies below the book's end in either semantics: a numbered row is a gap, a row with a
+// line's data but no number is named by its sheet row, and the totals row with the signatures
+// below it is no line. Each case gives the "1" texts of the rows below the header (null: an
+// empty row; "-": a row with a line's data but an empty "1" cell) and what the read says.
+TEST(ReadSheet, RowsBelowTheBookAreNeverDroppedSilently) {
+    const char* kTotals = "TOTALS";
+    const char* kSignature = "SIGN";
+    const struct {
+        const char* Name;
+        std::vector<const char*> Numbers;
+        int Lines;         // lines read when the book is taken
+        int ProblemRow;    // the row (from the header, 1 = first below it) the problem names;
+                           // 0: no problem
+        bool Unnumbered;   // the problem is a line without a number (else a gap)
+    } cases[] = {
+        {"line number cleared mid-book", {"1", "-", "3", "4"}, 0, 2, true},
+        {"empty row mid-book", {"1", "2", nullptr, "3", "4"}, 0, 4, false},
+        {"line number cleared on the last line", {"1", "2", "-"}, 0, 3, true},
+        {"totals row then signatures", {"1", "2", kTotals, nullptr, kSignature, kSignature}, 2, 0,
+         false},
+        {"empty row, then totals and signatures", {"1", "2", nullptr, kTotals, kSignature}, 2, 0,
+         false},
+        {"a month's totals with lines after them", {"1", "2", kTotals, "3", "4"}, 0, 4, false},
+        {"text in column 1 below the book", {"1", "2", nullptr, "x"}, 0, 4, false},
+    };
+    for (bool automation : {false, true})
+        for (const auto& c : cases) {
+            GridSheet sheet = automation ? GridSheet::Automation() : GridSheet::Native();
+            const int b = sheet.Base();
+            const int h = b + 2;
+            sheet.Header(h, b);
+            for (size_t i = 0; i < c.Numbers.size(); ++i) {
+                const int row = h + 1 + int(i);
+                const char* n = c.Numbers[i];
+                if (n == nullptr) continue;
+                if (n == kTotals) {
+                    sheet.Set(row, b + 8, QString::fromUtf8("ВСЕГО по книге:"));
+                    sheet.Set(row, b + 13, "1000,00");
+                    sheet.Set(row, b + 14, "166,67");
+                } else if (n == kSignature) {
+                    sheet.Set(row, b, QString::fromUtf8("Главный бухгалтер"));
+                    sheet.Set(row, b + 8, QString::fromUtf8("Иванов И. И."));
+                } else {
+                    sheet.Line(row, b, LineTexts(QString::fromUtf8(n)));
+                    if (QString::fromUtf8(n) == "-") sheet.Set(row, b, QString());
+                }
+            }
+            Reader r;
+            r.RecordProblems();
+            const bool taken = c.ProblemRow == 0;
+            EXPECT_EQ(r.Read(sheet), taken) << automation << " " << c.Name;
+            if (taken) {
+                EXPECT_EQ(r.Lines(), c.Lines) << c.Name;
+                EXPECT_TRUE(r.Problems.Items.empty()) << c.Name;
+                continue;
+            }
+            ASSERT_EQ(r.Problems.Items.size(), 1u) << automation << " " << c.Name;
+            const BookProblem& p = r.Problems.Items.front();
+            const int row = h + c.ProblemRow;
+            EXPECT_EQ(p.SheetRow, row - b + 1) << c.Name;
+            EXPECT_EQ(r.Log.Lines().last(), p.Message);
+            if (c.Unnumbered)
+                EXPECT_EQ(p.Message, QString::fromUtf8("Строка листа %1: есть данные строки "
+                                                       "книги, но нет номера по порядку (графа 1)")
+                                         .arg(row - b + 1))
+                    << c.Name;
+            else
+                EXPECT_TRUE(p.Message.startsWith(QString::fromUtf8("В исходном файле имеется "
+                                                                   "разрыв в нумерации")))
+                    << automation << " " << c.Name << " " << p.Message.toStdString();
+        }
+}
+
+// A sheet column inside the book's header span whose number is not recognised is never dropped
+// silently once it holds a value on a book line: one counted problem of the header, the book
+// still read. Empty, or right of the last book column (notes), it stays silent.
+TEST(ReadSheet, UnrecognisedColumnWithValuesIsAProblemOfTheHeader) {
+    const struct {
+        const char* Name;
+        const char* Header;  // in the inserted column between 7 and 8
+        bool Values;         // the lines have values in it
+        bool Problem;
+    } cases[] = {
+        {"empty header", "", true, true},
+        {"7б", "7б", true, true},
+        {"a letter", "а", true, true},
+        {"no values", "7б", false, false},
+        {"7а is a column of the book", "7а", true, false},
+    };
+    for (bool automation : {false, true})
+        for (const auto& c : cases) {
+            GridSheet sheet = automation ? GridSheet::Automation() : GridSheet::Native();
+            const int b = sheet.Base();
+            const int h = b + 1;
+            // "1".."7", the inserted column, "8".."19", then a note column.
+            for (int n = 1; n <= 19; ++n)
+                sheet.Set(h, b + n - 1 + (n >= 8 ? 1 : 0), QString::number(n));
+            sheet.Set(h, b + 7, QString::fromUtf8(c.Header));
+            sheet.Set(h, b + 20, QString::fromUtf8("Примечание"));
+            for (int line = 1; line <= 3; ++line) {
+                const int row = h + line;
+                for (int col = 0; col <= 20; ++col) sheet.Set(row, b + col, QString("v%1").arg(col));
+                sheet.Set(row, b, QString::number(line));
+                sheet.Set(row, b + 7, c.Values && line == 2 ? QString("12 от 01.02.2026") : "");
+            }
+            Reader r;
+            r.RecordProblems();
+            EXPECT_TRUE(r.Read(sheet)) << c.Name;
+            EXPECT_EQ(r.Lines(), 3) << c.Name;
+            EXPECT_EQ(r.Ctx.ErrCount, c.Problem ? 1 : 0) << automation << " " << c.Name;
+            if (!c.Problem) {
+                EXPECT_TRUE(r.Problems.Items.empty()) << c.Name;
+                continue;
+            }
+            ASSERT_EQ(r.Problems.Items.size(), 1u) << c.Name;
+            const BookProblem& p = r.Problems.Items.front();
+            EXPECT_EQ(p.Message, QString::fromUtf8("Столбец H листа: есть значения, но номер графы "
+                                                   "не распознан (в строке номеров граф: \"%1\")")
+                                     .arg(QString::fromUtf8(c.Header)))
+                << c.Name;
+            EXPECT_EQ(p.Counted, 1);
+            EXPECT_EQ(p.SheetRow, 2);
+            EXPECT_EQ(r.Values(8), QStringList({"v8", "v8", "v8"}));  // column 8 itself is found
+        }
 }
 
 TEST(ReadSheet, NativeGapAfterHeaderWithoutLinesNamesTheHeaderRow) {
