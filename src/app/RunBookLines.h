@@ -29,8 +29,7 @@ std::unique_ptr<TXMLSalesBook> ShareWriter(const TXMLSalesBook& aBook, const Boo
 // one the writer was made with: its settings, divider and log are the run's. A line the
 // writer rejects is checked to its end all the same (parties and traceability included), so
 // one run logs every problem of a line; each problem is recorded under the line's index. Progress
-// moves every 10 lines and at the last. A column-6 correction number that is not an integer raises
-// EConvertError naming the text and the book line.
+// moves every 10 lines and at the last.
 // A book of more than aLinesPerShare lines is written on two threads, in shares of that many
 // lines; the document, the log, the records, the count and a failure are those of a run on one
 // thread: what fails on the helper thread leaves this call as it would have on one thread, at

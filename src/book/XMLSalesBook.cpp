@@ -26,19 +26,9 @@ BookKind KindOfDataType(int aDataType) {
 QString ProgramVersion() { return QStringLiteral(ORVENDA_VERSION); }
 
 int StrToInt(const QString& aText) {
-    const QString s = Trimmed(aText);
-    bool ok = !s.isEmpty();
-    for (qsizetype i = 0; ok && i < s.size(); ++i) {
-        const QChar c = s.at(i);
-        const bool sign = i == 0 && (c == QLatin1Char('+') || c == QLatin1Char('-'));
-        if (!sign && !IsAsciiDigit(c)) ok = false;
-    }
-    int value = 0;
-    if (ok) value = s.toInt(&ok);  // also refuses values outside 32 bits
-    if (!ok)
-        throw EConvertError(QStringLiteral("\"") + aText +
-                            QStringLiteral("\" не является целым числом"));
-    return value;
+    if (const std::optional<int> value = IntegerOf(Trimmed(aText))) return *value;
+    throw EConvertError(QStringLiteral("\"") + aText +
+                        QStringLiteral("\" не является целым числом"));
 }
 
 TXMLSalesBook::TXMLSalesBook(const QString& aFileName, int aCorrNum, bool aLastActual,

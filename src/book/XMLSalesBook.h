@@ -86,7 +86,7 @@ public:
 
     // One book line; true when it was written to its end. Every check of the line runs even
     // after one has failed, so all its problems are logged; a line that failed (unless output
-    // is forced) receives nothing more. May raise EConvertError.
+    // is forced) receives nothing more.
     bool WriteInvoice(const QString& aNo, const QString& aAccNoProd, const QString& aAccDateProd,
                       const QString& aAccNoCorrProd, const QString& aAccDateCorrProd,
                       const QString& aAccNoInvProd, const QString& aAccDateInvProd,

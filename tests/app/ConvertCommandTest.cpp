@@ -314,9 +314,10 @@ TEST(ConvertCommand, EmptyTableGivesBookWithoutLinesOnlyWhenForced) {
     EXPECT_EQ(forced.Bar.Maximum, 0);
 }
 
-// A text that must be an integer ends the run: no file, no closing line, an error text that
-// names the text (and the book line for column 6).
-TEST(ConvertCommand, NonIntegerCorrectionNumbersAbortTheRun) {
+// A correction number of the return that is no integer ends a run on a filled table (the
+// input checks refuse it before a book is read): no file, no closing line, an error text that
+// names the text.
+TEST(ConvertCommand, NonIntegerCorrectionNumberOfTheReturnAbortsTheRun) {
     RunKit kit;
     kit.FillTable({CleanLine(1)});
     kit.Settings.CorrectionNumber = "1a";
@@ -325,17 +326,31 @@ TEST(ConvertCommand, NonIntegerCorrectionNumbersAbortTheRun) {
     EXPECT_TRUE(r.ErrorText.contains("\"1a\"")) << r.ErrorText.toStdString();
     EXPECT_EQ(kit.Log.Lines(), QStringList{FormatLogLine(kit.Settings)});
     EXPECT_TRUE(kit.OutputFiles().isEmpty());
+}
 
-    RunKit line;
-    line.FillTable({CleanLine(1), CleanLine(7)
-                                      .Set(5, QString::fromUtf8("55 от 01.04.2021"))
-                                      .Set(6, QString::fromUtf8("x от 02.04.2021"))});
-    r = ConvertCommand(line.Context).CreateSalesBook(true);
-    EXPECT_EQ(r.Outcome, ConvertOutcome::coAborted);
-    EXPECT_TRUE(r.ErrorText.startsWith(QString::fromUtf8("№7: "))) << r.ErrorText.toStdString();
-    EXPECT_TRUE(r.ErrorText.contains("\"x\"")) << r.ErrorText.toStdString();
-    EXPECT_FALSE(line.Log.Lines().contains(kDone));
-    EXPECT_TRUE(line.OutputFiles().isEmpty());
+// Column 6's correction number that is no integer is a problem of its line, as in column 4:
+// the run goes on to the end, lists every line's problems, and saves only when forced.
+TEST(ConvertCommand, NonIntegerColumn6NumberIsAProblemOfItsLine) {
+    for (bool forced : {false, true}) {
+        RunKit line;
+        line.Context.Problems = &line.Problems;
+        line.FillTable({CleanLine(1), CleanLine(7)
+                                          .Set(5, QString::fromUtf8("55 от 01.04.2021"))
+                                          .Set(6, QString::fromUtf8("1а от 02.04.2021")),
+                        BadDateLine(8)});
+        const ConvertResult r = ConvertCommand(line.Context).CreateSalesBook(forced);
+        EXPECT_EQ(r.Outcome, forced ? ConvertOutcome::coSaved : ConvertOutcome::coNotSaved);
+        EXPECT_EQ(r.ErrCount, 2);
+        ASSERT_EQ(line.Problems.Items.size(), 2u);
+        const BookProblem& p = line.Problems.Items.front();
+        EXPECT_EQ(p.LineNo, "7");
+        EXPECT_EQ(p.Columns, std::vector<int>{6});
+        EXPECT_TRUE(p.Message.startsWith(QString::fromUtf8("№7: "))) << p.Message.toStdString();
+        EXPECT_TRUE(p.Message.contains(QString::fromUtf8("\"1а\""))) << p.Message.toStdString();
+        EXPECT_EQ(line.Problems.Items.back().LineNo, "8");
+        EXPECT_TRUE(line.Log.Lines().contains(kDone));
+        EXPECT_EQ(line.OutputFiles().size(), forced ? 1 : 0);
+    }
 }
 
 // A file that cannot be written is said in the log, in Russian, and the run ends as every run
@@ -378,7 +393,9 @@ TEST(ConvertCommand, FailedSaveIsLoggedAndTheRunEnds) {
         expected.prepend(FormatLogLine(kit.Settings));
         EXPECT_EQ(kit.Log.Lines(), expected);
         EXPECT_TRUE(kit.Prompts.Infos.isEmpty());
-        if (!c.removeFolder) EXPECT_TRUE(kit.OutputFiles().isEmpty());
+        if (!c.removeFolder) {
+            EXPECT_TRUE(kit.OutputFiles().isEmpty());
+        }
     }
 }
 

@@ -644,15 +644,21 @@ TEST_F(WindowTest, CommandsAreDisabledWhileOneRuns) {
     EXPECT_TRUE(convert->isEnabled() && check->isEnabled() && link->isEnabled() &&
                 saveLog->isEnabled());
 
-    // An aborted run (the correction number of a corrective invoice, column 6, is not an
-    // integer) ends in the error box and leaves the commands enabled.
+    // An aborted run (the workbook's reader fails while the lines are read) ends in the error
+    // box and leaves the commands enabled.
     Prompts.OnShow = nullptr;
     Prompts.Shown.clear();
     Edit(*w, "eMRI")->setText("7700");
-    QStringList corrective = CleanLine(1);
-    corrective[4] = QString::fromUtf8("55 от 01.04.2021");
-    corrective[5] = QString::fromUtf8("x от 02.04.2021");
-    w->SetSheetOpener(OpenBook({corrective}));
+    struct FailingSheet : BookSheet {
+        using BookSheet::BookSheet;
+        QString DisplayText(int row, int col) override {
+            if (row > 1) throw std::runtime_error("the sheet is gone at \"x\"");
+            return BookSheet::DisplayText(row, col);
+        }
+    };
+    w->SetSheetOpener([](const QString&, bool, const RegionalSettings&, const ReadProgress&) {
+        return std::unique_ptr<SheetSource>(new FailingSheet({CleanLine(1), CleanLine(2)}));
+    });
     const QStringList before = OutputFiles();
     ClickConvert(*w);
     ASSERT_EQ(Prompts.Shown.size(), 1);

@@ -1,5 +1,7 @@
 #include "app/window/CorrectionNumber.h"
 
+#include "common/Digits.h"
+
 namespace orv {
 
 bool CorrNoKeyAccepted(int key, const QString& text, Qt::KeyboardModifiers modifiers) {
@@ -22,15 +24,9 @@ bool CorrNoKeyAccepted(int key, const QString& text, Qt::KeyboardModifiers modif
 }
 
 bool CorrNoToInt(const QString& text, int& n) {
-    int i = 0;
-    if (!text.isEmpty() && (text[0] == QLatin1Char('+') || text[0] == QLatin1Char('-'))) i = 1;
-    if (i >= text.size()) return false;
-    for (int k = i; k < text.size(); ++k)
-        if (text[k] < QLatin1Char('0') || text[k] > QLatin1Char('9')) return false;
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    if (!ok) return false;  // out of range
-    n = value;
+    const std::optional<int> value = IntegerOf(text);
+    if (!value) return false;
+    n = *value;
     return true;
 }
 
