@@ -68,6 +68,9 @@ QByteArray ProblemsReportJson(const QString& aSource, const ConvertResult& aResu
     if (aResult.Outcome == ConvertOutcome::coSaved)
         report.insert(QStringLiteral("output"), aResult.OutputPath);
     if (!aMessage.isEmpty()) report.insert(QStringLiteral("message"), aMessage);
+    // The error limit stopped the run: the lines from here on were not checked.
+    if (aProblems.UncheckedFrom >= 0)
+        report.insert(QStringLiteral("uncheckedFrom"), aProblems.UncheckedFrom);
     return QJsonDocument(report).toJson(QJsonDocument::Indented);
 }
 

@@ -77,17 +77,10 @@ bool WriteLineRange(TXMLSalesBook& aBook, const ColumnTable& aTable, int aDataTy
         NumberDate parts[4];
         for (int n = 3; n <= 6; ++n) parts[n - 3] = SplitNumberDate(cell(n), aDivider);
         aBook.Checks().SetLine(i, cell(1));
-        bool written = false;
-        try {
-            written = aBook.WriteInvoice(
-                cell(1), parts[0].Number, parts[0].Date, parts[1].Number, parts[1].Date,
-                parts[2].Number, parts[2].Date, parts[3].Number, parts[3].Date, cell(13), cell(14),
-                cell(15), cell(2), cell(8), cell(7), aDataType, cell(kColumn7a));
-        } catch (const EConvertError& e) {
-            throw EConvertError(QString::fromUtf8("№%1: %2 (графа 6, номер исправления "
-                                                  "корректировочного счета-фактуры)")
-                                    .arg(cell(1), e.Message()));
-        }
+        const bool written = aBook.WriteInvoice(
+            cell(1), parts[0].Number, parts[0].Date, parts[1].Number, parts[1].Date,
+            parts[2].Number, parts[2].Date, parts[3].Number, parts[3].Date, cell(13), cell(14),
+            cell(15), cell(2), cell(8), cell(7), aDataType, cell(kColumn7a));
         // A line the writer rejected is checked to its end as well: its parties and
         // traceability details are checked (not written), so one run lists all its problems.
         if (!aBook.LineStarted()) continue;
@@ -404,6 +397,15 @@ void WriteBookLines(TXMLSalesBook& aBook, const BookContext& aContext, const Col
                                   });
     }
 
+    // The lines after the one the limit stopped at were not checked: said, so that no one
+    // takes them for clean.
+    const int stoppedAt = aBook.Checks().Line();
+    if (!finished && stoppedAt >= 0 && stoppedAt + 1 < lines) {
+        aContext.Log.Append(QString::fromUtf8("Строки книги с %1 по %2 не проверены.")
+                                .arg(CellText(aTable, 1, stoppedAt + 1),
+                                     CellText(aTable, 1, lines - 1)));
+        if (aContext.Problems != nullptr) aContext.Problems->UncheckedFrom = stoppedAt + 1;
+    }
     aBook.Checks().SetLine(-1, QString());
     // A tax text that is no number was said by its line's check; after a stop at the error
     // limit, or when no lines are written, the lines left unchecked are not named either.

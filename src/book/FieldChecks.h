@@ -121,6 +121,8 @@ public:
     // Where the problems found next lie, for their records. The book line: its index in the
     // column table (-1: none, as for the totals) and its column-1 text.
     void SetLine(int aLine, const QString& aLineNo);
+    // The book line of SetLine: the one being checked.
+    int Line() const { return FLine; }
     // The book columns (1..19) of the field being checked and the text read there.
     void SetField(std::initializer_list<int> aColumns, const QString& aText);
     void SetField(const std::vector<int>& aColumns, const QString& aText);

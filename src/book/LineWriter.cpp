@@ -172,7 +172,8 @@ void TXMLSalesBook::WriteCorrectiveInvoice(const QString& aAccNoInvProd,
 }
 
 // Column 6: the correction of the corrective invoice, number and date together, the number an
-// integer of at least 1 (a text that is no integer ends the run: EConvertError).
+// integer of at least 1. A number that is no integer is a problem of its line, as in column 4:
+// one cell's fault never ends the run.
 void TXMLSalesBook::WriteCorrectiveCorrection(const QString& aAccNoCorrInvProd,
                                               const QString& aAccDateCorrInvProd) {
     TFieldChecks& c = FChecks;
@@ -186,7 +187,9 @@ void TXMLSalesBook::WriteCorrectiveCorrection(const QString& aAccNoCorrInvProd,
         Reject();
     }
     c.SetField({6}, aAccNoCorrInvProd);
-    if (!aAccNoCorrInvProd.isEmpty() && StrToInt(aAccNoCorrInvProd) < 1) {
+    const std::optional<int> number =
+        aAccNoCorrInvProd.isEmpty() ? std::nullopt : IntegerOf(Trimmed(aAccNoCorrInvProd));
+    if (number && *number < 1) {
         c.Report(c.Prefix() +
                  QStringLiteral(": Значение поля \"Номер исправления корректировочного "
                                 "счета-фактуры продавца\" должно быть больше или равно 1!"));
@@ -194,8 +197,9 @@ void TXMLSalesBook::WriteCorrectiveCorrection(const QString& aAccNoCorrInvProd,
     }
     const TField& no = FFormat.Field(I::fiCorrectiveCorrectionNo);
     const TField& date = FFormat.Field(I::fiCorrectiveCorrectionDate);
-    if (!aAccNoCorrInvProd.isEmpty() &&
-        c.CheckNumber(aAccNoCorrInvProd, FormatText(no), SuffixText(no)))
+    const QString& suffix = SuffixText(no);
+    if (!aAccNoCorrInvProd.isEmpty() && c.CheckNumber(aAccNoCorrInvProd, FormatText(no), suffix) &&
+        (number || c.CheckValue(aAccNoCorrInvProd, ValueKind::vkPositiveInteger, suffix)))
         SetLineAmount(XmlName(no), aAccNoCorrInvProd);
     c.SetField({date.Column}, aAccDateCorrInvProd);
     if (!aAccDateCorrInvProd.isEmpty() && c.CheckDate(aAccDateCorrInvProd, true, SuffixText(date)))
@@ -228,8 +232,10 @@ void TXMLSalesBook::WriteAmounts(const QString& aSum, const QString& aNDS) {
         c.CheckValue(aSum, ValueKind::vkDecimal, sumSuffix)) {
         SetLineAmount(XmlName(cost), aSum);
     } else {
-        c.Report(c.Prefix() +
-                 QStringLiteral(": Не указана (или неверно указана) стоимость покупки!"));
+        // A cost that failed its check was counted there: the line only explains it.
+        const QString message =
+            c.Prefix() + QStringLiteral(": Не указана (или неверно указана) стоимость покупки!");
+        aSum.isEmpty() ? c.Report(message) : c.Explain(message);
         Reject();
     }
 
@@ -240,7 +246,9 @@ void TXMLSalesBook::WriteAmounts(const QString& aSum, const QString& aNDS) {
         c.CheckValue(aNDS, ValueKind::vkDecimal, ndsSuffix)) {
         SetLineAmount(FTaxXml, aNDS);
     } else {
-        c.Report(c.Prefix() + QStringLiteral(": Не указана (или неверно указана) сумма НДС!"));
+        const QString message =
+            c.Prefix() + QStringLiteral(": Не указана (или неверно указана) сумма НДС!");
+        aNDS.isEmpty() ? c.Report(message) : c.Explain(message);
         Reject();
     }
 }
@@ -454,8 +462,9 @@ bool TXMLSalesBook::WriteSvedReg(const QString& aRegNom, const QString& aOKEI,
     if (c.CheckLength(regNom, FormatText(regField), SuffixText(regField))) {
         SetChildAttr(XmlName(regField), regNom);
     } else {
-        c.Report(c.Prefix() + QStringLiteral(": Неверно указан регистрационный номер на товары "
-                                             "(прослеживаемости)!"));
+        // The failed length check counted the error; this line names the field.
+        c.Explain(c.Prefix() + QStringLiteral(": Неверно указан регистрационный номер на товары "
+                                              "(прослеживаемости)!"));
         Reject();
         ok = c.FormWithErrors();
     }
@@ -464,7 +473,7 @@ bool TXMLSalesBook::WriteSvedReg(const QString& aRegNom, const QString& aOKEI,
         c.CheckValue(aOKEI, ValueKind::vkDigits, SuffixText(unit))) {
         SetChildAttr(XmlName(unit), aOKEI);
     } else {
-        c.Report(c.Prefix() + QStringLiteral(": Неверно указан код ОКЕИ!"));
+        c.Explain(c.Prefix() + QStringLiteral(": Неверно указан код ОКЕИ!"));
         Reject();
         ok = c.FormWithErrors();
     }

@@ -27,6 +27,9 @@ struct BookProblem {
 struct BookProblems {
     std::vector<BookProblem> Items;
     std::vector<int> SheetRows;  // index: book line; value: its sheet row, from 1
+    // The first book line the run did not check (the error limit stopped it before); the lines
+    // from it on are neither clean nor faulty. -1: every line was checked.
+    int UncheckedFrom = -1;
 
     // The sheet row of a book line; 0 when it is not known.
     int SheetRowOf(int aLine) const {
@@ -44,6 +47,7 @@ struct BookProblems {
     void Clear() {
         Items.clear();
         SheetRows.clear();
+        UncheckedFrom = -1;
     }
 };
 

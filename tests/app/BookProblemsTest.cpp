@@ -5,7 +5,11 @@
 
 #include <numeric>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "ConvertTestKit.h"
+#include "app/ProblemsReport.h"
 
 namespace orv {
 namespace {
@@ -79,7 +83,8 @@ TEST(BookProblems, EveryProblemOfALineInOneRunOnItsCells) {
          "1 200,00",
          "№2: Строка \"1 200,00\" не может быть отформатирована как число - в ней содержатся "
          "пробелы! (неверно заполнено значение стоимости покупки)"},
-        {1, {14}, 1, false, "1 200,00", "№2: Не указана (или неверно указана) стоимость покупки!"},
+        // Explains the problem above it: not counted again.
+        {1, {14}, 0, false, "1 200,00", "№2: Не указана (или неверно указана) стоимость покупки!"},
         {1,
          {8},
          1,
@@ -125,7 +130,7 @@ TEST(BookProblems, EveryProblemOfALineInOneRunOnItsCells) {
         EXPECT_EQ(p.Text, QString::fromUtf8(e.text));
         EXPECT_EQ(p.Message, QString::fromUtf8(e.message));
     }
-    EXPECT_EQ(run.Result.ErrCount, 8);
+    EXPECT_EQ(run.Result.ErrCount, 7);
     ExpectRecordsMatchTheLog(run.Problems, run.Kit.Log.Lines(), run.Result.ErrCount);
 }
 
@@ -166,6 +171,29 @@ TEST(BookProblems, ErrorLimitStillStops) {
     EXPECT_EQ(run.Problems.Items.size(), 302u);
     EXPECT_EQ(run.Problems.Items.back().Line, 150);
     ExpectRecordsMatchTheLog(run.Problems, log, run.Result.ErrCount);
+    // What the limit left unchecked is said, recorded and reported, never taken for clean.
+    EXPECT_EQ(log[304], QString::fromUtf8("Строки книги с 152 по 200 не проверены."));
+    EXPECT_EQ(run.Problems.UncheckedFrom, 151);
+    const QJsonObject report =
+        QJsonDocument::fromJson(ProblemsReportJson("book.xls", run.Result, {}, run.Problems))
+            .object();
+    EXPECT_EQ(report.value("uncheckedFrom").toInt(-1), 151);
+    EXPECT_FALSE(QJsonDocument::fromJson(ProblemsReportJson("book.xls", run.Result, {}, {}))
+                     .object()
+                     .contains("uncheckedFrom"));
+}
+
+// One wrong amount is one error: the line that explains it does not count again, so the
+// limit is not reached twice as fast.
+TEST(BookProblems, AnExplanationIsNotCountedAgain) {
+    ProblemRun run({CleanLine(1).Set(15, QString::fromUtf8("сто рублей")), CleanLine(2).Set(15, "")});
+    EXPECT_EQ(run.Result.ErrCount, 2);  // the tax of line 1, the missing tax of line 2
+    ASSERT_GE(run.Problems.Items.size(), 2u);
+    EXPECT_EQ(run.Problems.Items[0].Counted, 1);
+    EXPECT_EQ(run.Problems.Items[1].Counted, 0);
+    EXPECT_EQ(run.Problems.Items[1].Message,
+              QString::fromUtf8("№1: Не указана (или неверно указана) сумма НДС!"));
+    ExpectRecordsMatchTheLog(run.Problems, run.Kit.Log.Lines(), run.Result.ErrCount);
 }
 
 // The totals' problems belong to no line; a new run starts its records afresh.

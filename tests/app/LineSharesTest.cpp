@@ -29,6 +29,7 @@ struct RunOutcome {
     QString Xml;
     std::vector<BookProblem> Problems;
     std::vector<int> SheetRows;
+    int UncheckedFrom = -1;
 };
 
 QString WithoutGuids(QString text) {
@@ -49,7 +50,8 @@ RunOutcome RunBook(const std::vector<BookLine>& aLines, bool aForced, int aLines
     kit.Sheet.Header(3, 0);
     for (size_t i = 0; i < aLines.size(); ++i) kit.Sheet.Line(int(i) + 4, 0, aLines[i].Texts);
     const ConvertResult r = ConvertCommand(kit.Context).Execute(aForced);
-    RunOutcome o{r.Outcome, r.ErrCount, r.ErrorText, {}, {}, problems.Items, problems.SheetRows};
+    RunOutcome o{r.Outcome,      r.ErrCount,         r.ErrorText,           {}, {},
+                 problems.Items, problems.SheetRows, problems.UncheckedFrom};
     for (QString line : kit.Log.Lines())
         o.Log.append(WithoutGuids(line.replace(kit.Settings.DestinationFolder, "OUT")));
     const QStringList files = kit.OutputFiles();
@@ -69,6 +71,7 @@ void ExpectSameRun(const RunOutcome& a, const RunOutcome& b) {
     EXPECT_EQ(a.Log.size(), b.Log.size());
     EXPECT_EQ(a.Xml, b.Xml);
     EXPECT_EQ(a.SheetRows, b.SheetRows);
+    EXPECT_EQ(a.UncheckedFrom, b.UncheckedFrom);
     ASSERT_EQ(a.Problems.size(), b.Problems.size());
     for (size_t i = 0; i < a.Problems.size(); ++i) {
         SCOPED_TRACE(i);
@@ -184,8 +187,9 @@ TEST(LineShares, ErrorLimitStopsWhereOneThreadStops) {
     ExpectSharesChangeNothing(bad, true, {50, 165});
 }
 
-// A correction number that is not an integer ends the run at its line, in whichever share.
-TEST(LineShares, ConversionErrorEndsTheRunAtItsLine) {
+// A column-6 correction number that is no integer is a problem of its line, listed at its
+// place whichever share holds it; the run goes on to the end.
+TEST(LineShares, Column6NumberThatIsNoIntegerIsListedAtItsLine) {
     for (int at : {2, 17, 38}) {
         SCOPED_TRACE(at);
         std::vector<BookLine> book = MixedBook(40);
@@ -193,9 +197,9 @@ TEST(LineShares, ConversionErrorEndsTheRunAtItsLine) {
             .Set(5, QString::fromUtf8("55 от 01.04.2021"))
             .Set(6, QString::fromUtf8("x от 02.04.2021"));
         const RunOutcome one = RunBook(book, false, INT_MAX);
-        EXPECT_EQ(one.Outcome, ConvertOutcome::coAborted);
-        EXPECT_TRUE(one.ErrorText.startsWith(QString::fromUtf8("№%1: ").arg(at + 1)))
-            << one.ErrorText.toStdString();
+        EXPECT_EQ(one.Outcome, ConvertOutcome::coNotSaved);
+        EXPECT_FALSE(one.Log.filter(QString::fromUtf8("№%1: ").arg(at + 1)).filter("\"x\"").isEmpty());
+        EXPECT_TRUE(one.Log.contains(QString::fromUtf8("Выполнение завершено!")));
         for (int size : {1, 5, 20}) {
             SCOPED_TRACE(size);
             ExpectSameRun(RunBook(book, false, size), one);

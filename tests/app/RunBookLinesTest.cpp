@@ -43,6 +43,7 @@ TEST(BookLineLoop, ErrorLimit) {
     };
     for (const Case& c : cases) {
         RunKit kit;
+        kit.Context.Problems = &kit.Problems;
         kit.FillTable(c.lines);
         const ConvertResult r = ConvertCommand(kit.Context).CreateSalesBook(c.forced);
         EXPECT_EQ(r.ErrCount, c.errors) << c.what;
@@ -52,7 +53,13 @@ TEST(BookLineLoop, ErrorLimit) {
         EXPECT_EQ(log.indexOf(kLimit), c.limitAt) << c.what;
         if (c.limitAt > 0) {
             EXPECT_TRUE(log[c.limitAt - 1].startsWith(QString::fromUtf8("№301: "))) << c.what;
-            EXPECT_EQ(log.size(), c.limitAt + 3) << c.what;  // limit, not saved, done
+            // The limit, the lines left unchecked, not saved, done.
+            EXPECT_EQ(log.size(), c.limitAt + 4) << c.what;
+            EXPECT_EQ(log[c.limitAt + 1], QString::fromUtf8("Строки книги с 302 по 302 не проверены."))
+                << c.what;
+            EXPECT_EQ(kit.Problems.UncheckedFrom, 301) << c.what;
+        } else {
+            EXPECT_EQ(kit.Problems.UncheckedFrom, -1) << c.what;
         }
         // Line 302 is checked only when the run goes on past line 301.
         if (c.lines.size() >= 302) {

@@ -88,7 +88,7 @@ TEST_F(LineWriterTest, ForcedOutputWritesFailedValues) {
                      "содержатся пробелы! (неверно заполнено значение стоимости покупки)",
                      "№5: Не указана (или неверно указана) стоимость покупки!",
                      "№5: Код вида операции должен быть заполнен!"}));
-    EXPECT_EQ(Book->ErrCount(), 6);
+    EXPECT_EQ(Book->ErrCount(), 5);  // the cost's second line explains its first
     // The two-digit year of the payment date is completed in forced output as well.
     EXPECT_EQ(LineOutline(),
               U("КнПокСтр НомерПор=\"5\" НомСчФПрод=\"\" ДатаСчФПрод=\"31.02.2021\" "
@@ -255,11 +255,25 @@ TEST_F(LineWriterTest, CorrectionOfCorrectiveInvoiceMustBeAnInteger) {
     Line l;
     l.InvNo = U("7");
     l.InvDate = U("04.02.2021");
-    l.CorrInvNo = U("1а");
     l.CorrInvDate = U("05.02.2021");
-    EXPECT_THROW(Write(l), EConvertError);
+    // No integer: one counted problem of the line, as column 4's, never an end of the run.
+    for (const char* bad : {"1а", "1.5", "x"}) {
+        Log.Clear();
+        const int before = Book->ErrCount();
+        l.CorrInvNo = U(bad);
+        Write(l);
+        EXPECT_EQ(Book->ErrCount(), before + 1) << bad;
+        ASSERT_EQ(Log.Lines().size(), 1) << bad;
+        EXPECT_TRUE(Log.Lines().front().contains(U("\"") + U(bad) + U("\""))) << bad;
+    }
+    Log.Clear();
+    l.CorrInvNo = U("0");
+    EXPECT_FALSE(Write(l));
+    EXPECT_TRUE(Log.Lines().front().contains(U("должно быть больше или равно 1")));
     l.CorrInvNo = U("1");
+    const int before = Book->ErrCount();
     EXPECT_TRUE(Write(l));
+    EXPECT_EQ(Book->ErrCount(), before);
 }
 
 TEST_F(LineWriterTest, CurrencyCellWithName) {
@@ -368,7 +382,7 @@ TEST_F(LineWriterTest, Traceability) {
                      "(ошибка в стоимости товаров)",
                      "№1: Строка \"123\" не соответствует формату \"13-29\" ",
                      "№1: Неверно указан регистрационный номер на товары (прослеживаемости)!"}));
-    EXPECT_EQ(Book->ErrCount(), 4);
+    EXPECT_EQ(Book->ErrCount(), 3);  // the last line explains the one before it
     EXPECT_TRUE(LineOutline().endsWith(
         U("  СвРегНом РегНомПросл=\"10714040/140917/0090376/1\" ОКЕИ=\"796\"\n  СвРегНом\n")));
 }

@@ -93,7 +93,12 @@ TEST_F(SchemaFaultsTest, LineValues) {
         const int warnings = int(std::count_if(c.Log.begin(), c.Log.end(), [](const char* s) {
             return U(s).endsWith(U("(предупреждение)"));
         }));
-        EXPECT_EQ(Book->ErrCount(), int(c.Log.size()) - warnings);
+        // "Не указана (или неверно указана) …" after the amount's own message explains it and
+        // is not counted again.
+        int explanations = 0;
+        for (size_t i = 1; i < c.Log.size(); ++i)
+            if (U(c.Log[i]).contains(U("Не указана (или неверно указана)"))) ++explanations;
+        EXPECT_EQ(Book->ErrCount(), int(c.Log.size()) - warnings - explanations);
     }
 }
 

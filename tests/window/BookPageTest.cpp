@@ -204,6 +204,35 @@ TEST(BookPage, FilterShowsOnlyTheLinesWithProblems) {
     EXPECT_EQ(count->text(), QString::fromUtf8("Строк книги: 0, с замечаниями: 0"));
 }
 
+// The lines the error limit left unchecked are neither clean nor faulty: their own tint and
+// hint on every cell and on the row's header, and their number beside the count.
+TEST(BookPage, LinesLeftUncheckedAreMarkedAsSuch) {
+    SampleBook book;
+    book.Problems.UncheckedFrom = 3;
+    BookPage page;
+    page.Show(book.Table, book.Problems);
+    const BookModel& model = page.Model();
+    auto* count = page.findChild<QLabel*>("lblBookCount");
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->text(), QString::fromUtf8("Строк книги: 5, с замечаниями: 2, не проверено: 2"));
+    EXPECT_FALSE(model.index(2, 5).data(Qt::BackgroundRole).isValid());  // checked, clean
+    for (int row : {3, 4}) {
+        for (int section : {0, 5, 13}) {
+            const QVariant tint = model.index(row, section).data(Qt::BackgroundRole);
+            ASSERT_TRUE(tint.isValid()) << row << " " << section;
+            const QColor c = tint.value<QBrush>().color();
+            EXPECT_LT(std::abs(c.red() - c.blue()), 40) << "grey, not red or yellow";
+            EXPECT_EQ(model.index(row, section).data(Qt::ToolTipRole).toString(),
+                      BookModel::UncheckedHint());
+        }
+        EXPECT_TRUE(model.headerData(row, Qt::Vertical, Qt::BackgroundRole).isValid());
+        EXPECT_TRUE(model.headerData(row, Qt::Vertical, Qt::ToolTipRole)
+                        .toString()
+                        .contains(BookModel::UncheckedHint()));
+    }
+    EXPECT_FALSE(model.index(0, 5).data(Qt::BackgroundRole).isValid());
+}
+
 TEST(BookPage, CtrlCCopiesTheSelectedCellsAsTabSeparatedText) {
     SampleBook book;
     book.Table[2].StrValues = TextList{"a", "b", "c\td", "say \"hi\"", "e"};

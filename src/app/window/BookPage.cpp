@@ -25,6 +25,8 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 // alike: a pale red or yellow on white, a deep red or olive under light text on a dark base.
 const QColor kErrorTint(230, 40, 40, 90);
 const QColor kWarningTint(240, 200, 0, 100);
+// A line the run did not check (it stopped at the error limit): neither clean nor faulty.
+const QColor kUncheckedTint(120, 120, 140, 70);
 
 // A header is drawn in its own style and takes no translucent brush: the tint is mixed into the
 // palette's button colour instead.
@@ -195,6 +197,22 @@ std::vector<int> BookModel::ProblemsOfCell(int line, int column) const {
     return found;
 }
 
+bool BookModel::Unchecked(int line) const {
+    return FProblems != nullptr && FProblems->UncheckedFrom >= 0 &&
+           line >= FProblems->UncheckedFrom;
+}
+
+QString BookModel::UncheckedHint() {
+    return U("Строка не проверена: проверка книги остановлена, когда число ошибок достигло "
+             "предела.");
+}
+
+int BookModel::UncheckedLines() const {
+    return FProblems != nullptr && FProblems->UncheckedFrom >= 0
+               ? std::max(0, FLines - FProblems->UncheckedFrom)
+               : 0;
+}
+
 QVariant BookModel::Tint(const std::vector<int>& problems, bool header) const {
     if (problems.empty()) return {};
     bool error = false;
@@ -233,12 +251,14 @@ QVariant BookModel::data(const QModelIndex& index, int role) const {
         case Qt::EditRole:  // the text as read, line breaks and all (what Ctrl+C copies)
             return text();
         case Qt::BackgroundRole:
+            if (Unchecked(line)) return QBrush(kUncheckedTint);
             return Tint(ProblemsOfCell(line, column), false);
         case Qt::ToolTipRole: {
             // A text of several lines is shown whole in the hint, over the cell's problems.
             const QString cell = text();
             QString tip = HasLineBreak(cell) ? cell : QString();
-            const QString messages = Messages(ProblemsOfCell(line, column));
+            const QString messages =
+                Unchecked(line) ? UncheckedHint() : Messages(ProblemsOfCell(line, column));
             if (!messages.isEmpty()) tip += (tip.isEmpty() ? QString() : U("\n\n")) + messages;
             return tip.isEmpty() ? QVariant() : QVariant(tip);
         }
@@ -267,10 +287,14 @@ QVariant BookModel::headerData(int section, Qt::Orientation orientation, int rol
         case Qt::DisplayRole:
             return sheetRow > 0 ? QString::number(sheetRow) : QString();
         case Qt::BackgroundRole:
+            if (Unchecked(line))
+                return QBrush(
+                    Mixed(QGuiApplication::palette().color(QPalette::Button), kUncheckedTint));
             return Tint(std::vector<int>(first, last), true);
         case Qt::ToolTipRole: {
             QString tip = sheetRow > 0 ? U("Строка листа %1").arg(sheetRow) : QString();
-            const QString messages = Messages(std::vector<int>(first, last));
+            const QString messages =
+                Unchecked(line) ? UncheckedHint() : Messages(std::vector<int>(first, last));
             if (!messages.isEmpty()) tip += (tip.isEmpty() ? QString() : U("\n")) + messages;
             return tip.isEmpty() ? QVariant() : QVariant(tip);
         }
@@ -431,9 +455,11 @@ bool BookPage::ShowProblemOfLogLine(int logLine) {
 }
 
 void BookPage::UpdateCount() {
-    lblBookCount->setText(U("Строк книги: %1, с замечаниями: %2")
-                              .arg(FModel.LineCount())
-                              .arg(FModel.LinesWithProblems()));
+    QString count =
+        U("Строк книги: %1, с замечаниями: %2").arg(FModel.LineCount()).arg(FModel.LinesWithProblems());
+    if (const int unchecked = FModel.UncheckedLines())
+        count += U(", не проверено: %1").arg(unchecked);
+    lblBookCount->setText(count);
 }
 
 }  // namespace orv

@@ -39,6 +39,12 @@ public:
 
     int LineCount() const { return FLines; }
     int LinesWithProblems() const { return int(FProblemLines.size()); }
+    // The book lines the run did not check (it stopped at the error limit before them).
+    int UncheckedLines() const;
+    // Whether the run left the book line unchecked; its cells are tinted as such, never clean.
+    bool Unchecked(int line) const;
+    // The hint of an unchecked line's cells.
+    static QString UncheckedHint();
     // The book line of a row, and the row of a book line (-1 when the line is not shown).
     int LineOfRow(int row) const;
     int RowOfLine(int line) const;
