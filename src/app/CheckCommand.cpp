@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "validate/DeclaredFormat.h"
 #include "validate/EmbeddedSchemas.h"
@@ -16,21 +15,6 @@ namespace {
 
 const QString kErrorLine = QStringLiteral("Во время проверки были обнаружены следующие ошибки: ");
 
-// The schema's lines, each ended by CR LF, through a temporary file renamed over the old one.
-void WriteSchemaFile(const TBookFormat& aFormat, const QString& aPath) {
-    QByteArray text = SchemaBytes(aFormat);
-    text.replace("\r\n", "\n");
-    if (!text.endsWith('\n')) text.append('\n');
-    text.replace("\n", "\r\n");
-
-    QSaveFile file(aPath);
-    // Flushed before the commit, which takes a failed last write (a full disk) for success.
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush() ||
-        !file.commit())
-        throw ECheckError(QStringLiteral("Не удалось записать файл схемы '%1': %2")
-                              .arg(QDir::toNativeSeparators(aPath), file.errorString()));
-}
-
 // "книга покупок (раздел 8), формат 5.11".
 QString KindAndVersion(BookKind aKind, const QString& aVersion) {
     const TBookFormat& f = BookFormatOf(aKind, kNewestFormat);
@@ -40,20 +24,9 @@ QString KindAndVersion(BookKind aKind, const QString& aVersion) {
 
 }  // namespace
 
-QString CheckSchemaPath(const TBookFormat& aFormat, const QString& aTempFolder) {
-    const QString folder = aTempFolder.isEmpty() ? QDir::tempPath() : aTempFolder;
-    return QDir(folder).filePath(SchemaFileName(aFormat));
-}
-
-QString CheckSchemaPath(BookKind aKind, const QString& aTempFolder) {
-    return CheckSchemaPath(BookFormatOf(aKind, FormatVersion::v5_08), aTempFolder);
-}
-
-bool CheckXmlValid(CheckLog& aLog, BookKind aKind, const QString& aXmlPath,
-                   const QString& aTempFolder) {
+bool CheckXmlValid(CheckLog& aLog, BookKind aKind, const QString& aXmlPath) {
     TCheckRequest request;
     request.Kind = aKind;
-    request.TempFolder = aTempFolder;
     return CheckXmlValid(aLog, aXmlPath, request);
 }
 
@@ -80,7 +53,8 @@ bool CheckXmlValid(CheckLog& aLog, const QString& aXmlPath, const TCheckRequest&
             aLog.Append(kErrorLine + error);
             return false;
         }
-        schemaLoaded = validator.AddXsdFile(aRequest.SchemaPath);
+        // The text already read and examined, so the file is read once.
+        schemaLoaded = validator.AddXsd(schema.Text);
     } else {
         if (!versionHeld) {
             QStringList held;
@@ -92,10 +66,7 @@ bool CheckXmlValid(CheckLog& aLog, const QString& aXmlPath, const TCheckRequest&
                             .arg(declared.Version, held.join(QStringLiteral(", "))));
             return false;
         }
-        const TBookFormat& format = BookFormatOf(kind, version);
-        const QString schemaPath = CheckSchemaPath(format, aRequest.TempFolder);
-        WriteSchemaFile(format, schemaPath);
-        schemaLoaded = validator.AddXsdFile(schemaPath);
+        schemaLoaded = validator.AddXsd(SchemaText(BookFormatOf(kind, version)));
     }
     aLog.Append(fileLine);
     if (aRequest.Selected && declared.KindKnown &&

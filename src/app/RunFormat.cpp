@@ -2,7 +2,6 @@
 
 #include <QDir>
 
-#include "common/CodePage.h"
 #include "validate/EmbeddedSchemas.h"
 #include "validate/SchemaFile.h"
 
@@ -11,10 +10,7 @@ namespace orv {
 bool RunSchemaOf(const ConversionSettings& aSettings, TRunSchema* aSchema, QString* aError) {
     const TBookFormat& format = BookFormatOf(aSettings);
     if (aSettings.SchemaPath.isEmpty()) {
-        const QByteArray bytes = SchemaBytes(format);
-        QString text(bytes.size(), Qt::Uninitialized);
-        DecodeCp1251(bytes.constData(), bytes.size(), reinterpret_cast<char16_t*>(text.data()));
-        *aSchema = {text, QString()};
+        *aSchema = {SchemaText(format), QString()};
         return true;
     }
     TSchemaFile schema;

@@ -16,10 +16,9 @@ QString FileIdOf(const QString& aPath) {
 
 namespace {
 
-// The writer's book kind: 0 is the purchase book, any other value its additional sheet.
-BookKind KindOfDataType(int aDataType) {
-    return aDataType == 0 ? BookKind::PurchaseBook : BookKind::AdditionalSheet;
-}
+// The writer's book kind: aDataType is the kind's number. A number that is no kind is refused
+// by the format lookup (BookFormatOf), never taken for another kind.
+BookKind KindOfDataType(int aDataType) { return BookKind(aDataType); }
 
 }  // namespace
 

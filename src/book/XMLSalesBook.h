@@ -77,7 +77,8 @@ int StrToInt(const QString& aText);
 // once; the document is assembled in windows-1251 by Save.
 class TXMLSalesBook {
 public:
-    // aDataType 0: purchase book (section 8), otherwise its additional sheet (section 8.1).
+    // aDataType: the number of the book kind (BookKind: 0 the purchase book, section 8; 1 its
+    // additional sheet, section 8.1); any other number throws std::out_of_range.
     TXMLSalesBook(const QString& aFileName, int aCorrNum, bool aLastActual, int aDataType,
                   const BookContext& aContext);
     ~TXMLSalesBook();
@@ -168,7 +169,7 @@ private:
     // into the document.
     void Reject(bool aEvenForced = false);
 
-    // The format of a book kind (aDataType 0: section 8, else 8.1) in this writer's version.
+    // The format of a book kind (aDataType: the kind's number) in this writer's version.
     const TBookFormat& FormatOf(int aDataType) const;
     bool WriteParty(FieldId aParty, int aColumn, const QString& aJurInn, const QString& aJurKpp,
                     const QString& aFizInn);

@@ -3,13 +3,15 @@
 
 namespace orv {
 
-// Index of the window's book-kind list; passed to the writer as aDataType.
+// The book kinds. Each is one row of the kind list in src/format (BookFormat.cpp), which gives
+// its name, caption and everything else, at the place of its number; the number is passed to
+// the writer as aDataType.
 enum class BookKind { PurchaseBook = 0, AdditionalSheet = 1 };
 
-// The exchange format versions the program writes, oldest first. Their descriptions are the rows
-// of src/format (BookFormat.h); a switch over them lists every value and has no default.
+// The exchange format versions the program writes, oldest first. Each is one row of the version
+// list in src/format (BookFormat.cpp), at the place of its number.
 enum class FormatVersion { v5_08, v5_11, v5_12 };
-// The version a new run uses unless told otherwise: the newest.
+// The version a new run uses unless told otherwise: the newest, the last row of the list.
 inline constexpr FormatVersion kNewestFormat = FormatVersion::v5_12;
 
 // How INN and KPP of the parties stand in the workbook.

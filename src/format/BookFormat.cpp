@@ -1,6 +1,7 @@
 #include "format/BookFormat.h"
 
-#include <array>
+#include <iterator>
+#include <stdexcept>
 
 namespace orv {
 
@@ -147,6 +148,8 @@ std::vector<TField> LineFields(const char* aTaxXml, const char* aTaxName) {
 // What a book kind is, whatever the version.
 struct TKindRow {
     BookKind Kind;
+    const char* Key;      // its name in the stored settings and on the command line
+    const char* Caption;  // its item in the window's list
     const char* FilePrefix;
     const char* Index;
     const char* KindName;
@@ -161,42 +164,20 @@ struct TKindRow {
     const char* TaxName;
 };
 
-TKindRow KindRow(BookKind aKind) {
-    switch (aKind) {
-        case BookKind::PurchaseBook:
-            return {aKind,
-                    "NO_NDS.8",
-                    "0000080",
-                    "книга покупок",
-                    "8",
-                    "ПризнСвед8",
-                    "КнигаПокуп",
-                    "КнПокСтр",
-                    "СумНДСВсКПк",
-                    nullptr,
-                    "NO_NDS.8_1_003_01_%1_01.xsd",
-                    "СумНДСВыч",
-                    "сумма налога, принимаемая к вычету"};
-        case BookKind::AdditionalSheet:
-            return {aKind,
-                    "NO_NDS.81",
-                    "0000081",
-                    "дополнительный лист книги покупок",
-                    "8.1",
-                    "ПризнСвед81",
-                    "КнигаПокупДЛ",
-                    "КнПокДЛСтр",
-                    "СумНДСИтП1Р8",
-                    "СумНДСИтКПк",
-                    "NO_NDS.81_1_003_02_%1_01.xsd",
-                    "СумНДС",
-                    "сумма налога по счету-фактуре, принимаемая к вычету"};
-    }
-    return KindRow(BookKind::PurchaseBook);
-}
+// The book kinds, in the order of the window's list: the one list every kind is taken from.
+constexpr TKindRow kKinds[] = {
+    {BookKind::PurchaseBook, "purchase", "Книга покупок", "NO_NDS.8", "0000080", "книга покупок",
+     "8", "ПризнСвед8", "КнигаПокуп", "КнПокСтр", "СумНДСВсКПк", nullptr,
+     "NO_NDS.8_1_003_01_%1_01.xsd", "СумНДСВыч", "сумма налога, принимаемая к вычету"},
+    {BookKind::AdditionalSheet, "additional", "Доп.лист книги покупок", "NO_NDS.81", "0000081",
+     "дополнительный лист книги покупок", "8.1", "ПризнСвед81", "КнигаПокупДЛ", "КнПокДЛСтр",
+     "СумНДСИтП1Р8", "СумНДСИтКПк", "NO_NDS.81_1_003_02_%1_01.xsd", "СумНДС",
+     "сумма налога по счету-фактуре, принимаемая к вычету"},
+};
 
-// One row per version. The versions after 5.08 keep its line structure (files of 2025 made by a
-// filing operator show the same names and order) and take its schema with their own version.
+// One row per version, oldest first: the one list every version is taken from. The versions
+// after 5.08 keep its line structure (files of 2025 made by a filing operator show the same
+// names and order) and take its schema with their own version.
 struct TVersionRow {
     FormatVersion Version;
     const char* Text;
@@ -205,28 +186,56 @@ struct TVersionRow {
     const char* Serves;  // the same for the command line's help, in English
 };
 
-TVersionRow VersionRow(FormatVersion aVersion) {
-    switch (aVersion) {
-        case FormatVersion::v5_08:
-            return {aVersion, "5.08", true, "Формат 2021 года (приказ ЕД-7-3/228@).",
-                    "returns of 2021 (order ED-7-3/228@)"};
-        case FormatVersion::v5_11:
-            return {aVersion, "5.11", false,
-                    "Формат 2025 года (приказ ЕД-7-3/989@); составлен по открытому описанию, "
-                    "подтверждается только официальной схемой.",
-                    "returns of 2025 (order ED-7-3/989@)"};
-        case FormatVersion::v5_12:
-            return {aVersion, "5.12", false,
-                    "Формат с I квартала 2026 года (приказ ЕД-7-3/1227@); составлен по открытому "
-                    "описанию, подтверждается только официальной схемой.",
-                    "returns from Q1 2026 (order ED-7-3/1227@)"};
-    }
-    return VersionRow(FormatVersion::v5_08);
+constexpr TVersionRow kVersions[] = {
+    {FormatVersion::v5_08, "5.08", true, "Формат 2021 года (приказ ЕД-7-3/228@).",
+     "returns of 2021 (order ED-7-3/228@)"},
+    {FormatVersion::v5_11, "5.11", false,
+     "Формат 2025 года (приказ ЕД-7-3/989@); составлен по открытому описанию, подтверждается "
+     "только официальной схемой.",
+     "returns of 2025 (order ED-7-3/989@)"},
+    {FormatVersion::v5_12, "5.12", false,
+     "Формат с I квартала 2026 года (приказ ЕД-7-3/1227@); составлен по открытому описанию, "
+     "подтверждается только официальной схемой.",
+     "returns from Q1 2026 (order ED-7-3/1227@)"},
+};
+
+// Each list holds each value once, at the place of its number, so a row is found by it.
+constexpr bool KindsInOrder() {
+    for (size_t i = 0; i < std::size(kKinds); ++i)
+        if (size_t(kKinds[i].Kind) != i) return false;
+    return true;
+}
+constexpr bool VersionsInOrder() {
+    for (size_t i = 0; i < std::size(kVersions); ++i)
+        if (size_t(kVersions[i].Version) != i) return false;
+    return true;
+}
+static_assert(KindsInOrder(), "kKinds lists BookKind in the order of its values");
+static_assert(VersionsInOrder(), "kVersions lists FormatVersion in the order of its values");
+static_assert(std::size(kVersions) > 0 &&
+                  kVersions[std::size(kVersions) - 1].Version == kNewestFormat,
+              "kNewestFormat is the last row of kVersions");
+
+// A value no row lists (a number cast to a kind or version) is a fault of the caller: it is
+// said, never taken for another row.
+const TKindRow& KindRow(BookKind aKind) {
+    const size_t i = size_t(aKind);
+    if (i >= std::size(kKinds))
+        throw std::out_of_range(
+            QStringLiteral("Вид книги %1 программе не известен.").arg(int(aKind)).toStdString());
+    return kKinds[i];
 }
 
-TBookFormat MakeFormat(BookKind aKind, FormatVersion aVersion) {
-    const TKindRow k = KindRow(aKind);
-    const TVersionRow v = VersionRow(aVersion);
+const TVersionRow& VersionRow(FormatVersion aVersion) {
+    const size_t i = size_t(aVersion);
+    if (i >= std::size(kVersions))
+        throw std::out_of_range(QStringLiteral("Версия формата обмена %1 программе не известна.")
+                                    .arg(int(aVersion))
+                                    .toStdString());
+    return kVersions[i];
+}
+
+TBookFormat MakeFormat(const TKindRow& k, const TVersionRow& v) {
     // The schema file names carry the version as "05_08".
     const QString version = QString::fromLatin1(v.Text);
     const QString tag =
@@ -235,8 +244,8 @@ TBookFormat MakeFormat(BookKind aKind, FormatVersion aVersion) {
     const QString schema = QString::fromLatin1(k.SchemaPattern).arg(tag);
     // Every version is built on the schema of 5.08, the one the program carries.
     const QString base = QString::fromLatin1(k.SchemaPattern).arg(QStringLiteral("05_08"));
-    return TBookFormat{aKind,
-                       aVersion,
+    return TBookFormat{k.Kind,
+                       v.Version,
                        v.Text,
                        v.Confirmed,
                        k.FilePrefix,
@@ -259,9 +268,9 @@ TBookFormat MakeFormat(BookKind aKind, FormatVersion aVersion) {
 struct TRows {
     std::vector<std::vector<TBookFormat>> Rows;
     TRows() {
-        for (BookKind kind : BookKinds()) {
+        for (const TKindRow& kind : kKinds) {
             Rows.emplace_back();
-            for (FormatVersion version : FormatVersions())
+            for (const TVersionRow& version : kVersions)
                 Rows.back().push_back(MakeFormat(kind, version));
         }
     }
@@ -298,15 +307,35 @@ QString TBookFormat::Title() const {
 }
 
 const std::vector<FormatVersion>& FormatVersions() {
-    static const std::vector<FormatVersion> versions = {FormatVersion::v5_08, FormatVersion::v5_11,
-                                                        FormatVersion::v5_12};
+    static const std::vector<FormatVersion> versions = [] {
+        std::vector<FormatVersion> list;
+        for (const TVersionRow& row : kVersions) list.push_back(row.Version);
+        return list;
+    }();
     return versions;
 }
 
 const std::vector<BookKind>& BookKinds() {
-    static const std::vector<BookKind> kinds = {BookKind::PurchaseBook, BookKind::AdditionalSheet};
+    static const std::vector<BookKind> kinds = [] {
+        std::vector<BookKind> list;
+        for (const TKindRow& row : kKinds) list.push_back(row.Kind);
+        return list;
+    }();
     return kinds;
 }
+
+QString KindKey(BookKind aKind) { return QString::fromLatin1(KindRow(aKind).Key); }
+
+bool KindFromKey(const QString& aKey, BookKind* aKind) {
+    for (const TKindRow& row : kKinds)
+        if (aKey == QLatin1String(row.Key)) {
+            *aKind = row.Kind;
+            return true;
+        }
+    return false;
+}
+
+QString KindCaption(BookKind aKind) { return U(KindRow(aKind).Caption); }
 
 QString VersionText(FormatVersion aVersion) {
     return QString::fromLatin1(VersionRow(aVersion).Text);
@@ -328,12 +357,10 @@ QString VersionNote(FormatVersion aVersion) { return U(VersionRow(aVersion).Note
 QString VersionServes(FormatVersion aVersion) { return U(VersionRow(aVersion).Serves); }
 
 const TBookFormat& BookFormatOf(BookKind aKind, FormatVersion aVersion) {
-    const TRows& rows = Rows();
-    size_t kind = 0, version = 0;
-    while (kind + 1 < BookKinds().size() && BookKinds()[kind] != aKind) ++kind;
-    while (version + 1 < FormatVersions().size() && FormatVersions()[version] != aVersion)
-        ++version;
-    return rows.Rows[kind][version];
+    // The rows stand at the places of the values' numbers; the lookups refuse any other value.
+    KindRow(aKind);
+    VersionRow(aVersion);
+    return Rows().Rows[size_t(aKind)][size_t(aVersion)];
 }
 
 const TBookFormat& BookFormatOf(const ConversionSettings& aSettings) {
@@ -341,18 +368,18 @@ const TBookFormat& BookFormatOf(const ConversionSettings& aSettings) {
 }
 
 bool KindFromIndex(const QString& aIndex, BookKind* aKind) {
-    for (BookKind kind : BookKinds())
-        if (aIndex == QLatin1String(KindRow(kind).Index)) {
-            *aKind = kind;
+    for (const TKindRow& row : kKinds)
+        if (aIndex == QLatin1String(row.Index)) {
+            *aKind = row.Kind;
             return true;
         }
     return false;
 }
 
 bool KindFromPrefix(const QString& aPrefix, BookKind* aKind) {
-    for (BookKind kind : BookKinds())
-        if (aPrefix == QLatin1String(KindRow(kind).FilePrefix)) {
-            *aKind = kind;
+    for (const TKindRow& row : kKinds)
+        if (aPrefix == QLatin1String(row.FilePrefix)) {
+            *aKind = row.Kind;
             return true;
         }
     return false;

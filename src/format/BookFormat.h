@@ -155,7 +155,7 @@ struct TBookFormat {
 
 // Every version, oldest first.
 const std::vector<FormatVersion>& FormatVersions();
-// "5.08".
+// "5.08": also the version's name in the stored settings and on the command line.
 QString VersionText(FormatVersion aVersion);
 // The version of a text ("5.11"); false for a version the program does not write.
 bool VersionFromText(const QString& aText, FormatVersion* aVersion);
@@ -166,14 +166,23 @@ QString VersionNote(FormatVersion aVersion);
 // What the version serves, in English, for the command line's help.
 QString VersionServes(FormatVersion aVersion);
 
+// The format of a kind and version. A kind or version no row lists (a number cast to one)
+// throws std::out_of_range, as every function here that takes one does: nothing falls back to
+// another row.
 const TBookFormat& BookFormatOf(BookKind aKind, FormatVersion aVersion);
 // The format of a settings' kind and version.
 const TBookFormat& BookFormatOf(const ConversionSettings& aSettings);
 // The kind whose "Индекс" or file-name prefix this is; false for another.
 bool KindFromIndex(const QString& aIndex, BookKind* aKind);
 bool KindFromPrefix(const QString& aPrefix, BookKind* aKind);
-// Every book kind.
+// Every book kind, in the order of the window's list.
 const std::vector<BookKind>& BookKinds();
+// The kind's name in the stored settings and on the command line: "purchase", "additional".
+QString KindKey(BookKind aKind);
+// The kind of such a name; false for a name no kind has.
+bool KindFromKey(const QString& aKey, BookKind* aKind);
+// The kind's item in the window's list: "Книга покупок".
+QString KindCaption(BookKind aKind);
 
 // The items of the document outside book lines (root, document, book, totals).
 const std::vector<TDocumentItem>& DocumentItems();

@@ -37,6 +37,13 @@ QByteArray SchemaBytes(const TBookFormat& aFormat) {
     return WithFormVersion(SchemaBytes(aFormat.Kind), QString::fromLatin1(aFormat.VersionText));
 }
 
+QString SchemaText(const TBookFormat& aFormat) {
+    const QByteArray bytes = SchemaBytes(aFormat);
+    QString text(bytes.size(), Qt::Uninitialized);
+    DecodeCp1251(bytes.constData(), bytes.size(), reinterpret_cast<char16_t*>(text.data()));
+    return text;
+}
+
 QByteArray WithFormVersion(const QByteArray& aSchema, const QString& aVersion) {
     // The embedded schemas are windows-1251: the attribute's name is looked for in that form.
     const QByteArray name = "name=\"" + EncodeCp1251(QStringLiteral("ВерсФорм")) + '"';

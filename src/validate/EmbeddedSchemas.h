@@ -21,6 +21,9 @@ QString SchemaFileName(const TBookFormat& aFormat);
 QByteArray SchemaBytes(BookKind aKind);
 // The schema text of a format: its base schema with the format's version put in.
 QByteArray SchemaBytes(const TBookFormat& aFormat);
+// The same decoded, ready for the validator: the schema is loaded from memory, never through a
+// file.
+QString SchemaText(const TBookFormat& aFormat);
 
 // A schema text with the value of its "ВерсФорм" attribute (the one enumerated or fixed value
 // in the declaration of that attribute) replaced by aVersion; the text unchanged when it

@@ -45,8 +45,8 @@ TEST_F(CheckCliTest, ValidFileExitsZeroWithTheLogOnStandardOutput) {
     EXPECT_EQ(purchase.Out, QStringLiteral("Файл XML: '%1'.\nПроверка завершена: ошибок нет!\n")
                                 .arg(BookPath(BookKind::PurchaseBook)));
     EXPECT_EQ(purchase.Err, QString());
-    EXPECT_TRUE(QFile::exists(
-        QDir(FDir.filePath("temp")).filePath(SchemaFileName(BookKind::PurchaseBook))));
+    // Nothing is written into the temporary folder: the schema is loaded from memory.
+    EXPECT_TRUE(QDir(FDir.filePath("temp")).isEmpty());
 
     const test::CliRun additional =
         Run({"--kind", "additional", BookPath(BookKind::AdditionalSheet)});

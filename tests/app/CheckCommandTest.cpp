@@ -1,15 +1,16 @@
-// The check command: the log it leaves, the schema file it writes, and its verdicts.
+// The check command: the log it leaves, its verdicts, and that it writes nothing.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "app/CheckCommand.h"
 #include "common/CodePage.h"
+#include "format/BookFormat.h"
 #include "support/TestBooks.h"
 #include "support/TestKit.h"
-#include "validate/EmbeddedSchemas.h"
 #include "validate/SchemaMessages.h"
 
 namespace orv {
@@ -22,12 +23,7 @@ const QString kErrorLine = QStringLiteral("Во время проверки бы
 
 class CheckCommandTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(FDir.isValid());
-        ASSERT_TRUE(QDir(FDir.path()).mkdir("temp"));
-    }
-
-    QString TempFolder() const { return FDir.filePath("temp"); }
+    void SetUp() override { ASSERT_TRUE(FDir.isValid()); }
 
     // Writes a document in windows-1251 under the name its identifier asks for (or another).
     QString WriteBook(const QString& xml, BookKind kind, const QString& name = QString()) {
@@ -53,24 +49,10 @@ TEST_F(CheckCommandTest, CleanBookOfEachKindIsValid) {
     for (BookKind kind : {BookKind::PurchaseBook, BookKind::AdditionalSheet}) {
         const QString path = WriteBook(CleanBook(kind), kind);
         FLog.Append(QStringLiteral("строка прошлой команды"));
-        EXPECT_TRUE(CheckXmlValid(FLog, kind, path, TempFolder()));
+        EXPECT_TRUE(CheckXmlValid(FLog, kind, path));
         EXPECT_EQ(FLog.Lines(),
                   (QStringList{FileLine(path), QStringLiteral("Проверка завершена: ошибок нет!")}));
-
-        // The schema stays in the temporary folder: windows-1251, every line ended by CR LF.
-        const QByteArray written = ReadAll(CheckSchemaPath(kind, TempFolder()));
-        EXPECT_EQ(CheckSchemaPath(kind, TempFolder()),
-                  QDir(TempFolder()).filePath(SchemaFileName(kind)));
-        QByteArray expected = SchemaBytes(kind);
-        expected.replace("\n", "\r\n");
-        EXPECT_EQ(written, expected);
-        EXPECT_EQ(written.count("\n"), written.count("\r\n"));
-        EXPECT_TRUE(written.endsWith("</xs:schema>\r\n"));
     }
-    // The temporary files of the replacement are gone.
-    EXPECT_EQ(QDir(TempFolder()).entryList(QDir::Files),
-              (QStringList{SchemaFileName(BookKind::AdditionalSheet),
-                           SchemaFileName(BookKind::PurchaseBook)}));
 }
 
 TEST_F(CheckCommandTest, VerdictLines) {
@@ -123,7 +105,7 @@ TEST_F(CheckCommandTest, VerdictLines) {
     };
     for (const auto& c : cases) {
         const QString path = WriteBook(c.Xml, c.Kind, c.FileName);
-        EXPECT_FALSE(CheckXmlValid(FLog, c.Kind, path, TempFolder())) << c.Name;
+        EXPECT_FALSE(CheckXmlValid(FLog, c.Kind, path)) << c.Name;
         ASSERT_EQ(FLog.Count(), 2) << c.Name;
         EXPECT_EQ(FLog.Lines()[0], FileLine(path)) << c.Name;
         const QString expected = kErrorLine + c.Reason;
@@ -138,47 +120,76 @@ TEST_F(CheckCommandTest, VerdictLines) {
 
 TEST_F(CheckCommandTest, MissingFileIsReportedWithItsFullPath) {
     const QString relative = QStringLiteral("no-such-dir/book.xml");
-    EXPECT_FALSE(CheckXmlValid(FLog, BookKind::PurchaseBook, relative, TempFolder()));
+    EXPECT_FALSE(CheckXmlValid(FLog, BookKind::PurchaseBook, relative));
     ASSERT_EQ(FLog.Count(), 2);
     EXPECT_EQ(FLog.Lines()[0], FileLine(QDir::current().absoluteFilePath(relative)));
     EXPECT_TRUE(FLog.Lines()[1].startsWith(kErrorLine + QStringLiteral("Не удалось открыть файл")))
         << FLog.Lines()[1].toStdString();
 }
 
-TEST_F(CheckCommandTest, SecondCheckRewritesTheSchemaFile) {
-    const BookKind kind = BookKind::PurchaseBook;
-    const QString path = WriteBook(CleanBook(kind), kind);
-    ASSERT_TRUE(CheckXmlValid(FLog, kind, path, TempFolder()));
-    const QString schemaPath = CheckSchemaPath(kind, TempFolder());
-    const QByteArray first = ReadAll(schemaPath);
+// The schema was once written under a fixed name into the shared temporary folder, where the
+// next user met a file he could not replace, and a file or link planted there was written
+// through. Now the schema is loaded from memory: what lies at those names changes nothing.
+TEST_F(CheckCommandTest, FilesPlantedInTheSharedTemporaryFolderChangeNothing) {
+    const QString temp = FDir.filePath("shared-temp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    // The user's temporary folder is this one for the test's length.
+    struct TempDirGuard {
+        QByteArray Old = qgetenv("TMPDIR");
+        ~TempDirGuard() {
+            if (Old.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", Old);
+        }
+    } guard;
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    ASSERT_EQ(QDir::tempPath(), temp);
 
-    // A schema left behind that admits nothing of ours: the next check must not use it.
-    QFile stale(schemaPath);
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    stale.write(
+    // Another user's schema, read-only, that admits nothing of ours; and links to a file of
+    // this user's that must stay as it is.
+    const QByteArray foreign =
         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
-        "<xs:element name=\"other\"/></xs:schema>");
-    stale.close();
+        "<xs:element name=\"other\"/></xs:schema>";
+    const QString victim = FDir.filePath("victim.txt");
+    ASSERT_TRUE(test::WriteFile(victim, "precious"));
+    for (BookKind kind : BookKinds())
+        for (FormatVersion version : FormatVersions()) {
+            const QString planted = QDir(temp).filePath(BookFormatOf(kind, version).SchemaFile);
+            if (kind == BookKind::PurchaseBook) {
+                ASSERT_TRUE(test::WriteFile(planted, foreign));
+                ASSERT_TRUE(QFile::setPermissions(planted, QFileDevice::ReadOwner));
+            } else {
+                ASSERT_TRUE(QFile::link(victim, planted));
+            }
+        }
+    const QStringList before =
+        QDir(temp).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
 
-    EXPECT_TRUE(CheckXmlValid(FLog, kind, path, TempFolder()));
-    EXPECT_EQ(FLog.Count(), 2);
-    EXPECT_EQ(ReadAll(schemaPath), first);
-}
+    for (BookKind kind : BookKinds())
+        for (FormatVersion version : FormatVersions()) {
+            QString xml = CleanBook(kind);
+            xml.replace(QStringLiteral("ВерсФорм=\"5.08\""),
+                        QStringLiteral("ВерсФорм=\"%1\"").arg(VersionText(version)));
+            const QString path = WriteBook(xml, kind);
+            EXPECT_TRUE(CheckXmlValid(FLog, kind, path)) << FLog.Lines().join('\n').toStdString();
+            EXPECT_EQ(FLog.Lines().value(1), QStringLiteral("Проверка завершена: ошибок нет!"));
+        }
 
-TEST_F(CheckCommandTest, UnwritableTemporaryFolderEndsTheCommandWithALogJustCleared) {
-    const QString path = WriteBook(CleanBook(BookKind::PurchaseBook), BookKind::PurchaseBook);
-    FLog.Append(QStringLiteral("строка прошлой команды"));
-    const QString folder = FDir.filePath("missing/folder");
-    try {
-        CheckXmlValid(FLog, BookKind::PurchaseBook, path, folder);
-        ADD_FAILURE() << "no error";
-    } catch (const ECheckError& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Не удалось записать файл схемы '%1': ")
-                                               .arg(QDir::toNativeSeparators(QDir(folder).filePath(
-                                                   SchemaFileName(BookKind::PurchaseBook))))))
-            << e.Message().toStdString();
-    }
-    EXPECT_EQ(FLog.Count(), 0);
+    EXPECT_EQ(
+        QDir(temp).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+        before);
+    for (BookKind kind : BookKinds())
+        for (FormatVersion version : FormatVersions()) {
+            const QString planted = QDir(temp).filePath(BookFormatOf(kind, version).SchemaFile);
+            if (kind == BookKind::PurchaseBook) {
+                EXPECT_EQ(ReadAll(planted), foreign);
+            } else {
+                EXPECT_TRUE(QFileInfo(planted).isSymLink());
+                EXPECT_EQ(QFileInfo(planted).symLinkTarget(), victim);
+            }
+        }
+    EXPECT_EQ(ReadAll(victim), "precious");
 }
 
 }  // namespace

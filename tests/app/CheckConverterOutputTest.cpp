@@ -43,7 +43,7 @@ void SaveAndCheck(test::RunKit& aKit, BookKind aKind, MemoryCheckLog* aLog) {
     ConvertCommand command(aKit.Context);
     const ConvertResult result = command.CreateSalesBook(false);
     ASSERT_EQ(result.Outcome, ConvertOutcome::coSaved) << aKit.Log.Lines().join('\n').toStdString();
-    EXPECT_TRUE(CheckXmlValid(*aLog, aKind, result.OutputPath, aKit.Dir.filePath("out")))
+    EXPECT_TRUE(CheckXmlValid(*aLog, aKind, result.OutputPath))
         << aLog->Lines().join('\n').toStdString();
 }
 

@@ -53,12 +53,8 @@ TEST(FormatChoice, EachVersionIsWrittenNamedAndValidatedAsItsOwn) {
             const BookKind other =
                 kind == BookKind::PurchaseBook ? BookKind::AdditionalSheet : BookKind::PurchaseBook;
             MemoryCheckLog log;
-            EXPECT_TRUE(CheckXmlValid(log, other, r.OutputPath, kit.Dir.filePath("out")))
+            EXPECT_TRUE(CheckXmlValid(log, other, r.OutputPath))
                 << name << log.Lines().join('\n').toStdString();
-            // The schema written for the check is the one of the file's format.
-            EXPECT_TRUE(QFileInfo::exists(
-                CheckSchemaPath(BookFormatOf(kind, version), kit.Dir.filePath("out"))))
-                << name;
         }
     EXPECT_EQ(FormatLogLine(ConversionSettings()),
               U("Формат файла обмена: 5.12, книга покупок (раздел 8); встроенная схема, "
@@ -81,7 +77,6 @@ TEST(FormatChoice, GivenSchemaIsTheOneOfTheLastCheckAndOfTheCheckCommand) {
     ASSERT_EQ(saved.Outcome, ConvertOutcome::coSaved);
     MemoryCheckLog log;
     TCheckRequest request;
-    request.TempFolder = kit.Dir.path();
     EXPECT_TRUE(CheckXmlValid(log, saved.OutputPath, request));
     request.SchemaPath = strict;
     EXPECT_FALSE(CheckXmlValid(log, saved.OutputPath, request));
@@ -156,7 +151,6 @@ TEST(FormatChoice, CheckCommandSaysWhatTheFileIs) {
     };
     MemoryCheckLog log;
     TCheckRequest request;
-    request.TempFolder = dir.path();
     QString v504 = testbooks::CleanBook(a);
     v504.replace(U("ВерсФорм=\"5.08\""), U("ВерсФорм=\"5.04\""));
     EXPECT_FALSE(CheckXmlValid(log, write(v504), request));

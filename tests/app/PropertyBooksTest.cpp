@@ -302,7 +302,7 @@ struct Tally {
 // Converts one workbook and checks the property; returns false (with the reason added to the
 // test's failures) when it does not hold.
 void ConvertAndCheck(const QString& path, const GeneratedBook& book, BookKind kind,
-                     const QString& tempDir, const QString& what, Tally& tally) {
+                     const QString& what, Tally& tally) {
     test::RunKit kit;
     kit.Settings.SourcePath = path;
     kit.Settings.Kind = kind;
@@ -318,7 +318,7 @@ void ConvertAndCheck(const QString& path, const GeneratedBook& book, BookKind ki
     if (r.Outcome == ConvertOutcome::coSaved) {
         ++tally.Saved;
         MemoryCheckLog checkLog;
-        EXPECT_TRUE(CheckXmlValid(checkLog, kind, r.OutputPath, tempDir))
+        EXPECT_TRUE(CheckXmlValid(checkLog, kind, r.OutputPath))
             << context.toStdString() << "\n"
             << checkLog.Lines().join("\n").toStdString();
         QFile f(r.OutputPath);
@@ -381,7 +381,7 @@ TEST(PropertyBooks, SavedFilesPassTheCheckAndRefusalsNameALine) {
         GeneratedBook book = Generate(rng, combined, 0.04);
         const QString path = dir.filePath(QStringLiteral("xlsx/book-%1.xlsx").arg(i));
         ASSERT_TRUE(test::WriteFile(path, ToXlsx(book)));
-        ConvertAndCheck(path, book, kind, dir.path(),
+        ConvertAndCheck(path, book, kind,
                         QStringLiteral("book %1 (seed %2, .xlsx)").arg(i).arg(seed + i), tally);
         if (xls) books.emplace_back(std::move(book), kind);
         if (HasFailure()) break;
@@ -410,7 +410,7 @@ TEST(PropertyBooks, SavedFilesPassTheCheckAndRefusalsNameALine) {
                 ++missing;
                 continue;
             }
-            ConvertAndCheck(path, books[size_t(i)].first, books[size_t(i)].second, dir.path(),
+            ConvertAndCheck(path, books[size_t(i)].first, books[size_t(i)].second,
                             QStringLiteral("book %1 (seed %2, .xls)").arg(i).arg(seed + i), tally);
         }
         // A book LibreOffice could not save says nothing about this program; it is counted.

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <csignal>
+#include <stdexcept>
 
 #include "BookFixture.h"
 #include "common/CodePage.h"
@@ -68,6 +69,13 @@ TEST_F(SkeletonTest, CorrectionNumberAndLastActual) {
         if (c.DataType != 0) expected.replace(U("0000080"), U("0000081"));
         EXPECT_EQ(SavedOutline(), expected);
     }
+}
+
+// A kind number that is no kind is refused, never written as another kind's book.
+TEST_F(SkeletonTest, KindNumberOfNoKindIsRefused) {
+    for (int dataType : {2, -1}) EXPECT_THROW(Make(0, false, dataType), std::out_of_range);
+    Make();
+    EXPECT_THROW(Write(Line{}, 2), std::out_of_range);
 }
 
 TEST_F(SkeletonTest, LastActualWithCorrectionWritesNoLinesAndNoTotals) {

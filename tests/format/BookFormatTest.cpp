@@ -3,6 +3,8 @@
 
 #include <QStringList>
 #include <set>
+#include <stdexcept>
+#include <vector>
 
 #include "format/BookFormat.h"
 
@@ -62,6 +64,57 @@ TEST(BookFormat, EveryKindAndVersionHasItsRow) {
     EXPECT_FALSE(KindFromIndex(QStringLiteral("0000090"), &k));
     EXPECT_FALSE(KindFromPrefix(QStringLiteral("NO_NDS.9"), &k));
     EXPECT_EQ(FormatVersions().back(), kNewestFormat);
+}
+
+// The kinds and versions come from one list each; every name leads back to its value, and a
+// value or name no row lists is refused, never taken for another row.
+TEST(BookFormat, KindsAndVersionsByNameAndUnknownOnesRefused) {
+    EXPECT_EQ(BookKinds(),
+              (std::vector<BookKind>{BookKind::PurchaseBook, BookKind::AdditionalSheet}));
+    QStringList keys, captions;
+    for (BookKind kind : BookKinds()) {
+        keys << KindKey(kind);
+        captions << KindCaption(kind);
+        BookKind back =
+            kind == BookKind::PurchaseBook ? BookKind::AdditionalSheet : BookKind::PurchaseBook;
+        ASSERT_TRUE(KindFromKey(KindKey(kind), &back));
+        EXPECT_EQ(back, kind);
+    }
+    EXPECT_EQ(keys, (QStringList{"purchase", "additional"}));
+    EXPECT_EQ(captions, (QStringList{U("Книга покупок"), U("Доп.лист книги покупок")}));
+    QStringList texts;
+    for (FormatVersion version : FormatVersions()) {
+        texts << VersionText(version);
+        FormatVersion back = version == kNewestFormat ? FormatVersion::v5_08 : kNewestFormat;
+        ASSERT_TRUE(VersionFromText(VersionText(version), &back));
+        EXPECT_EQ(back, version);
+    }
+    EXPECT_EQ(texts, (QStringList{"5.08", "5.11", "5.12"}));
+
+    BookKind kind = BookKind::AdditionalSheet;
+    for (const char* name : {"sales", "", "Purchase", "0", "1"})
+        EXPECT_FALSE(KindFromKey(QString::fromLatin1(name), &kind)) << name;
+    EXPECT_EQ(kind, BookKind::AdditionalSheet);  // untouched
+    FormatVersion version = FormatVersion::v5_11;
+    for (const char* name : {"5.04", "5.13", "", "2"})
+        EXPECT_FALSE(VersionFromText(QString::fromLatin1(name), &version)) << name;
+    EXPECT_EQ(version, FormatVersion::v5_11);
+
+    // A number cast to a kind or version that no row lists: the lookups throw.
+    for (int n : {2, -1, 99}) {
+        EXPECT_THROW(BookFormatOf(BookKind(n), kNewestFormat), std::out_of_range) << n;
+        EXPECT_THROW(KindKey(BookKind(n)), std::out_of_range) << n;
+    }
+    for (int n : {3, -1}) {
+        EXPECT_THROW(BookFormatOf(BookKind::PurchaseBook, FormatVersion(n)), std::out_of_range)
+            << n;
+        EXPECT_THROW(VersionText(FormatVersion(n)), std::out_of_range) << n;
+    }
+    try {
+        BookFormatOf(BookKind::PurchaseBook, FormatVersion(3));
+    } catch (const std::out_of_range& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), U("Версия формата обмена 3 программе не известна."));
+    }
 }
 
 // The fields of each row lie in FieldId order (the writer finds a field by its id), name a book

@@ -124,7 +124,7 @@ TEST_F(WindowTest, EveryStoredPropertyRoundTripsUnderItsValueName) {
                          "edtXML2_Text",
                          "eNumDateSFDivider_Text",
                          "cbCurrCode_Checked",
-                         "cbDataType_ItemIndex",
+                         "cbDataType_Kind",
                          "rb1C_Checked",
                          "rbCust_Checked",
                          "fMain_Width",
@@ -140,7 +140,7 @@ TEST_F(WindowTest, EveryStoredPropertyRoundTripsUnderItsValueName) {
     EXPECT_EQ(file.value("cbLastActual_Checked").toString(), "True");
     EXPECT_EQ(file.value("cbLastActual_Enabled").toString(), "True");
     EXPECT_EQ(file.value("rbCust_Checked").toString(), "False");
-    EXPECT_EQ(file.value("cbDataType_ItemIndex").toString(), "1");
+    EXPECT_EQ(file.value("cbDataType_Kind").toString(), "additional");
     EXPECT_EQ(file.value("cbFormat_Text").toString(), "5.11");
     file.endGroup();
 
@@ -195,6 +195,21 @@ TEST_F(WindowTest, BrokenStoreValuesLeaveTheDefaults) {
     EXPECT_EQ(w->Settings().CorrectionNumber, "x");
     EXPECT_TRUE(Prompts.Shown.isEmpty());
     EXPECT_TRUE(w->windowTitle().endsWith(" (ver. " ORVENDA_VERSION ")"));
+}
+
+// A user's store from before kinds were kept by name: the list's index is read once.
+TEST_F(WindowTest, OldStoredKindIndexIsKeptByNameAfterTheFirstRun) {
+    ASSERT_TRUE(
+        WriteFile(SettingsFile(), "[TfMain]\ncbDataType_ItemIndex=1\ncbFormat_Text=5.11\n"));
+    {
+        auto w = NewWindow();
+        EXPECT_EQ(w->Settings().Kind, BookKind::AdditionalSheet);
+        EXPECT_EQ(w->Settings().Format, FormatVersion::v5_11);
+        w->close();
+    }
+    QSettings file(SettingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(file.value("TfMain/cbDataType_Kind").toString(), "additional");
+    EXPECT_FALSE(file.contains("TfMain/cbDataType_ItemIndex"));
 }
 
 TEST_F(WindowTest, StoredCorrectionNumberSetsTheLastActualBox) {

@@ -29,6 +29,22 @@ bool Choose(const QString& v, std::initializer_list<std::pair<const char*, E>> c
     return false;
 }
 
+// The names --kind takes, from the kind list: "purchase|additional".
+const char* KindChoices() {
+    static const QByteArray text = [] {
+        QStringList keys;
+        for (BookKind kind : BookKinds()) keys << KindKey(kind);
+        return keys.join(QLatin1Char('|')).toLatin1();
+    }();
+    return text.constData();
+}
+
+// The kind a run takes without --kind: "(purchase)".
+const char* KindDefault() {
+    static const QByteArray text = "(" + KindKey(ConversionSettings().Kind).toLatin1() + ")";
+    return text.constData();
+}
+
 // One option: how the usage shows it, which commands take it and what it sets.
 struct OptionEntry {
     const char* Name;
@@ -67,11 +83,11 @@ const OptionEntry kOptions[] = {
      }},
     {"--last-actual", nullptr, nullptr, ccConvert, false, nullptr, nullptr,
      [](const QString&, Options& o, QString*) { return o.Settings.LastActual = true; }},
-    {"--kind", "purchase|additional", "(purchase)", ccConvert | ccValidate, true, nullptr, nullptr,
+    {"--kind", KindChoices(), KindDefault(), ccConvert | ccValidate, true, nullptr, nullptr,
      [](const QString& v, Options& o, QString* problem) {
-         return Choose(
-             v, {{"purchase", BookKind::PurchaseBook}, {"additional", BookKind::AdditionalSheet}},
-             "kind", &o.Settings.Kind, problem);
+         if (KindFromKey(v, &o.Settings.Kind)) return true;
+         *problem = QStringLiteral("unknown kind '%1'").arg(v);
+         return false;
      }},
     {"--format", "VERSION", "(newest)", ccConvert, false, nullptr, nullptr,
      [](const QString& v, Options& o, QString* problem) {

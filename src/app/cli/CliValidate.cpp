@@ -29,15 +29,10 @@ int CliValidate(const QStringList& args) {
     if (!ReadCommandLine(ccValidate, args, &o, &exit)) return exit;
 
     StdoutCheckLog log;
-    try {
-        TCheckRequest request;
-        request.Kind = o.Settings.Kind;
-        request.SchemaPath = o.Settings.SchemaPath;
-        return CheckXmlValid(log, o.Positional.at(0), request) ? 0 : 1;
-    } catch (const ECheckError& e) {
-        std::fprintf(stderr, "orvenda-cli: %s\n", e.Message().toLocal8Bit().constData());
-        return 1;
-    }
+    TCheckRequest request;
+    request.Kind = o.Settings.Kind;
+    request.SchemaPath = o.Settings.SchemaPath;
+    return CheckXmlValid(log, o.Positional.at(0), request) ? 0 : 1;
 }
 
 }  // namespace orv::cli

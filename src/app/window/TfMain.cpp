@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 
 #include "app/CheckCommand.h"
 #include "app/window/BarProgress.h"
@@ -68,6 +69,22 @@ QString DroppedWorkbook(const QMimeData* mime) {
 namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The kind and the version a list shows. The lists are made from the kind and version lists,
+// every item carrying its name; an item that names none is a fault, said as one.
+BookKind KindOf(const QComboBox* box) {
+    BookKind kind;
+    if (!KindFromKey(box->currentData().toString(), &kind))
+        throw std::out_of_range("no book kind is selected");
+    return kind;
+}
+
+FormatVersion VersionOf(const QComboBox* box) {
+    FormatVersion version;
+    if (!VersionFromText(box->currentText(), &version))
+        throw std::out_of_range("no format version is selected");
+    return version;
+}
 
 // The tool button of the convert action. The window hears of every mouse release before the
 // button turns it into a click, and again after the click has run.
@@ -226,8 +243,9 @@ QWidget* TfMain::BuildMainPage() {
     auto* page = NewPage("tsMain");
     cbDataType = new QComboBox(page);
     cbDataType->setObjectName(QStringLiteral("cbDataType"));
-    cbDataType->addItems({U(" Книга покупок"), U(" Доп.лист книги покупок")});
-    cbDataType->setCurrentIndex(0);
+    for (BookKind kind : BookKinds())
+        cbDataType->addItem(QLatin1Char(' ') + KindCaption(kind), KindKey(kind));
+    cbDataType->setCurrentIndex(cbDataType->findData(KindKey(ConversionSettings().Kind)));
 
     auto* gbFormat = new QGroupBox(U(" Формат данных: "), page);
     rb1C = new QRadioButton(U(" 1С: ИНН/КПП"), gbFormat);
@@ -359,14 +377,12 @@ QWidget* TfMain::BuildSettingsPage() {
     // note under it says how sure the chosen version is.
     cbFormat = new QComboBox(page);
     cbFormat->setObjectName(QStringLiteral("cbFormat"));
-    for (FormatVersion v : FormatVersions()) cbFormat->addItem(VersionText(v), int(v));
-    cbFormat->setCurrentIndex(cbFormat->findData(int(kNewestFormat)));
+    for (FormatVersion v : FormatVersions()) cbFormat->addItem(VersionText(v));
+    cbFormat->setCurrentIndex(cbFormat->findText(VersionText(ConversionSettings().Format)));
     lblFormatNote = new QLabel(page);
     lblFormatNote->setObjectName(QStringLiteral("lblFormatNote"));
     lblFormatNote->setWordWrap(true);
-    auto showNote = [this] {
-        lblFormatNote->setText(VersionNote(FormatVersion(cbFormat->currentData().toInt())));
-    };
+    auto showNote = [this] { lblFormatNote->setText(VersionNote(VersionOf(cbFormat))); };
     connect(cbFormat, &QComboBox::currentIndexChanged, this, showNote);
     showNote();
     eSchemaFile = NewEdit(page, "eSchemaFile", 0);
@@ -466,12 +482,12 @@ ConversionSettings TfMain::Settings() const {
     s.LastActual = cbLastActual->isChecked();
     s.SourcePath = eExcel->text();
     s.DestinationFolder = edtXML2->text();
-    s.Kind = cbDataType->currentIndex() == 1 ? BookKind::AdditionalSheet : BookKind::PurchaseBook;
+    s.Kind = KindOf(cbDataType);
     s.Layout = rb1C->isChecked() ? PartyIdLayout::Combined1C : PartyIdLayout::SeparateColumns;
     s.NumberDateDivider = eNumDateSFDivider->text();
     s.CurrencyCodeWithName = cbCurrCode->isChecked();
     s.AdditionalSheetTotalTax = e1->text();
-    s.Format = FormatVersion(cbFormat->currentData().toInt());
+    s.Format = VersionOf(cbFormat);
     s.SchemaPath = eSchemaFile->text().trimmed();
     return s;
 }
@@ -544,15 +560,8 @@ std::vector<StoredProperty> TfMain::StoredProperties() {
         text("edtXML2_Text", edtXML2),
         text("eNumDateSFDivider_Text", eNumDateSFDivider),
         checked("cbCurrCode_Checked", cbCurrCode),
-        StoredProperty{QStringLiteral("cbDataType_ItemIndex"),
-                       [kind] { return QString::number(kind->currentIndex()); },
-                       [kind](const QString& v) {
-                           bool ok = false;
-                           const int i = v.toInt(&ok);
-                           if (!ok || i < 0 || i >= kind->count()) return false;
-                           kind->setCurrentIndex(i);
-                           return true;
-                       }},
+        KindProperty([kind] { return KindOf(kind); },
+                     [kind](BookKind k) { kind->setCurrentIndex(kind->findData(KindKey(k))); }),
         checked("rb1C_Checked", rb1C),
         checked("rbCust_Checked", rbCust),
         // The window's size (its normal size when it is maximized) and whether it is maximized.
@@ -563,14 +572,10 @@ std::vector<StoredProperty> TfMain::StoredProperties() {
             [window](bool b) {
                 if (b) window->setWindowState(window->windowState() | Qt::WindowMaximized);
             }),
-        // The version by its text, so that a later list of versions keeps the choice.
-        StoredProperty{QStringLiteral("cbFormat_Text"), [format] { return format->currentText(); },
-                       [format](const QString& v) {
-                           const int i = format->findText(v);
-                           if (i < 0) return false;
-                           format->setCurrentIndex(i);
-                           return true;
-                       }},
+        VersionProperty([format] { return VersionOf(format); },
+                        [format](FormatVersion v) {
+                            format->setCurrentIndex(format->findText(VersionText(v)));
+                        }),
         text("eSchemaFile_Text", eSchemaFile),
     };
 }
@@ -652,7 +657,10 @@ void TfMain::eCorrNoExit() {
 }
 
 void TfMain::cbDataTypeChange() {
-    pcMain->setTabVisible(int(WindowPage::pgAdditional), cbDataType->currentIndex() == 1);
+    // The page holds the typed total of the book, which only some kinds have.
+    pcMain->setTabVisible(
+        int(WindowPage::pgAdditional),
+        BookFormatOf(KindOf(cbDataType), kNewestFormat).TypedTotalAttr != nullptr);
 }
 
 void TfMain::btn1Click() {
