@@ -64,10 +64,11 @@ TEST(StopRun, StoppedRunLeavesTheFoldersAsTheyWere) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        RunKit kit;
+        // The run's own temporary files go to a folder of the test's.
         QTemporaryDir temp;
         const QByteArray oldTemp = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
-        RunKit kit;
         std::vector<BookLine> lines;
         for (int i = 1; i <= c.lines; ++i) lines.push_back(CleanLine(i));
         kit.SetBook(lines);

@@ -100,12 +100,11 @@ int CliConvert(const QStringList& args) {
                                                     : QStringLiteral("укажите --layout separate");
     };
     context.Stop = &gStop;
+    // Until the command ends (its report written), a signal only stops the run: one that comes
+    // after the file was saved leaves it saved.
+    const StopSignals signals;
     ConvertCommand command(context);
-    ConvertResult r;
-    {
-        const StopSignals signals;
-        r = command.Execute(o.Forced);
-    }
+    ConvertResult r = command.Execute(o.Forced);
     if (r.Format.isEmpty()) r.Format = VersionText(o.Settings.Format);
     log.Flush();
     if (r.Outcome == ConvertOutcome::coAborted)

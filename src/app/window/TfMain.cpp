@@ -862,6 +862,7 @@ void TfMain::EndWorker() {
     FRun->Link->Apply();  // what the run queued last
     const std::unique_ptr<WorkerRun> run = std::move(FRun);
     aStop->setEnabled(false);
+    SetInputsEnabled(true);  // first: what the run ends with may put the focus on an input
     try {
         if (!run->Failure.isEmpty())
             FPrompts->Error(run->Failure);
@@ -874,7 +875,6 @@ void TfMain::EndWorker() {
     }
     FCommandRunning = false;
     SetCommandsEnabled(true);
-    SetInputsEnabled(true);
     // Closed during the run: the window closes now that the run has ended.
     if (FCloseAfterRun) QTimer::singleShot(0, this, [this] { close(); });
 }
