@@ -738,6 +738,21 @@ void TfMain::aConvertFromExcelExecute() {
     FProgress->Finish(BarState::bsIdle);
     if (!CorrectionNumberAccepted()) return;
     if (!TotalTaxAccepted()) return;
+    // The input checks are the command's first step; made here, their box stands over a window
+    // whose inputs can be corrected at once (the run, which makes them again, then passes them).
+    const ConversionSettings settings = Settings();
+    std::optional<InputCheckFailure> failure = CheckConvertInputs(settings);
+    if (!failure) failure = CheckSchemaInput(settings);
+    if (failure) {
+        FLog->Clear();
+        FPrompts->Information(failure->Message);
+        ConvertResult rejected;
+        rejected.Outcome = ConvertOutcome::coRejected;
+        rejected.Page = failure->Page;
+        rejected.Focus = failure->Focus;
+        FinishConvert(rejected, forced);
+        return;
+    }
     // The worker reads copies of the inputs: the window's own stay the user's.
     struct Job {
         ConversionSettings Settings;
@@ -746,7 +761,7 @@ void TfMain::aConvertFromExcelExecute() {
         ConvertResult Result;
     };
     auto job = std::make_shared<Job>();
-    job->Settings = Settings();
+    job->Settings = settings;
     job->Open = FOpenSheet
                     ? FOpenSheet
                     : SheetOpener([](const QString& path, bool automation,
