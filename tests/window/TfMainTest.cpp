@@ -523,6 +523,7 @@ TEST_F(WindowTest, CleanRunOfARealWorkbookThroughTheWindow) {
     EXPECT_TRUE(Child<QAction>(*w, "aConvertFromExcel")->isEnabled());
     Dialogs.XmlFile = path;
     QTest::keyClick(w.get(), Qt::Key_F2);
+    WaitForRun(*w);  // the check runs on the worker thread
     EXPECT_EQ(w->Log().Lines(),
               (QStringList{QString::fromUtf8("Файл XML: '%1'.").arg(path),
                            QString::fromUtf8("Проверка завершена: ошибок нет!")}));
@@ -661,6 +662,7 @@ TEST_F(WindowTest, CommandsAreDisabledWhileOneRuns) {
     // The check command: disabled while its dialog is open, enabled after a cancel.
     seen.clear();
     QTest::keyClick(w.get(), Qt::Key_F2);
+    WaitForRun(*w);  // the check runs on the worker thread
     EXPECT_EQ(Dialogs.Calls, 1);
     EXPECT_EQ(seen, (std::vector<bool>{false, false, false, false, true, false}));
     EXPECT_TRUE(convert->isEnabled() && check->isEnabled() && link->isEnabled() &&
@@ -690,6 +692,7 @@ TEST_F(WindowTest, CheckCommandFromTheLinkAndF2) {
     w->Log().Append("earlier run");
     Dialogs.XmlFile.clear();  // cancelled: nothing happens
     QTest::mouseClick(Child<LinkLabel>(*w, "lblValidate"), Qt::LeftButton);
+    WaitForRun(*w);  // the check runs on the worker thread
     EXPECT_EQ(Dialogs.Calls, 1);
     EXPECT_EQ(w->Log().Lines(), QStringList{"earlier run"});
     EXPECT_EQ(w->CurrentPage(), WindowPage::pgMain);
@@ -700,6 +703,7 @@ TEST_F(WindowTest, CheckCommandFromTheLinkAndF2) {
     broken.close();
     Dialogs.XmlFile = broken.fileName();
     QTest::keyClick(w.get(), Qt::Key_F2);
+    WaitForRun(*w);  // the check runs on the worker thread
     EXPECT_EQ(Dialogs.Calls, 2);
     EXPECT_EQ(w->CurrentPage(), WindowPage::pgMessages);
     const QStringList lines = w->Log().Lines();

@@ -136,9 +136,11 @@ TEST_F(WindowTest, OpenFolderButtonFollowsASavedRun) {
     // A cancelled check leaves the log and the button; a check that runs clears both.
     Dialogs.XmlFile.clear();
     QTest::keyClick(w.get(), Qt::Key_F2);
+    WaitForRun(*w);  // the check runs on the worker thread
     EXPECT_TRUE(button->isVisible());
     Dialogs.XmlFile = QDir(Dir.filePath("out")).filePath(OutputFiles().first());
     QTest::keyClick(w.get(), Qt::Key_F2);
+    WaitForRun(*w);  // the check runs on the worker thread
     EXPECT_FALSE(button->isVisibleTo(w.get()));
 
     // A run that writes no file shows no button.
@@ -511,6 +513,7 @@ TEST_F(WindowTest, ExampleBooksOfTheReadmeConvertAndPassTheCheck) {
             << b.file;
         Dialogs.XmlFile = path;
         QTest::keyClick(w.get(), Qt::Key_F2);
+        WaitForRun(*w);  // the check runs on the worker thread
         EXPECT_EQ(w->Log().Lines(),
                   (QStringList{QString::fromUtf8("Файл XML: '%1'.").arg(path),
                                QString::fromUtf8("Проверка завершена: ошибок нет!")}))

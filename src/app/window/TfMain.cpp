@@ -968,24 +968,28 @@ void TfMain::ShowOutcomeOnBar(const ConvertResult& result, bool forced) {
 }
 
 void TfMain::aCheckXMLValidExecute() {
-    RunCommand([this] {
-        // The file just written is usually the one to check.
-        const QString path = FDialogs->ChooseXmlFile(edtXML2->text());
-        if (path.isEmpty()) return;
-        HideSavedFile();
-        FProgress->Finish(BarState::bsIdle);  // the bar told of a run the log no longer holds
-        FLogShowsRun = false;                 // the check's lines replace the run's
-        ShowPage(WindowPage::pgMessages);
-        // The file is checked as its own kind and version; a line says when they differ from
-        // the selection.
-        const ConversionSettings settings = Settings();
-        TCheckRequest request;
-        request.Kind = settings.Kind;
-        request.Selected = settings.Format;
-        request.SchemaPath = settings.SchemaPath;
-        CheckXmlValid(*FLog, path, request);
-        ShowLogEnd();
-    });
+    if (FCommandRunning) return;
+    // The file just written is usually the one to check.
+    QString path;
+    RunCommand([this, &path] { path = FDialogs->ChooseXmlFile(edtXML2->text()); });
+    if (path.isEmpty()) return;
+    HideSavedFile();
+    FProgress->Finish(BarState::bsIdle);  // the bar told of a run the log no longer holds
+    FLogShowsRun = false;                 // the check's lines replace the run's
+    ShowPage(WindowPage::pgMessages);
+    // The file is checked as its own kind and version; a line says when they differ from the
+    // selection. A long file takes a while: the check goes on the worker thread too.
+    const ConversionSettings settings = Settings();
+    TCheckRequest request;
+    request.Kind = settings.Kind;
+    request.Selected = settings.Format;
+    request.SchemaPath = settings.SchemaPath;
+    StartWorker(
+        false,
+        [path, request](RunLink& link, const StopFlag&) {
+            CheckXmlValid(link.Log(), path, request);
+        },
+        [this] { ShowLogEnd(); });
 }
 
 void TfMain::ShowLogEnd() {
