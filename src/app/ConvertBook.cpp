@@ -28,22 +28,42 @@ namespace {
 // The last check before a file is put in place: the bytes being saved stream through the
 // schema of the run (RunSchemaOf) and the tax service's rules, so a file saved without forced
 // output is one the check command accepts.
+// Every save is a stop point of the run: a stop requested while the file is written leaves at
+// the next block, before the file is put in place (the temporary file goes with the save).
+class TStopGuard : public TSaveGuard {
+public:
+    explicit TStopGuard(const StopFlag* aStop) : FStop(aStop) {}
+    void Feed(const char*, size_t) override { ThrowIfStopped(FStop); }
+    bool Accept() override {
+        ThrowIfStopped(FStop);
+        return true;
+    }
+
+private:
+    const StopFlag* FStop;
+};
+
 class TSchemaGuard : public TSaveGuard {
 public:
-    TSchemaGuard(const QString& aSchema, const QString& aPath) {
+    TSchemaGuard(const QString& aSchema, const QString& aPath, const StopFlag* aStop)
+        : FStop(aStop) {
         if (!FValidator.AddXsd(aSchema))
             throw EXMLWriteError(QStringLiteral("Схема XML не может быть загружена: ") +
                                  FValidator.Error());
         FCheck = std::make_unique<TStreamCheck>(FValidator.Schema(), aPath);
     }
-    void Feed(const char* aData, size_t aSize) override { FCheck->Feed(aData, aSize); }
+    void Feed(const char* aData, size_t aSize) override {
+        FStop.Feed(aData, aSize);
+        FCheck->Feed(aData, aSize);
+    }
     bool Accept() override {
         FCheck->Finish();
-        return FCheck->Valid();
+        return FStop.Accept() && FCheck->Valid();
     }
     const TStreamCheck& Check() const { return *FCheck; }
 
 private:
+    TStopGuard FStop;
     TXSDValidator FValidator;
     std::unique_ptr<TStreamCheck> FCheck;
 };
@@ -112,7 +132,7 @@ std::optional<TCheckResult> CheckLinesInHalves(TXMLSalesBook& aWriter, const QSt
 
 // The conversion proper. The writer lives for this call only and is released on every path;
 // errors (a correction number that is not an integer, a file that cannot be written) leave
-// through the caller, which reports them as an aborted run.
+// through the caller, which reports them as an aborted run, and so does a stop (ERunStopped).
 ConvertResult ConvertCommand::Convert(bool aForced) {
     const ConversionSettings& s = FContext.Settings;
     TRunSchema schema;
@@ -129,8 +149,8 @@ ConvertResult ConvertCommand::Convert(bool aForced) {
     FContext.Log.Append(FormatLogLine(s));
     const int correction = StrToInt(s.CorrectionNumber);
     const int lines = int(FContext.Table[0].StrValues.size());
-    FContext.Bar.SetPosition(0);
-    FContext.Bar.SetMaximum(lines);
+    FBar.SetPosition(0);
+    FBar.SetMaximum(lines);
 
     const QString path = OutputFilePath(s, QDate::currentDate(), QUuid::createUuid());
     const QString lineDivider = divider(s, UsesAutomation(s));
@@ -151,7 +171,8 @@ ConvertResult ConvertCommand::Convert(bool aForced) {
                 .arg(correction)
                 .arg(QString::fromUtf8(BookFormatOf(s).KindName)));
 
-    WriteBookLines(*writer, book, FContext.Table, FContext.Bar, FContext.LinesPerShare);
+    WriteBookLines(*writer, book, FContext.Table, FBar, FContext.LinesPerShare);
+    ThrowIfStopped(FContext.Stop);
     // A book of the other layout fails on nearly every line: said once, after the lines'
     // problems, where the log is read.
     if (writer->ErrCount() > 0) {
@@ -166,9 +187,10 @@ ConvertResult ConvertCommand::Convert(bool aForced) {
     bool saved = false;
     // A file that cannot be written ends the run as one not made, and the log says why.
     std::optional<EXMLWriteError> writeFailure;
+    TStopGuard stopGuard(FContext.Stop);
     auto save = [&](TSaveGuard* aGuard) {
         try {
-            return writer->Save(aGuard);
+            return writer->Save(aGuard != nullptr ? aGuard : &stopGuard);
         } catch (const EXMLWriteError& e) {
             writeFailure = e;
             return false;
@@ -182,12 +204,13 @@ ConvertResult ConvertCommand::Convert(bool aForced) {
         // halves cannot tell) as its bytes are written.
         if (const std::optional<TCheckResult> halves =
                 CheckLinesInHalves(*writer, schema.Text, path, FContext.CheckHalvesFrom)) {
+            ThrowIfStopped(FContext.Stop);  // the check of a long document takes a while
             if (halves->Valid())
                 saved = save(nullptr);
             else
                 ReportGuard(*halves, *writer, FContext.Table);
         } else {
-            TSchemaGuard guard(schema.Text, path);
+            TSchemaGuard guard(schema.Text, path, FContext.Stop);
             saved = save(&guard);
             if (!saved && !writeFailure)
                 ReportGuard(ResultOf(guard.Check()), *writer, FContext.Table);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <exception>
 
 #include "app/RunFormat.h"
@@ -73,33 +74,45 @@ std::optional<InputCheckFailure> CheckConvertInputs(const ConversionSettings& s)
     if (!QFileInfo(s.DestinationFolder).isDir())
         return InputCheckFailure{QString::fromUtf8("Каталог назначения не существует!"), P::cpMain,
                                  F::fcDestinationFolder};
-    // The codes become parts of the file name: a folder separator or another character a file
-    // name cannot hold would put the file somewhere else or fail the save.
-    const struct {
-        const QString& text;
-        const char* caption;
-        F focus;
-    } nameParts[] = {{s.CompanyInn, "ИНН", F::fcInn},
-                     {s.CompanyKpp, "КПП", F::fcKpp},
-                     {s.MriCode, "Код МРИ", F::fcMri},
-                     {s.IfnsCode, "Код ИФНС", F::fcIfns}};
-    for (const auto& part : nameParts) {
-        for (QChar c : part.text) {
-            if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
-                return InputCheckFailure{
-                    QString::fromUtf8("Поле \"%1\" содержит символ, недопустимый в имени файла!")
-                        .arg(QString::fromUtf8(part.caption)),
-                    P::cpMain, part.focus};
-        }
-    }
-    // A mistyped INN would name the file of another taxpayer: 10 or 12 digits whose check
-    // digits are right.
-    if (!InnCheckDigitsOk(Trimmed(s.CompanyInn)))
+    // A mistyped INN would name the file of another taxpayer: 10 or 12 digits (as typed: the
+    // name takes them so) whose check digits are right.
+    if (!InnCheckDigitsOk(s.CompanyInn))
         return InputCheckFailure{
             QString::fromUtf8("ИНН \"%1\" указан неверно: он должен состоять из 10 или 12 цифр "
                               "с верными контрольными цифрами!")
                 .arg(s.CompanyInn),
             P::cpMain, F::fcInn};
+    // The KPP and the codes are parts of the file name as typed, and the tax service checks the
+    // name before the file: an organisation's KPP has the KPP's form (an individual's, if any,
+    // too), and each code is 4 digits.
+    if (!s.CompanyKpp.isEmpty() && !IsKpp(s.CompanyKpp))
+        return InputCheckFailure{
+            QString::fromUtf8("КПП \"%1\" указан неверно: он должен состоять из 9 знаков, "
+                              "пятый и шестой - цифры или заглавные латинские буквы, остальные - "
+                              "цифры, не \"00\" в начале!")
+                .arg(s.CompanyKpp),
+            P::cpMain, F::fcKpp};
+    const struct {
+        const QString& text;
+        const char* name;
+        F focus;
+    } codes[] = {{s.MriCode, "МРИ", F::fcMri}, {s.IfnsCode, "ИФНС", F::fcIfns}};
+    for (const auto& code : codes) {
+        const QString name = QString::fromUtf8(code.name);
+        if (Trimmed(code.text).isEmpty())
+            return InputCheckFailure{
+                QString::fromUtf8("Пожалуйста, укажите код %1!\r\nОн необходим для формирования "
+                                  "имени файла")
+                    .arg(name),
+                P::cpMain, code.focus};
+        if (code.text.size() != 4 || !std::all_of(code.text.begin(), code.text.end(), [](QChar c) {
+                return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            }))
+            return InputCheckFailure{
+                QString::fromUtf8("Код %1 \"%2\" указан неверно: он должен состоять из 4 цифр!")
+                    .arg(name, code.text),
+                P::cpMain, code.focus};
+    }
     return std::nullopt;
 }
 
@@ -149,6 +162,14 @@ ConvertResult ConvertCommand::Guarded(ConvertResult (ConvertCommand::*aStep)(boo
     RunningFlag running(FRunning);
     try {
         return (this->*aStep)(aForced);
+    } catch (const ERunStopped&) {
+        // Everything the run made is gone by now: the writer, its stores and the temporary
+        // file of the save are released on the way out.
+        FContext.Log.Append(QString::fromUtf8("Прервано пользователем."));
+        ConvertResult r;
+        r.Outcome = ConvertOutcome::coStopped;
+        r.Format = VersionText(FContext.Settings.Format);
+        return r;
     } catch (const std::exception& e) {
         return Aborted(QString::fromUtf8(e.what()));
     } catch (...) {
@@ -169,19 +190,13 @@ ConvertResult ConvertCommand::RunCommand(bool aForced) {
         FContext.Prompts.Information(failure->Message);
         return Rejected(failure->Page, failure->Focus);
     }
-    if (Trimmed(s.MriCode).isEmpty() &&
-        !FContext.Prompts.Confirm(QString::fromUtf8("Код МРИ не указан. Продолжить?")))
-        return Rejected(ConvertPage::cpMain, FocusControl::fcMri);
-    if (Trimmed(s.IfnsCode).isEmpty() &&
-        !FContext.Prompts.Confirm(QString::fromUtf8("Код ИФНС не указан. Продолжить?")))
-        return Rejected(ConvertPage::cpMain, FocusControl::fcIfns);
 
     InitXMLFields(FContext.Table);
     if (FContext.ShowPage) FContext.ShowPage(ConvertPage::cpMessages);
     ReadContext read{s,
                      FContext.Table,
                      FContext.Log,
-                     FContext.Bar,
+                     FBar,
                      FContext.Prompts,
                      FContext.Regional,
                      FContext.Problems};

@@ -12,6 +12,7 @@
 #include "common/ConversionSettings.h"
 #include "common/Progress.h"
 #include "common/RegionalSettings.h"
+#include "common/RunStop.h"
 #include "common/UserPrompts.h"
 #include "input/ColumnTable.h"
 #include "input/ReadExcelFile.h"
@@ -41,6 +42,7 @@ enum class ConvertOutcome {
     coNotSaved,  // errors in the data and output not forced: no file
     coAborted,   // an error ended the run (ErrorText): no file, no closing line
     coBusy,      // a run of this command is already under way; nothing was done
+    coStopped,   // the user stopped the run (Stop): no file, no temporary file left
 };
 
 struct ConvertResult {
@@ -86,6 +88,10 @@ struct ConvertContext {
     // How the front end tells the user to choose a layout, for the hint that the book looks
     // like the other one; empty: the window's words.
     LayoutChoiceText LayoutChoice = {};
+    // Set by the front end to stop the run: the run leaves at its next stop point (a step of the
+    // reader, a few lines of the book, a block of the save) with coStopped, writing no file.
+    // May be left null.
+    const StopFlag* Stop = nullptr;
 };
 
 // A failed input check: the message box text and where the window puts the user.
@@ -114,12 +120,15 @@ QString OutputFileName(const ConversionSettings& aSettings, const QDate& aToday,
 QString OutputFilePath(const ConversionSettings& aSettings, const QDate& aToday,
                        const QUuid& aGuid);
 
-// The convert command of the main window: checks the inputs, asks about empty MRI and IFNS
-// codes, reads the book into the column table and converts it. One run at a time: a call made
-// while a run is under way (from the events the run lets through) returns coBusy at once.
+// The convert command of the main window: checks the inputs, reads the book into the column
+// table and converts it. One run at a time: a call made while a run is under way returns coBusy
+// at once. A stop requested through the context ends the run with "Прервано пользователем."
 class ConvertCommand {
 public:
-    explicit ConvertCommand(ConvertContext aContext) : FContext(std::move(aContext)) {}
+    explicit ConvertCommand(ConvertContext aContext)
+        : FContext(std::move(aContext)), FBar(FContext.Bar, FContext.Stop) {}
+    ConvertCommand(const ConvertCommand&) = delete;
+    ConvertCommand& operator=(const ConvertCommand&) = delete;
 
     // The whole command (aConvertFromExcelExecute). aForced: output is forced for this run.
     ConvertResult Execute(bool aForced);
@@ -138,6 +147,7 @@ private:
     ConvertResult Convert(bool aForced);
 
     ConvertContext FContext;
+    StoppableProgress FBar;  // the context's bar, a stop point of the run
     bool FRunning = false;
     int FReadErrors = 0;  // errors the read of the book counted (ReadContext::ErrCount)
 };

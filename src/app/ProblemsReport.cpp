@@ -22,6 +22,8 @@ QString OutcomeName(ConvertOutcome aOutcome) {
             return QStringLiteral("aborted");
         case ConvertOutcome::coBusy:
             return QStringLiteral("busy");
+        case ConvertOutcome::coStopped:
+            return QStringLiteral("stopped");
     }
     return QString();
 }

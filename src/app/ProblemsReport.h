@@ -10,7 +10,8 @@ namespace orv {
 // The problems of a convert run as a JSON document, for batch use: the source workbook, the
 // run's verdict and one object per problem, in the order of the log.
 //
-//   {"source": PATH, "outcome": "saved"|"not-saved"|"no-book"|"rejected"|"aborted",
+//   {"source": PATH, "outcome": "saved"|"not-saved"|"no-book"|"rejected"|"aborted"|
+//    "stopped",
 //    "output": PATH (saved only), "errors": N, "warnings": N, "message": TEXT (rejected,
 //    aborted), "problems": [{"line", "lineNo", "sheetRow", "columns", "text", "message",
 //    "warning", "counted", "logLine"}, ...]}

@@ -480,6 +480,8 @@ bool StartsWithDoubleZero(QStringView aText) {
     return aText.size() >= 2 && aText[0] == QLatin1Char('0') && aText[1] == QLatin1Char('0');
 }
 
+}  // namespace
+
 bool IsKpp(QStringView aText) {
     if (aText.size() != 9 || StartsWithDoubleZero(aText)) return false;
     for (qsizetype i = 0; i < 9; ++i) {
@@ -490,8 +492,6 @@ bool IsKpp(QStringView aText) {
     }
     return true;
 }
-
-}  // namespace
 
 bool TFieldChecks::CheckValue(const QString& aText, ValueKind aKind, const QString& aSuffix) {
     QString problem;

@@ -67,6 +67,10 @@ bool ParseDayMonthYear(const QString& aText, int* aYear, int* aMonth, int* aDay,
 // individual), weighted sums modulo 11 and 10 as the tax service computes them.
 bool InnCheckDigitsOk(QStringView aText);
 
+// Whether a text has the KPP's form: 9 characters, the fifth and sixth digits or Latin capitals,
+// the others digits, not "00" at the start (the schema's pattern).
+bool IsKpp(QStringView aText);
+
 // Whether the text holds a character that XML 1.0 cannot carry (controls other than TAB, LF,
 // CR; U+FFFE, U+FFFF; a lone surrogate) or a TAB, LF or CR, which no field of the book keeps.
 bool HasControlCharacters(QStringView aText);

@@ -8,13 +8,14 @@ namespace orv {
 // shows it keeps its own pace. Empty: nobody listens.
 using ReadProgress = std::function<void(double share)>;
 
-// The window's progress bar and its event loop.
+// How far a run has come, told to the front end (the window's bar).
 class Progress {
 public:
     virtual ~Progress() = default;
     virtual void SetMaximum(int max) = 0;
     virtual void SetPosition(int pos) = 0;
-    // Let the window process its pending events.
+    // A point of the run, every few milliseconds (EventPump), where a front end may let its own
+    // work through and where the run can be stopped (StoppableProgress).
     virtual void ProcessEvents() = 0;
 };
 

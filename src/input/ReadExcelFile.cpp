@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/RunStop.h"
 #include "common/Trim.h"
 #include "input/EventPump.h"
 #include "input/HeaderMatch.h"
@@ -409,6 +410,8 @@ bool ReadExcelFile(ReadContext& ctx, const SheetOpener& open) {
         ReadProgressOnBar bar(ctx.Bar);
         sheet = open(path, UsesAutomation(ctx.Settings), ctx.Regional,
                      [&bar](double share) { bar(share); });
+    } catch (const ERunStopped&) {
+        throw;  // a stop asked for while the workbook was opened is no fault of the file
     } catch (...) {
         sheet.reset();
         failure = std::current_exception();

@@ -179,16 +179,41 @@ TEST(CliConvert, FailedInputCheckExitsWith2) {
     EXPECT_TRUE(r.Err.contains(QString::fromUtf8("Пожалуйста, укажите ИНН!")));
     EXPECT_TRUE(r.Out.isEmpty());
     EXPECT_TRUE(kit.Files().isEmpty());
+
+    // The parts of the file's name: an empty or malformed code or KPP is named, nothing asked.
+    const struct {
+        QStringList options;
+        const char* message;
+    } cases[] = {
+        {{"--ifns", "7701"},
+         "Пожалуйста, укажите код МРИ!\r\nОн необходим для формирования имени файла"},
+        {{"--mri", "7700"},
+         "Пожалуйста, укажите код ИФНС!\r\nОн необходим для формирования имени файла"},
+        {{"--mri", "ab77", "--ifns", "7701"},
+         "Код МРИ \"ab77\" указан неверно: он должен состоять из 4 цифр!"},
+        {{"--mri", "7700", "--ifns", "77012"},
+         "Код ИФНС \"77012\" указан неверно: он должен состоять из 4 цифр!"},
+        {{"--kpp", "7799", "--mri", "7700", "--ifns", "7701"},
+         "КПП \"7799\" указан неверно: он должен состоять из 9 знаков, пятый и шестой - цифры "
+         "или заглавные латинские буквы, остальные - цифры, не \"00\" в начале!"},
+    };
+    for (const auto& c : cases) {
+        const CliRun refused = RunCli(kit.Convert(c.options));
+        EXPECT_EQ(refused.Exit, 2) << c.message;
+        EXPECT_EQ(refused.Err.trimmed(), QString::fromUtf8(c.message)) << refused.Err.toStdString();
+        EXPECT_TRUE(refused.Out.isEmpty()) << refused.Out.toStdString();
+    }
+    EXPECT_TRUE(kit.Files().isEmpty());
 }
 
 TEST(CliConvert, CleanBookIsSavedAndEveryFinalLinePrintedOnce) {
     CliKit kit({BookRow(1, QString::fromUtf8("11 от 05.04.2021")),
                 BookRow(2, QString::fromUtf8("12 от 06.04.2021"))});
-    const CliRun r = RunCli(kit.Convert({"--mri", "7700"}));
+    const CliRun r = RunCli(kit.Convert({"--mri", "7700", "--ifns", "7701"}));
     EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
     ASSERT_EQ(kit.Files().size(), 1);
     const QString path = QDir(kit.Out).filePath(kit.Files().first());
-    EXPECT_TRUE(kit.Files().first().startsWith("NO_NDS.8_7700__7701234560770101001_"));
+    EXPECT_TRUE(kit.Files().first().startsWith("NO_NDS.8_7700_7701_7701234560770101001_"));
     EXPECT_EQ(
         r.OutLines(),
         QStringList({QString::fromUtf8("Пожалуйста, подождите... чтение файла"),
@@ -199,25 +224,25 @@ TEST(CliConvert, CleanBookIsSavedAndEveryFinalLinePrintedOnce) {
                                        "формата (подтверждается только официальной схемой)."),
                      QString::fromUtf8("XML файл сохранен под именем \"%1\".").arg(path),
                      QString::fromUtf8("Выполнение завершено!")}));
-    EXPECT_EQ(r.Err.trimmed(), QString::fromUtf8("Код ИФНС не указан. Продолжить? Да"));
+    EXPECT_TRUE(r.Err.isEmpty()) << r.Err.toStdString();
 }
 
 TEST(CliConvert, DataErrorsWriteNothingUnlessForced) {
     CliKit kit({BookRow(1, QString::fromUtf8("11 от 31.02.2021"))});
-    const CliRun plain = RunCli(kit.Convert({"--mri", "1", "--ifns", "2"}));
+    const CliRun plain = RunCli(kit.Convert({"--mri", "7700", "--ifns", "7701"}));
     EXPECT_EQ(plain.Exit, 1);
     EXPECT_TRUE(kit.Files().isEmpty());
     EXPECT_TRUE(plain.Out.contains(
         QString::fromUtf8("Во время выполнения обнаружены ошибки! XML файл не сформирован.")));
 
-    const CliRun forced = RunCli(kit.Convert({"--mri", "1", "--ifns", "2", "--force"}));
+    const CliRun forced = RunCli(kit.Convert({"--mri", "7700", "--ifns", "7701", "--force"}));
     EXPECT_EQ(forced.Exit, 0);
     EXPECT_EQ(kit.Files().size(), 1);
 
     // A correction number that is no whole number is refused before the book is read.
     for (const char* bad : {"x", "2.", "", "1 "}) {
         const CliRun refused =
-            RunCli(kit.Convert({"--mri", "1", "--ifns", "2", "--correction", bad}));
+            RunCli(kit.Convert({"--mri", "7700", "--ifns", "7701", "--correction", bad}));
         EXPECT_EQ(refused.Exit, 2) << bad;
         EXPECT_TRUE(refused.Err.contains(
             QStringLiteral("--correction needs a whole number, not '%1'").arg(bad)))
@@ -228,8 +253,8 @@ TEST(CliConvert, DataErrorsWriteNothingUnlessForced) {
 
     // So is a total tax of the purchase book that the additional sheet's total cannot take.
     for (const char* bad : {"abc", "", "1 000", "12,345"}) {
-        const CliRun refused = RunCli(
-            kit.Convert({"--mri", "1", "--ifns", "2", "--kind", "additional", "--total-tax", bad}));
+        const CliRun refused = RunCli(kit.Convert(
+            {"--mri", "7700", "--ifns", "7701", "--kind", "additional", "--total-tax", bad}));
         EXPECT_EQ(refused.Exit, 2) << bad;
         EXPECT_TRUE(refused.Err.contains(QStringLiteral("--total-tax needs a number such as "
                                                         "12345.67 (no spaces, at most two "
@@ -239,8 +264,8 @@ TEST(CliConvert, DataErrorsWriteNothingUnlessForced) {
         EXPECT_TRUE(refused.Out.isEmpty());
     }
     EXPECT_EQ(kit.Files().size(), 1);
-    const CliRun typed = RunCli(kit.Convert(
-        {"--mri", "1", "--ifns", "2", "--kind", "additional", "--total-tax", "1000,5", "--force"}));
+    const CliRun typed = RunCli(kit.Convert({"--mri", "7700", "--ifns", "7701", "--kind",
+                                             "additional", "--total-tax", "1000,5", "--force"}));
     EXPECT_EQ(typed.Exit, 0) << typed.Out.toStdString();
     EXPECT_EQ(kit.Files().size(), 2);
 }
@@ -257,8 +282,8 @@ TEST(CliConvert, Column7aIsReportedAndTheChosenVersionWritten) {
     empty7a.insert(7, QString());
     CliKit kit({line, empty7a}, header);
 
-    const CliRun plain =
-        RunCli(kit.Convert({"--mri", "1", "--ifns", "2", "--format", "5.11", "--report", "-"}));
+    const CliRun plain = RunCli(
+        kit.Convert({"--mri", "7700", "--ifns", "7701", "--format", "5.11", "--report", "-"}));
     EXPECT_EQ(plain.Exit, 1);
     EXPECT_TRUE(kit.Files().isEmpty());
     const QJsonObject report = QJsonDocument::fromJson(plain.Out.toUtf8()).object();
@@ -272,7 +297,7 @@ TEST(CliConvert, Column7aIsReportedAndTheChosenVersionWritten) {
                                 "5.11: ее значение не может быть записано в файл!"));
 
     const CliRun forced =
-        RunCli(kit.Convert({"--mri", "1", "--ifns", "2", "--format", "5.11", "--force"}));
+        RunCli(kit.Convert({"--mri", "7700", "--ifns", "7701", "--format", "5.11", "--force"}));
     EXPECT_EQ(forced.Exit, 0) << forced.Out.toStdString();
     ASSERT_EQ(kit.Files().size(), 1);
     const QString path = QDir(kit.Out).filePath(kit.Files().first());
@@ -298,8 +323,8 @@ TEST(CliConvert, UnreadableWorkbookExitsWith1) {
                                     "Невозможно открыть файл \"%1\".\r\nФайл не является "
                                     "книгой (.xls, .xlsx, .ods).")
                                     .arg(book);
-    const CliRun convert =
-        RunCli({"convert", "--inn", "770123456703", "--mri", "1", "--ifns", "2", book, dir.path()});
+    const CliRun convert = RunCli(
+        {"convert", "--inn", "770123456703", "--mri", "7700", "--ifns", "7701", book, dir.path()});
     EXPECT_EQ(convert.Exit, 1);
     EXPECT_TRUE(convert.Err.contains(openMessage));
     EXPECT_EQ(convert.OutLines(),

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 #include <cerrno>
+#include <deque>
+#include <string>
 
 #include "ConvertTestKit.h"
 #include "app/RunFormat.h"
@@ -24,6 +26,15 @@ const QString kForcedLine =
 
 QString SavedLine(const QString& path) {
     return QString::fromUtf8("XML файл сохранен под именем \"%1\".").arg(path);
+}
+
+// The message of a KPP that has not the KPP's form.
+const char* kKppMessage(const char* aKpp) {
+    static std::deque<std::string> texts;  // the texts stay where they are as more come
+    texts.push_back(std::string("КПП \"") + aKpp +
+                    "\" указан неверно: он должен состоять из 9 знаков, пятый и шестой - цифры или "
+                    "заглавные латинские буквы, остальные - цифры, не \"00\" в начале!");
+    return texts.back().c_str();
 }
 
 TEST(ConvertCommand, InputChecksInOrderWithTheirPageAndControl) {
@@ -76,22 +87,67 @@ TEST(ConvertCommand, InputChecksInOrderWithTheirPageAndControl) {
          nullptr, P::cpMain, F::fcNone},
         {"missing destination", [](RunKit& k) { k.Settings.DestinationFolder = "/no/such/dir"; },
          "Каталог назначения не существует!", P::cpMain, F::fcDestinationFolder},
+        // The INN, the KPP and the codes make the file's name, as typed.
         {"INN with a folder separator", [](RunKit& k) { k.Settings.CompanyInn = "../7799000005"; },
-         "Поле \"ИНН\" содержит символ, недопустимый в имени файла!", P::cpMain, F::fcInn},
-        {"INN with a wrong check digit, checked last",
+         "ИНН \"../7799000005\" указан неверно: он должен состоять из 10 или 12 цифр с верными "
+         "контрольными цифрами!",
+         P::cpMain, F::fcInn},
+        {"INN with a space before it", [](RunKit& k) { k.Settings.CompanyInn = " 7701234560"; },
+         "ИНН \" 7701234560\" указан неверно: он должен состоять из 10 или 12 цифр с верными "
+         "контрольными цифрами!",
+         P::cpMain, F::fcInn},
+        {"INN with a wrong check digit, checked before the KPP and the codes",
          [](RunKit& k) {
              k.Settings.CompanyInn = "7701234561";
+             k.Settings.CompanyKpp = "7799";
              k.Settings.MriCode = "";
          },
          "ИНН \"7701234561\" указан неверно: он должен состоять из 10 или 12 цифр с верными "
          "контрольными цифрами!",
          P::cpMain, F::fcInn},
-        {"KPP with a backslash", [](RunKit& k) { k.Settings.CompanyKpp = "7736\\01001"; },
-         "Поле \"КПП\" содержит символ, недопустимый в имени файла!", P::cpMain, F::fcKpp},
+        {"KPP of 4 digits, checked before the codes",
+         [](RunKit& k) {
+             k.Settings.CompanyKpp = "7799";
+             k.Settings.MriCode = "ab77";
+         },
+         kKppMessage("7799"), P::cpMain, F::fcKpp},
+        {"KPP with a backslash", [](RunKit& k) { k.Settings.CompanyKpp = "7736\\0100"; },
+         kKppMessage("7736\\0100"), P::cpMain, F::fcKpp},
+        {"KPP with small letters", [](RunKit& k) { k.Settings.CompanyKpp = "7701ab001"; },
+         kKppMessage("7701ab001"), P::cpMain, F::fcKpp},
+        {"KPP starting with 00", [](RunKit& k) { k.Settings.CompanyKpp = "007701001"; },
+         kKppMessage("007701001"), P::cpMain, F::fcKpp},
+        {"KPP with a space after it", [](RunKit& k) { k.Settings.CompanyKpp = "770101001 "; },
+         kKppMessage("770101001 "), P::cpMain, F::fcKpp},
+        {"KPP with capitals in places 5 and 6",
+         [](RunKit& k) { k.Settings.CompanyKpp = "7701AB001"; }, nullptr, P::cpMain, F::fcNone},
+        {"KPP typed for an individual has the KPP's form too",
+         [](RunKit& k) {
+             k.Settings.CompanyInn = "770123456703";
+             k.Settings.CompanyKpp = "7799";
+         },
+         kKppMessage("7799"), P::cpMain, F::fcKpp},
+        {"no MRI code", [](RunKit& k) { k.Settings.MriCode = " "; },
+         "Пожалуйста, укажите код МРИ!\r\nОн необходим для формирования имени файла", P::cpMain,
+         F::fcMri},
+        {"no IFNS code", [](RunKit& k) { k.Settings.IfnsCode = ""; },
+         "Пожалуйста, укажите код ИФНС!\r\nОн необходим для формирования имени файла", P::cpMain,
+         F::fcIfns},
+        {"MRI code with letters", [](RunKit& k) { k.Settings.MriCode = "ab77"; },
+         "Код МРИ \"ab77\" указан неверно: он должен состоять из 4 цифр!", P::cpMain, F::fcMri},
+        {"MRI code of 2 digits", [](RunKit& k) { k.Settings.MriCode = "77"; },
+         "Код МРИ \"77\" указан неверно: он должен состоять из 4 цифр!", P::cpMain, F::fcMri},
+        {"MRI code of 5 digits", [](RunKit& k) { k.Settings.MriCode = "77000"; },
+         "Код МРИ \"77000\" указан неверно: он должен состоять из 4 цифр!", P::cpMain, F::fcMri},
         {"MRI code with a colon", [](RunKit& k) { k.Settings.MriCode = "77:0"; },
-         "Поле \"Код МРИ\" содержит символ, недопустимый в имени файла!", P::cpMain, F::fcMri},
-        {"IFNS code with a line break", [](RunKit& k) { k.Settings.IfnsCode = "77\n1"; },
-         "Поле \"Код ИФНС\" содержит символ, недопустимый в имени файла!", P::cpMain, F::fcIfns},
+         "Код МРИ \"77:0\" указан неверно: он должен состоять из 4 цифр!", P::cpMain, F::fcMri},
+        {"IFNS code with a space inside", [](RunKit& k) { k.Settings.IfnsCode = "77 1"; },
+         "Код ИФНС \"77 1\" указан неверно: он должен состоять из 4 цифр!", P::cpMain, F::fcIfns},
+        {"IFNS code with a space after it", [](RunKit& k) { k.Settings.IfnsCode = "7701 "; },
+         "Код ИФНС \"7701 \" указан неверно: он должен состоять из 4 цифр!", P::cpMain, F::fcIfns},
+        {"IFNS code of Arabic-Indic digits",
+         [](RunKit& k) { k.Settings.IfnsCode = QString::fromUtf8("٧٧٠١"); },
+         "Код ИФНС \"٧٧٠١\" указан неверно: он должен состоять из 4 цифр!", P::cpMain, F::fcIfns},
     };
     for (const Case& c : cases) {
         RunKit kit;
@@ -116,40 +172,6 @@ TEST(ConvertCommand, InputChecksInOrderWithTheirPageAndControl) {
         EXPECT_TRUE(kit.Log.Lines().isEmpty()) << c.what;
         EXPECT_TRUE(kit.Prompts.Questions.isEmpty()) << c.what;
         EXPECT_EQ(kit.Opens, 0) << c.what;
-    }
-}
-
-TEST(ConvertCommand, EmptyInspectorateCodesAreConfirmed) {
-    const QString mri = QString::fromUtf8("Код МРИ не указан. Продолжить?");
-    const QString ifns = QString::fromUtf8("Код ИФНС не указан. Продолжить?");
-    struct Case {
-        QString mri, ifns;
-        bool answer;
-        QStringList questions;
-        ConvertOutcome outcome;
-        FocusControl focus;
-    } cases[] = {
-        {" ", "7701", false, {mri}, ConvertOutcome::coRejected, FocusControl::fcMri},
-        {"7700", "", false, {ifns}, ConvertOutcome::coRejected, FocusControl::fcIfns},
-        {"", "", false, {mri}, ConvertOutcome::coRejected, FocusControl::fcMri},
-        {"", "", true, {mri, ifns}, ConvertOutcome::coSaved, FocusControl::fcNone},
-        {"7700", "7701", false, {}, ConvertOutcome::coSaved, FocusControl::fcNone},
-    };
-    for (const Case& c : cases) {
-        RunKit kit;
-        kit.SetBook({CleanLine(1)});
-        kit.Settings.MriCode = c.mri;
-        kit.Settings.IfnsCode = c.ifns;
-        kit.Prompts.Answer = c.answer;
-        const ConvertResult r = ConvertCommand(kit.Context).Execute(false);
-        EXPECT_EQ(kit.Prompts.Questions, c.questions);
-        EXPECT_EQ(r.Outcome, c.outcome);
-        EXPECT_EQ(r.Focus, c.focus);
-        if (c.outcome == ConvertOutcome::coRejected) {
-            EXPECT_EQ(r.Page, ConvertPage::cpMain);
-            EXPECT_EQ(kit.Opens, 0);
-            EXPECT_TRUE(kit.OutputFiles().isEmpty());
-        }
     }
 }
 
@@ -217,11 +239,8 @@ TEST(ConvertCommand, FileNameShape) {
         {BookKind::PurchaseBook, "7700", "7701", "7701234560", "770101001",
          "NO_NDS.8_7700_7701_7701234560770101001_20210305_0F8FAD5B-D9CB-469F-A165-70867728950E"
          ".xml"},
-        {BookKind::AdditionalSheet, "", "7701", "770123456703", "",
-         "NO_NDS.81__7701_770123456703_20210305_0F8FAD5B-D9CB-469F-A165-70867728950E.xml"},
-        {BookKind::PurchaseBook, " 77", "", "7701234560 ", "770101001",
-         "NO_NDS.8_ 77__7701234560 770101001_20210305_0F8FAD5B-D9CB-469F-A165-70867728950E"
-         ".xml"},
+        {BookKind::AdditionalSheet, "7700", "7701", "770123456703", "",
+         "NO_NDS.81_7700_7701_770123456703_20210305_0F8FAD5B-D9CB-469F-A165-70867728950E.xml"},
     };
     for (const Case& c : cases) {
         ConversionSettings s;
@@ -381,7 +400,11 @@ TEST(ConvertCommand, FailedSaveIsLoggedAndTheRunEnds) {
             if (c.removeFolder) QDir(folder).removeRecursively();
             return open(path, automation, rs, progress);
         };
-        const ConvertResult r = ConvertCommand(kit.Context).Execute(c.forced);
+        // The input checks refuse so long a code: the conversion proper is run on its own.
+        if (c.mriLength != 4) kit.FillTable({CleanLine(1)});
+        ConvertCommand command(kit.Context);
+        const ConvertResult r =
+            c.mriLength != 4 ? command.CreateSalesBook(c.forced) : command.Execute(c.forced);
         EXPECT_EQ(r.Outcome, ConvertOutcome::coNotSaved);
         QString cause = QString::fromUtf8(c.cause);
         if (c.removeFolder) cause = cause.arg(folder);

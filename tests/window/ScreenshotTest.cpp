@@ -59,6 +59,9 @@ TEST(Screenshots, MainPageAndLogAfterARunWithErrors) {
     w.SetSheetOpener(
         OpenBook({CleanLine(1), BadDateLine(2), badMonth, badSeller, noDate, CleanLine(6)}));
     w.aConvertFromExcelExecute();
+    // The run goes on a worker thread; the window shows what it came to when it ends.
+    for (int waited = 0; w.CommandRunning() && waited < 60000; waited += 5) QTest::qWait(5);
+    ASSERT_FALSE(w.CommandRunning());
     EXPECT_TRUE(prompts.Shown.isEmpty()) << prompts.Shown.join("\n").toStdString();
     EXPECT_EQ(w.CurrentPage(), WindowPage::pgMessages);
     const QStringList log = w.Log().Lines();

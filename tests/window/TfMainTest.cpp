@@ -452,6 +452,19 @@ TEST_F(WindowTest, EachInputCheckLandsOnItsPageAndControl) {
          WindowPage::pgMain, "eKPP"},
         {"eExcel", "  ", "Пожалуйста, укажите путь к файлу-источнику Excel!", WindowPage::pgMain,
          "btn1"},
+        // The parts of the file's name, as a stored text could hold them.
+        {"eKPP", "7799",
+         "КПП \"7799\" указан неверно: он должен состоять из 9 знаков, пятый и "
+         "шестой - цифры или заглавные латинские буквы, остальные - цифры, не \"00\" в начале!",
+         WindowPage::pgMain, "eKPP"},
+        {"eMRI", "", "Пожалуйста, укажите код МРИ!\r\nОн необходим для формирования имени файла",
+         WindowPage::pgMain, "eMRI"},
+        {"eMRI", "ab77", "Код МРИ \"ab77\" указан неверно: он должен состоять из 4 цифр!",
+         WindowPage::pgMain, "eMRI"},
+        {"eIFNS", " ", "Пожалуйста, укажите код ИФНС!\r\nОн необходим для формирования имени файла",
+         WindowPage::pgMain, "eIFNS"},
+        {"eIFNS", "77", "Код ИФНС \"77\" указан неверно: он должен состоять из 4 цифр!",
+         WindowPage::pgMain, "eIFNS"},
         {"eExcel", missing, "", WindowPage::pgMain, "btn1"},
         {"edtXML2", "", "Пожалуйста, укажите путь к каталогу назначения!", WindowPage::pgMain,
          "edtXML2"},
@@ -481,25 +494,23 @@ TEST_F(WindowTest, EachInputCheckLandsOnItsPageAndControl) {
     }
 }
 
-TEST_F(WindowTest, AnsweringNoToAnEmptyCodeFocusesIt) {
+// The INN, the KPP and the codes take only what their form allows as they are typed.
+TEST_F(WindowTest, FileNameFieldsAreMasked) {
+    auto w = NewWindow();
     const struct {
         const char* field;
-        const char* question;
-    } cases[] = {{"eMRI", "Код МРИ не указан. Продолжить?"},
-                 {"eIFNS", "Код ИФНС не указан. Продолжить?"}};
+        const char* typed;
+        const char* kept;
+    } cases[] = {
+        {"eMRI", "ab7 7-0:1", "7701"},          {"eIFNS", "77012", "7701"},
+        {"eINN", "77x01 234560", "7701234560"}, {"eKPP", "7701AB001", "7701AB001"},
+        {"eKPP", "7701ab001", "7701001"},       {"eKPP", "77A01", "7701"},
+    };
     for (const auto& c : cases) {
-        Prompts.Shown.clear();
-        Prompts.Answers = {false};
-        auto w = NewWindow();
-        FillValidInputs(*w);
-        w->SetSheetOpener(OpenBook({CleanLine(1)}));
-        Edit(*w, c.field)->setText(" ");
-        Child<QTabWidget>(*w, "pcMain")->setCurrentIndex(int(WindowPage::pgSettings));
-        ClickConvert(*w);
-        EXPECT_EQ(Prompts.Shown, QStringList{"Confirm: " + QString::fromUtf8(c.question)});
-        EXPECT_EQ(w->CurrentPage(), WindowPage::pgMain);
-        EXPECT_EQ(w->focusWidget(), Edit(*w, c.field));
-        EXPECT_TRUE(OutputFiles().isEmpty());
+        QLineEdit* e = Edit(*w, c.field);
+        e->clear();
+        QTest::keyClicks(e, QString::fromUtf8(c.typed));
+        EXPECT_EQ(e->text(), QString::fromUtf8(c.kept)) << c.field << " " << c.typed;
     }
 }
 
@@ -527,6 +538,7 @@ TEST_F(WindowTest, CleanRunOfARealWorkbookThroughTheWindow) {
     EXPECT_TRUE(Child<QAction>(*w, "aConvertFromExcel")->isEnabled());
     Dialogs.XmlFile = path;
     QTest::keyClick(w.get(), Qt::Key_F2);
+    WaitForRun(*w);  // the check runs on the worker thread
     EXPECT_EQ(w->Log().Lines(),
               (QStringList{QString::fromUtf8("Файл XML: '%1'.").arg(path),
                            QString::fromUtf8("Проверка завершена: ошибок нет!")}));
@@ -627,35 +639,47 @@ TEST_F(WindowTest, ForcedOnlyByShiftAloneAtTheClickThatStartsTheRun) {
 TEST_F(WindowTest, CommandsAreDisabledWhileOneRuns) {
     auto w = NewWindow();
     FillValidInputs(*w);
-    w->SetSheetOpener(OpenBook({CleanLine(1)}));
-    Edit(*w, "eMRI")->clear();  // the run asks a question: the test looks around meanwhile
+    // The workbook cannot be opened: the run's box is up while the test looks around.
+    w->SetSheetOpener([](const QString&, bool, const RegionalSettings&, const ReadProgress&) {
+        return std::unique_ptr<SheetSource>();
+    });
     auto* convert = Child<QAction>(*w, "aConvertFromExcel");
     auto* check = Child<QAction>(*w, "aCheckXMLValid");
     auto* link = Child<LinkLabel>(*w, "lblValidate");
     auto* saveLog = Child<QAction>(*w, "aSaveLog");
+    auto* stop = Child<QAction>(*w, "aStop");
+    auto* inn = Edit(*w, "eINN");
     std::vector<bool> seen;
     auto look = [&] {
-        seen = {convert->isEnabled(), check->isEnabled(), link->isEnabled(), saveLog->isEnabled()};
+        seen = {convert->isEnabled(), check->isEnabled(), link->isEnabled(),
+                saveLog->isEnabled(), inn->isEnabled(),   stop->isEnabled()};
         w->aConvertFromExcelExecute();  // a second start from within the run does nothing
         w->aCheckXMLValidExecute();
     };
     Prompts.OnShow = look;
     Dialogs.OnShow = look;
 
+    EXPECT_FALSE(stop->isEnabled());
     ClickConvert(*w);
-    EXPECT_EQ(seen, (std::vector<bool>{false, false, false, false}));
-    EXPECT_EQ(Prompts.Shown.size(), 1);  // one question, no second run
+    // Commands and inputs disabled, "Прервать" enabled only while the run goes on.
+    EXPECT_EQ(seen, (std::vector<bool>{false, false, false, false, false, true}));
+    EXPECT_EQ(Prompts.Shown.size(), 1);  // one box, no second run
     EXPECT_EQ(Dialogs.Calls, 0);
-    EXPECT_EQ(w->Log().Lines().value(w->Log().Count() - 1), kDone)
+    EXPECT_TRUE(w->Log()
+                    .Lines()
+                    .value(w->Log().Count() - 1)
+                    .contains(QString::fromUtf8("не содержится Книга покупок")))
         << Prompts.Shown.join("\n").toStdString() << w->Log().Lines().join("\n").toStdString();
     EXPECT_TRUE(convert->isEnabled() && check->isEnabled() && link->isEnabled() &&
-                saveLog->isEnabled());
+                saveLog->isEnabled() && inn->isEnabled());
+    EXPECT_FALSE(stop->isEnabled());
 
     // The check command: disabled while its dialog is open, enabled after a cancel.
     seen.clear();
     QTest::keyClick(w.get(), Qt::Key_F2);
+    WaitForRun(*w);  // the check runs on the worker thread
     EXPECT_EQ(Dialogs.Calls, 1);
-    EXPECT_EQ(seen, (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(seen, (std::vector<bool>{false, false, false, false, true, false}));
     EXPECT_TRUE(convert->isEnabled() && check->isEnabled() && link->isEnabled() &&
                 saveLog->isEnabled());
 
@@ -690,6 +714,7 @@ TEST_F(WindowTest, CheckCommandFromTheLinkAndF2) {
     w->Log().Append("earlier run");
     Dialogs.XmlFile.clear();  // cancelled: nothing happens
     QTest::mouseClick(Child<LinkLabel>(*w, "lblValidate"), Qt::LeftButton);
+    WaitForRun(*w);  // the check runs on the worker thread
     EXPECT_EQ(Dialogs.Calls, 1);
     EXPECT_EQ(w->Log().Lines(), QStringList{"earlier run"});
     EXPECT_EQ(w->CurrentPage(), WindowPage::pgMain);
@@ -700,6 +725,7 @@ TEST_F(WindowTest, CheckCommandFromTheLinkAndF2) {
     broken.close();
     Dialogs.XmlFile = broken.fileName();
     QTest::keyClick(w.get(), Qt::Key_F2);
+    WaitForRun(*w);  // the check runs on the worker thread
     EXPECT_EQ(Dialogs.Calls, 2);
     EXPECT_EQ(w->CurrentPage(), WindowPage::pgMessages);
     const QStringList lines = w->Log().Lines();

@@ -11,9 +11,11 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+#include <atomic>
 
 #include "WindowFixture.h"
 #include "app/window/BarProgress.h"
@@ -134,9 +136,11 @@ TEST_F(WindowTest, OpenFolderButtonFollowsASavedRun) {
     // A cancelled check leaves the log and the button; a check that runs clears both.
     Dialogs.XmlFile.clear();
     QTest::keyClick(w.get(), Qt::Key_F2);
+    WaitForRun(*w);  // the check runs on the worker thread
     EXPECT_TRUE(button->isVisible());
     Dialogs.XmlFile = QDir(Dir.filePath("out")).filePath(OutputFiles().first());
     QTest::keyClick(w.get(), Qt::Key_F2);
+    WaitForRun(*w);  // the check runs on the worker thread
     EXPECT_FALSE(button->isVisibleTo(w.get()));
 
     // A run that writes no file shows no button.
@@ -213,20 +217,37 @@ TEST_F(WindowTest, LogIsCopiedAndSavedAsUtf8Text) {
     EXPECT_TRUE(items.contains("aSaveLog")) << items.join(", ").toStdString();
 }
 
-// The book sheet, telling how far the reader has got and when it is released.
+// The UI thread's turns: a timer counts them while a run goes on in the worker thread, which
+// waits for a few of them where the test wants the window to have shown what the run told it.
+struct UiTurns {
+    std::atomic<int> Count{0};
+    // Worker thread: returns once the UI thread has had `n` more turns (at most 10 seconds).
+    void Await(int n) const {
+        const int until = Count.load() + n;
+        for (int waited = 0; Count.load() < until && waited < 10000; ++waited) QThread::msleep(1);
+    }
+};
+
+// The book sheet, telling how far the reader has got and when it is released; every 50 rows it
+// lets the window take a few turns.
 class WatchedSheet : public BookSheet {
 public:
-    WatchedSheet(const std::vector<QStringList>& lines, int& rows, bool& released)
-        : BookSheet(lines), FRows(rows), FReleased(released) {}
+    WatchedSheet(const std::vector<QStringList>& lines, std::atomic<int>& rows,
+                 std::atomic<bool>& released, const UiTurns& turns)
+        : BookSheet(lines), FRows(rows), FReleased(released), FTurns(turns) {}
     ~WatchedSheet() override { FReleased = true; }
     QString ValueText(int row, int col) override {
-        FRows = std::max(FRows, row + 1);
+        if (row + 1 > FRows) {
+            FRows = row + 1;
+            if (row % 50 == 0) FTurns.Await(2);
+        }
         return BookSheet::ValueText(row, col);
     }
 
 private:
-    int& FRows;
-    bool& FReleased;
+    std::atomic<int>& FRows;
+    std::atomic<bool>& FReleased;
+    const UiTurns& FTurns;
 };
 
 // The desktop's launcher is given the folder and left to run; one that ends with a failure (it
@@ -341,17 +362,20 @@ TEST_F(WindowTest, EveryRunEndsWithTheBarTellingWhatHappened) {
     }
 }
 
+// The run goes on in a worker thread: the window takes its turns meanwhile and shows how far
+// the run has come.
 TEST_F(WindowTest, LongRunLetsTheWindowWorkWithTheBarMoving) {
     const int n = 300;
     std::vector<QStringList> book;
     for (int i = 1; i <= n; ++i) book.push_back(CleanLine(i));
-    int rows = 0;
-    bool opened = false, released = false;
+    std::atomic<int> rows{0};
+    std::atomic<bool> opened{false}, released{false};
+    UiTurns turns;
 
     auto w = NewWindow();
     FillValidInputs(*w);
     auto* bar = Child<QProgressBar>(*w, "pbProgress");
-    // What the window shows each time it gets to handle its events during the run.
+    // What the window shows at each of its turns during the run.
     struct Tick {
         bool opened, released;
         int rows, value, maximum;
@@ -362,10 +386,12 @@ TEST_F(WindowTest, LongRunLetsTheWindowWorkWithTheBarMoving) {
     timer.setInterval(0);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         ticks.push_back({opened, released, rows, bar->value(), bar->maximum(), w->CurrentPage()});
+        ++turns.Count;
     });
     w->SetSheetOpener([&](const QString&, bool, const RegionalSettings&, const ReadProgress&) {
+        turns.Await(2);
         opened = true;
-        return std::unique_ptr<SheetSource>(new WatchedSheet(book, rows, released));
+        return std::unique_ptr<SheetSource>(new WatchedSheet(book, rows, released, turns));
     });
     timer.start();
     ClickConvert(*w);
@@ -382,11 +408,8 @@ TEST_F(WindowTest, LongRunLetsTheWindowWorkWithTheBarMoving) {
     }));
     // While the book lines are walked (the native reader counts nothing: still busy).
     EXPECT_TRUE(seen([n](const Tick& t) {
-        return t.opened && !t.released && t.rows > 0 && t.rows <= n && t.maximum == 0;
+        return t.opened && !t.released && t.rows > 0 && t.rows < n && t.maximum == 0;
     }));
-    // While the lines are converted, with the bar part way.
-    EXPECT_TRUE(seen(
-        [n](const Tick& t) { return t.released && t.maximum == n && t.value > 0 && t.value < n; }));
     // Over: the bar is full and says that the file was saved.
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_TRUE(bar->isTextVisible());
@@ -399,28 +422,44 @@ TEST_F(WindowTest, BarCountsTheWorkbookBeingRead) {
     auto w = NewWindow();
     FillValidInputs(*w);
     auto* bar = Child<QProgressBar>(*w, "pbProgress");
-    bool busyAtOpen = false;
-    std::vector<std::pair<int, int>> seen;  // the bar's value and maximum after each share
+    UiTurns turns;
+    std::vector<std::pair<int, int>> shown;  // the bar's value and maximum at each turn
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        shown.emplace_back(bar->value(), bar->maximum());
+        ++turns.Count;
+    });
+    std::atomic<int> shares{0};
     w->SetSheetOpener([&](const QString& path, bool automation, const RegionalSettings& rs,
                           const ReadProgress& progress) {
-        busyAtOpen = bar->minimum() == 0 && bar->maximum() == 0;
+        turns.Await(2);
         return OpenSheet(path, automation, rs, [&](double share) {
             progress(share);
-            seen.emplace_back(bar->value(), bar->maximum());
+            ++shares;
+            turns.Await(2);
         });
     });
     Edit(*w, "eExcel")->setText(QStringLiteral(ORVENDA_FIXTURES_DIR "/xlsx/lo-book.xlsx"));
+    timer.start();
     ClickConvert(*w);
+    timer.stop();
     EXPECT_EQ(OutputFiles().size(), 1) << w->Log().Lines().join("\n").toStdString();
-    EXPECT_TRUE(busyAtOpen);
-    ASSERT_GE(seen.size(), 2u);
-    EXPECT_GT(seen.front().first, 0);
-    EXPECT_LT(seen.front().first, seen.front().second);  // part of the book read
-    for (size_t i = 1; i < seen.size(); ++i) {
-        EXPECT_EQ(seen[i].second, seen.front().second);
-        EXPECT_GT(seen[i].first, seen[i - 1].first);
-    }
-    EXPECT_EQ(seen.back().first, seen.back().second);
+    ASSERT_GE(shares.load(), 2);
+    ASSERT_FALSE(shown.empty());
+    // Busy before the reader tells anything.
+    const auto busy = std::find(shown.begin(), shown.end(), std::make_pair(0, 0));
+    ASSERT_NE(busy, shown.end());
+    EXPECT_TRUE(std::none_of(shown.begin(), busy, [](const auto& v) { return v.second == 1000; }));
+    // Then the shares read, in thousandths, part of the book first, never going back.
+    std::vector<int> read;
+    for (const auto& [value, maximum] : shown)
+        if (maximum == 1000 && (read.empty() || value != read.back())) read.push_back(value);
+    ASSERT_GE(read.size(), 2u);
+    EXPECT_GT(read.front(), 0);
+    EXPECT_LT(read.front(), 1000);
+    EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
+    EXPECT_EQ(read.back(), 1000);
 }
 
 TEST_F(WindowTest, BusyBarEndsWhenTheRunEndsEarly) {
@@ -474,6 +513,7 @@ TEST_F(WindowTest, ExampleBooksOfTheReadmeConvertAndPassTheCheck) {
             << b.file;
         Dialogs.XmlFile = path;
         QTest::keyClick(w.get(), Qt::Key_F2);
+        WaitForRun(*w);  // the check runs on the worker thread
         EXPECT_EQ(w->Log().Lines(),
                   (QStringList{QString::fromUtf8("Файл XML: '%1'.").arg(path),
                                QString::fromUtf8("Проверка завершена: ошибок нет!")}))

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -59,9 +60,26 @@ protected:
     }
     QStringList OutputFiles() const { return QDir(Dir.filePath("out")).entryList(QDir::Files); }
 
+    // Lets the window's events run until `done` holds, at most a minute; whether it came to.
+    template <class F>
+    static bool WaitUntil(F done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done()) {
+            if (waited.elapsed() > 60000) return false;
+            QTest::qWait(2);
+        }
+        return true;
+    }
+    // The convert command runs on a worker thread: waits until it has ended and the window has
+    // shown what it came to.
+    static void WaitForRun(TfMain& w) {
+        EXPECT_TRUE(WaitUntil([&w] { return !w.CommandRunning(); }));
+    }
     static void ClickConvert(TfMain& w, Qt::MouseButton button = Qt::LeftButton,
                              Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QTest::mouseClick(Child<QToolButton>(w, "btnConvertFromExcel"), button, mods);
+        WaitForRun(w);
     }
 
     QTemporaryDir Dir;

@@ -178,6 +178,7 @@ TEST_F(WindowTest, CheckDialogOpensInTheDestinationFolder) {
     auto w = NewWindow();
     Edit(*w, "edtXML2")->setText(Dir.path());
     QTest::keyClick(w.get(), Qt::Key_F2);
+    WaitForRun(*w);  // the check runs on the worker thread
     EXPECT_EQ(Dialogs.XmlFolder, Dir.path());
 }
 

@@ -1,4 +1,5 @@
 #include <QSaveFile>
+#include <csignal>
 #include <cstdio>
 
 #include "app/ConvertCommand.h"
@@ -34,10 +35,38 @@ bool WriteReport(const QString& aPath, const QByteArray& aJson) {
     return false;
 }
 
+// SIGINT and SIGTERM stop the run: the handler only notes the signal, and the run leaves at its
+// next stop point, removing what it made (the temporary file of the save with it).
+StopFlag gStop{false};
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void NoteStopSignal(int aSignal) {
+    gStopSignal = aSignal;
+    gStop.store(true);
+}
+
+// The handlers for the length of the run, the former ones back after it.
+class StopSignals {
+public:
+    StopSignals()
+        : FInt(std::signal(SIGINT, NoteStopSignal)), FTerm(std::signal(SIGTERM, NoteStopSignal)) {}
+    ~StopSignals() {
+        std::signal(SIGINT, FInt);
+        std::signal(SIGTERM, FTerm);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    void (*FInt)(int);
+    void (*FTerm)(int);
+};
+
 }  // namespace
 
 // orvenda-cli convert: exit 0 when the file was saved, 1 when no file was written, 2 for a
-// wrong command line or a failed input check.
+// wrong command line or a failed input check, 128 + the signal's number (130, 143) when SIGINT
+// or SIGTERM stopped the run.
 int CliConvert(const QStringList& args) {
     Options o;
     int exit = 0;
@@ -70,6 +99,10 @@ int CliConvert(const QStringList& args) {
         return aLayout == PartyIdLayout::Combined1C ? QStringLiteral("укажите --layout 1c")
                                                     : QStringLiteral("укажите --layout separate");
     };
+    context.Stop = &gStop;
+    // Until the command ends (its report written), a signal only stops the run: one that comes
+    // after the file was saved leaves it saved.
+    const StopSignals signals;
     ConvertCommand command(context);
     ConvertResult r = command.Execute(o.Forced);
     if (r.Format.isEmpty()) r.Format = VersionText(o.Settings.Format);
@@ -88,6 +121,8 @@ int CliConvert(const QStringList& args) {
     switch (r.Outcome) {
         case ConvertOutcome::coSaved:
             return 0;
+        case ConvertOutcome::coStopped:
+            return 128 + int(gStopSignal);
         case ConvertOutcome::coRejected:
             return 2;
         default:

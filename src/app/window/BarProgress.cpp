@@ -1,6 +1,5 @@
 #include "app/window/BarProgress.h"
 
-#include <QCoreApplication>
 #include <QPalette>
 #include <QProgressBar>
 
@@ -14,8 +13,6 @@ void BarProgress::SetMaximum(int max) {
 }
 
 void BarProgress::SetPosition(int pos) { FBar.setValue(pos); }
-
-void BarProgress::ProcessEvents() { QCoreApplication::processEvents(); }
 
 void BarProgress::Finish(BarState state, const QString& text) {
     FState = state;

@@ -1,8 +1,6 @@
 #pragma once
 #include <QString>
 
-#include "common/Progress.h"
-
 class QProgressBar;
 
 namespace orv {
@@ -11,15 +9,14 @@ namespace orv {
 // coloured and captioned once a run is over, by what it came to.
 enum class BarState { bsIdle, bsDone, bsWarning, bsFailed };
 
-// Progress on the window's status-strip bar; pending events run so the window repaints and
-// stays responsive during a long command.
-class BarProgress : public Progress {
+// The window's status-strip bar: how far a run has come (told by the run through the RunLink),
+// and how it ended.
+class BarProgress {
 public:
     explicit BarProgress(QProgressBar& bar) : FBar(bar) {}
 
-    void SetMaximum(int max) override;
-    void SetPosition(int pos) override;
-    void ProcessEvents() override;
+    void SetMaximum(int max);
+    void SetPosition(int pos);
 
     // Idle: empty and without a caption. Any other state: full, in its colour, with `text`.
     void Finish(BarState state, const QString& text = QString());

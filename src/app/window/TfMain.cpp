@@ -26,11 +26,14 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QSaveFile>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -46,6 +49,7 @@
 #include "app/window/CorrectionNumber.h"
 #include "app/window/FolderOpener.h"
 #include "app/window/LinkLabel.h"
+#include "app/window/RunLink.h"
 #include "book/TypedTotal.h"
 #include "common/Trim.h"
 
@@ -127,6 +131,13 @@ QLineEdit* NewCodeEdit(QWidget* parent, const char* name, int maxLength) {
     return e;
 }
 
+// Lets only what can become the pattern be typed into an edit (a stored text is shown as it
+// is, and the convert command's checks name what is wrong in it).
+void MaskInput(QLineEdit* edit, const char* pattern) {
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(pattern)), edit));
+}
+
 QCheckBox* NewCheckBox(QWidget* parent, const char* name, const char* caption) {
     auto* b = new QCheckBox(U(caption), parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -176,6 +187,17 @@ QFont WindowFont() {
 
 }  // namespace
 
+// A command on the worker thread: its stop request, its link to the window, its thread and what
+// the window does once it has ended.
+struct TfMain::WorkerRun {
+    StopFlag Stop{false};
+    bool Stoppable = false;
+    std::unique_ptr<RunLink> Link;
+    std::unique_ptr<QThread> Thread;
+    std::function<void()> Done;
+    QString Failure;  // what the work threw, for the error box
+};
+
 TfMain::TfMain(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -207,7 +229,14 @@ TfMain::TfMain(QWidget* parent)
     FormCreate();
 }
 
-TfMain::~TfMain() = default;
+TfMain::~TfMain() {
+    // A run still under way (the application quits) is stopped, and its thread ends before the
+    // table and the log it writes go.
+    if (FRun) {
+        FRun->Stop.store(true);
+        FRun->Thread->wait();
+    }
+}
 
 void TfMain::BuildPages() {
     pcMain = new QTabWidget(this);
@@ -268,6 +297,10 @@ QWidget* TfMain::BuildMainPage() {
     eName = NewEdit(gbCompany, "eName", 0);
     eINN = NewEdit(gbCompany, "eINN", 12);
     eKPP = NewEdit(gbCompany, "eKPP", 9);
+    // The INN, the KPP and the codes make the file's name: digits, and the KPP's two places
+    // that may hold Latin capitals.
+    MaskInput(eINN, "[0-9]{0,12}");
+    MaskInput(eKPP, "[0-9]{0,4}|[0-9]{4}[0-9A-Z]{1,2}|[0-9]{4}[0-9A-Z]{2}[0-9]{1,3}");
     auto* companyBox = new QVBoxLayout(gbCompany);
     companyBox->addLayout(Labelled("Название организации:", eName));
     auto* innKpp = new QHBoxLayout;
@@ -284,6 +317,8 @@ QWidget* TfMain::BuildMainPage() {
     cbLastActual->setEnabled(false);
     eMRI = NewCodeEdit(gbExtra, "eMRI", 4);
     eIFNS = NewCodeEdit(gbExtra, "eIFNS", 4);
+    MaskInput(eMRI, "[0-9]{0,4}");
+    MaskInput(eIFNS, "[0-9]{0,4}");
     auto* extraGrid = new QGridLayout(gbExtra);
     extraGrid->addWidget(new QLabel(U("Номер корректировки:")), 0, 0);
     extraGrid->addWidget(eCorrNo, 0, 1, Qt::AlignLeft);
@@ -449,6 +484,22 @@ void TfMain::BuildCommandStrip() {
     // Framed at rest, so that it reads as a button. A tool bar makes its buttons flat until
     // hovered when they join it, so this comes after.
     button->setAutoRaise(false);
+    // Beside it, "Прервать" (or Escape) stops the run under way; enabled only then.
+    aStop = new QAction(U("Прервать"), this);
+    aStop->setObjectName(QStringLiteral("aStop"));
+    aStop->setToolTip(U("Прервать формирование XML (Esc)"));
+    aStop->setShortcut(QKeySequence(Qt::Key_Escape));
+    aStop->setShortcutContext(Qt::WindowShortcut);
+    aStop->setEnabled(false);
+    addAction(aStop);
+    connect(aStop, &QAction::triggered, this, [this] { aStopExecute(); });
+    btnStop = new QToolButton(tbCommands);
+    btnStop->setObjectName(QStringLiteral("btnStop"));
+    btnStop->setDefaultAction(aStop);
+    btnStop->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    btnStop->setMinimumHeight(button->sizeHint().height());
+    tbCommands->addWidget(btnStop);
+    btnStop->setAutoRaise(false);
     auto* spacer = new QWidget(tbCommands);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     tbCommands->addWidget(spacer);
@@ -682,84 +733,177 @@ void TfMain::btnConvertFromExcelMouseUp(Qt::MouseButton button, Qt::KeyboardModi
 }
 
 void TfMain::aConvertFromExcelExecute() {
+    if (FCommandRunning) return;
     // The click that started this run said whether it is forced; nothing carries over.
     const bool forced = FIsShiftDown;
     FIsShiftDown = false;
-    RunCommand([this, forced] {
-        HideSavedFile();  // the run clears the log, and the earlier run's path line with it
-        // The run empties and refills the column table and the problems: the book page lets go
-        // of them first, and shows them again once the run is over.
-        tsBook->Clear();
-        FProblems.Clear();
-        FLogShowsRun = true;
-        FProgress->Finish(BarState::bsIdle);
-        if (!CorrectionNumberAccepted()) return;
-        if (!TotalTaxAccepted()) return;
-        const ConversionSettings settings = Settings();
-        const RegionalSettings regional = RegionalSettings::Russian();
-        // Opening a large workbook takes a while: the bar shows that the run is busy until the
-        // reader tells how far it has come (then the bar counts what is read, and the window
-        // gets its events as it moves), and the window repaints (the log page, the bar) before
-        // the workbook is opened and once it is open.
-        const SheetOpener open =
-            FOpenSheet ? FOpenSheet
-                       : SheetOpener([](const QString& path, bool automation,
-                                        const RegionalSettings& rs, const ReadProgress& progress) {
-                             return OpenSheet(path, automation, rs, progress);
-                         });
-        const SheetOpener openAndRepaint = [this, open](const QString& path, bool automation,
-                                                        const RegionalSettings& rs,
-                                                        const ReadProgress& progress) {
-            pbProgress->setRange(0, 0);
-            FProgress->ProcessEvents();
-            std::unique_ptr<SheetSource> sheet;
-            try {
-                sheet = open(path, automation, rs, progress);
-            } catch (...) {
-                EndBusyBar();
-                throw;
-            }
-            if (!sheet) EndBusyBar();
-            FProgress->ProcessEvents();
-            return sheet;
-        };
-        struct BusyBarEnd {
-            TfMain* w;
-            ~BusyBarEnd() { w->EndBusyBar(); }
-        } busyBarEnd{this};
-        ConvertContext context{settings,
-                               FColumns,
-                               *FLog,
-                               *FPrompts,
-                               *FProgress,
-                               regional,
-                               [this](ConvertPage page) {
-                                   ShowPage(page == ConvertPage::cpMessages ? WindowPage::pgMessages
-                                            : page == ConvertPage::cpSettings
-                                                ? WindowPage::pgSettings
-                                                : WindowPage::pgMain);
-                               },
-                               openAndRepaint,
-                               &FProblems};
-        ConvertCommand command(context);
-        const ConvertResult result = command.Execute(forced);
-        // A run that read no book leaves the page empty.
-        if (result.Outcome != ConvertOutcome::coRejected &&
-            result.Outcome != ConvertOutcome::coNoBook && result.Outcome != ConvertOutcome::coBusy)
-            tsBook->Show(FColumns, FProblems);
-        if (result.Outcome == ConvertOutcome::coSaved) {
-            FSavedFolder = QFileInfo(result.OutputPath).absolutePath();
-            pnlSaved->show();
-        } else if (result.Outcome == ConvertOutcome::coRejected) {
-            context.ShowPage(result.Page);
-            FocusControlOf(result.Focus);
-        } else if (result.Outcome == ConvertOutcome::coAborted) {
-            EndBusyBar();
-            FPrompts->Error(result.ErrorText);
+    HideSavedFile();  // the run clears the log, and the earlier run's path line with it
+    // The run empties and refills the column table and the problems: the book page lets go of
+    // them first, and shows them again once the run is over.
+    tsBook->Clear();
+    FProblems.Clear();
+    FLogShowsRun = true;
+    FProgress->Finish(BarState::bsIdle);
+    if (!CorrectionNumberAccepted()) return;
+    if (!TotalTaxAccepted()) return;
+    // The input checks are the command's first step; made here, their box stands over a window
+    // whose inputs can be corrected at once (the run, which makes them again, then passes them).
+    const ConversionSettings settings = Settings();
+    std::optional<InputCheckFailure> failure = CheckConvertInputs(settings);
+    if (!failure) failure = CheckSchemaInput(settings);
+    if (failure) {
+        FLog->Clear();
+        FPrompts->Information(failure->Message);
+        ConvertResult rejected;
+        rejected.Outcome = ConvertOutcome::coRejected;
+        rejected.Page = failure->Page;
+        rejected.Focus = failure->Focus;
+        FinishConvert(rejected, forced);
+        return;
+    }
+    // The worker reads copies of the inputs: the window's own stay the user's.
+    struct Job {
+        ConversionSettings Settings;
+        RegionalSettings Regional = RegionalSettings::Russian();
+        SheetOpener Open;
+        ConvertResult Result;
+    };
+    auto job = std::make_shared<Job>();
+    job->Settings = settings;
+    job->Open = FOpenSheet
+                    ? FOpenSheet
+                    : SheetOpener([](const QString& path, bool automation,
+                                     const RegionalSettings& rs, const ReadProgress& progress) {
+                          return OpenSheet(path, automation, rs, progress);
+                      });
+    StartWorker(
+        true,
+        [this, job, forced](RunLink& link, const StopFlag& stop) {
+            // Opening a large workbook takes a while: the bar shows that the run is busy until
+            // the reader tells how far it has come.
+            const SheetOpener open = [&link, job](const QString& path, bool automation,
+                                                  const RegionalSettings& rs,
+                                                  const ReadProgress& progress) {
+                link.SetBusy(true);
+                std::unique_ptr<SheetSource> sheet;
+                try {
+                    sheet = job->Open(path, automation, rs, progress);
+                } catch (...) {
+                    link.SetBusy(false);
+                    throw;
+                }
+                if (!sheet) link.SetBusy(false);
+                return sheet;
+            };
+            ConvertContext context{job->Settings,
+                                   FColumns,
+                                   link.Log(),
+                                   link.Prompts(),
+                                   link.Bar(),
+                                   job->Regional,
+                                   [&link](ConvertPage page) { link.ShowPage(page); },
+                                   open,
+                                   &FProblems};
+            context.Stop = &stop;
+            ConvertCommand command(context);
+            job->Result = command.Execute(forced);
+        },
+        [this, job, forced] { FinishConvert(job->Result, forced); });
+}
+
+void TfMain::FinishConvert(const ConvertResult& result, bool forced) {
+    EndBusyBar();
+    // A run that read no book leaves the page empty, and so does a stopped one (its book may be
+    // read in part).
+    if (result.Outcome != ConvertOutcome::coRejected &&
+        result.Outcome != ConvertOutcome::coNoBook && result.Outcome != ConvertOutcome::coBusy &&
+        result.Outcome != ConvertOutcome::coStopped)
+        tsBook->Show(FColumns, FProblems);
+    if (result.Outcome == ConvertOutcome::coSaved) {
+        FSavedFolder = QFileInfo(result.OutputPath).absolutePath();
+        pnlSaved->show();
+    } else if (result.Outcome == ConvertOutcome::coRejected) {
+        ShowPage(result.Page == ConvertPage::cpMessages   ? WindowPage::pgMessages
+                 : result.Page == ConvertPage::cpSettings ? WindowPage::pgSettings
+                                                          : WindowPage::pgMain);
+        FocusControlOf(result.Focus);
+    } else if (result.Outcome == ConvertOutcome::coAborted) {
+        FPrompts->Error(result.ErrorText);
+    }
+    if (result.Outcome != ConvertOutcome::coRejected) ShowLogEnd();
+    ShowOutcomeOnBar(result, forced);
+}
+
+void TfMain::aStopExecute() {
+    if (!FRun || !FRun->Stoppable) return;
+    FRun->Stop.store(true);
+    aStop->setEnabled(false);  // asked once; the run ends at its next line or block
+}
+
+void TfMain::StartWorker(bool stoppable, std::function<void(RunLink&, const StopFlag&)> work,
+                         std::function<void()> done) {
+    FCommandRunning = true;
+    SetCommandsEnabled(false);
+    SetInputsEnabled(false);
+    FRun = std::make_unique<WorkerRun>();
+    FRun->Stoppable = stoppable;
+    FRun->Done = std::move(done);
+    FRun->Link = std::make_unique<RunLink>(
+        RunTargets{*FLog, *FProgress, *FPrompts,
+                   [this](ConvertPage page) {
+                       ShowPage(page == ConvertPage::cpMessages   ? WindowPage::pgMessages
+                                : page == ConvertPage::cpSettings ? WindowPage::pgSettings
+                                                                  : WindowPage::pgMain);
+                   },
+                   [this](bool on) {
+                       if (on)
+                           pbProgress->setRange(0, 0);
+                       else
+                           EndBusyBar();
+                   }},
+        FRun->Stop);
+    WorkerRun* run = FRun.get();
+    FRun->Thread.reset(QThread::create([run, work = std::move(work)] {
+        try {
+            work(*run->Link, run->Stop);
+        } catch (const std::exception& e) {
+            run->Failure = QString::fromUtf8(e.what());
+        } catch (...) {
+            run->Failure = U("Неизвестная ошибка");
         }
-        if (result.Outcome != ConvertOutcome::coRejected) ShowLogEnd();
-        ShowOutcomeOnBar(result, forced);
-    });
+    }));
+    connect(
+        FRun->Thread.get(), &QThread::finished, this, [this] { EndWorker(); },
+        Qt::QueuedConnection);
+    aStop->setEnabled(stoppable);
+    FRun->Thread->start();
+}
+
+void TfMain::EndWorker() {
+    if (!FRun) return;
+    FRun->Thread->wait();
+    FRun->Link->Apply();  // what the run queued last
+    const std::unique_ptr<WorkerRun> run = std::move(FRun);
+    aStop->setEnabled(false);
+    SetInputsEnabled(true);  // first: what the run ends with may put the focus on an input
+    try {
+        if (!run->Failure.isEmpty())
+            FPrompts->Error(run->Failure);
+        else if (run->Done)
+            run->Done();
+    } catch (const std::exception& e) {
+        FPrompts->Error(QString::fromUtf8(e.what()));
+    } catch (...) {
+        FPrompts->Error(U("Неизвестная ошибка"));
+    }
+    FCommandRunning = false;
+    SetCommandsEnabled(true);
+    // Closed during the run: the window closes now that the run has ended.
+    if (FCloseAfterRun) QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TfMain::SetInputsEnabled(bool enabled) {
+    for (QWidget* page : {tsMain, tsAdditional, tsSettings}) page->setEnabled(enabled);
 }
 
 bool TfMain::CorrectionNumberAccepted() {
@@ -821,6 +965,9 @@ void TfMain::ShowOutcomeOnBar(const ConvertResult& result, bool forced) {
         case ConvertOutcome::coAborted:
             FProgress->Finish(BarState::bsFailed, U("Выполнение прервано"));
             break;
+        case ConvertOutcome::coStopped:
+            FProgress->Finish(BarState::bsFailed, U("Прервано пользователем"));
+            break;
         case ConvertOutcome::coRejected:
         case ConvertOutcome::coBusy:
             FProgress->Finish(BarState::bsIdle);
@@ -829,24 +976,28 @@ void TfMain::ShowOutcomeOnBar(const ConvertResult& result, bool forced) {
 }
 
 void TfMain::aCheckXMLValidExecute() {
-    RunCommand([this] {
-        // The file just written is usually the one to check.
-        const QString path = FDialogs->ChooseXmlFile(edtXML2->text());
-        if (path.isEmpty()) return;
-        HideSavedFile();
-        FProgress->Finish(BarState::bsIdle);  // the bar told of a run the log no longer holds
-        FLogShowsRun = false;                 // the check's lines replace the run's
-        ShowPage(WindowPage::pgMessages);
-        // The file is checked as its own kind and version; a line says when they differ from
-        // the selection.
-        const ConversionSettings settings = Settings();
-        TCheckRequest request;
-        request.Kind = settings.Kind;
-        request.Selected = settings.Format;
-        request.SchemaPath = settings.SchemaPath;
-        CheckXmlValid(*FLog, path, request);
-        ShowLogEnd();
-    });
+    if (FCommandRunning) return;
+    // The file just written is usually the one to check.
+    QString path;
+    RunCommand([this, &path] { path = FDialogs->ChooseXmlFile(edtXML2->text()); });
+    if (path.isEmpty()) return;
+    HideSavedFile();
+    FProgress->Finish(BarState::bsIdle);  // the bar told of a run the log no longer holds
+    FLogShowsRun = false;                 // the check's lines replace the run's
+    ShowPage(WindowPage::pgMessages);
+    // The file is checked as its own kind and version; a line says when they differ from the
+    // selection. A long file takes a while: the check goes on the worker thread too.
+    const ConversionSettings settings = Settings();
+    TCheckRequest request;
+    request.Kind = settings.Kind;
+    request.Selected = settings.Format;
+    request.SchemaPath = settings.SchemaPath;
+    StartWorker(
+        false,
+        [path, request](RunLink& link, const StopFlag&) {
+            CheckXmlValid(link.Log(), path, request);
+        },
+        [this] { ShowLogEnd(); });
 }
 
 void TfMain::ShowLogEnd() {
@@ -986,6 +1137,22 @@ void TfMain::showEvent(QShowEvent* event) {
 }
 
 void TfMain::closeEvent(QCloseEvent* event) {
+    if (FRun) {
+        // A run is never left going on behind a closed window: closing stops it (when the user
+        // says so), and the window closes once it has ended, leaving no file.
+        event->ignore();
+        if (FCloseAfterRun) return;
+        if (!FRun->Stoppable || FPrompts->Confirm(U("Прервать формирование?"))) {
+            if (!FRun) {  // the run ended while the question was open
+                FormClose();
+                event->accept();
+                return;
+            }
+            FCloseAfterRun = true;
+            aStopExecute();
+        }
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -1022,7 +1189,7 @@ bool TfMain::eventFilter(QObject* watched, QEvent* event) {
 
 bool TfMain::AcceptWorkbookDrag(QDropEvent* event, bool drop) {
     const QString path = DroppedWorkbook(event->mimeData());
-    if (path.isEmpty()) return false;
+    if (path.isEmpty() || FRun) return false;  // the inputs stay as they are during a run
     event->setDropAction(Qt::CopyAction);
     event->accept();
     if (drop) {

@@ -10,6 +10,7 @@
 #include "app/window/StoredSettings.h"
 #include "app/window/WindowDialogs.h"
 #include "common/ConversionSettings.h"
+#include "common/RunStop.h"
 #include "input/ColumnTable.h"
 
 class QAction;
@@ -31,6 +32,7 @@ namespace orv {
 class BarProgress;
 class BookPage;
 class LinkLabel;
+class RunLink;
 
 // The application title; the window caption adds the version to it.
 QString ApplicationTitle();
@@ -63,6 +65,9 @@ public:
     // The page " Книга ": the book lines the last run read, with its problems on their cells.
     BookPage& Book() { return *tsBook; }
     WindowPage CurrentPage() const;
+    // Whether a command is under way (the convert command runs on a worker thread; the window
+    // stays responsive meanwhile).
+    bool CommandRunning() const { return FCommandRunning; }
 
     // Replace the message boxes and the file dialogs (tests answer them). Not owned.
     void SetPrompts(WindowPrompts* prompts);
@@ -86,6 +91,8 @@ public:
     void btnConvertFromExcelMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
                                     Qt::MouseButtons buttons);
     void aCheckXMLValidExecute();
+    // "Прервать" (or Escape): the run under way stops at its next line or block.
+    void aStopExecute();
 
     // Beyond the classic window: the folder of the file just saved, and the log written to a
     // text file (UTF-8, through a temporary file).
@@ -139,9 +146,21 @@ private:
     bool AcceptWorkbookDrag(QDropEvent* event, bool drop);
     // Disables the convert and check commands while one of them runs.
     void SetCommandsEnabled(bool enabled);
+    // Disables the inputs of a run while the run goes on (it works on a copy of them).
+    void SetInputsEnabled(bool enabled);
     // Runs a command with the commands disabled; anything it throws ends it in the error box.
     template <class F>
     void RunCommand(F&& command);
+    // Runs `work` on a worker thread with the window's log, bar and boxes reached through a
+    // RunLink; the commands and inputs are disabled until it ends, "Прервать" is enabled then if
+    // `stoppable`. `done` runs on the UI thread once the worker has ended.
+    void StartWorker(bool stoppable, std::function<void(RunLink&, const StopFlag&)> work,
+                     std::function<void()> done);
+    // The worker has ended: what it queued is shown, `done` runs, the window is usable again
+    // (and closes if it was closed during the run).
+    void EndWorker();
+    // What the window shows after a convert run.
+    void FinishConvert(const ConvertResult& result, bool forced);
 
     std::unique_ptr<MessageBoxPrompts> FOwnPrompts;
     std::unique_ptr<FileDialogs> FOwnDialogs;
@@ -157,6 +176,9 @@ private:
     bool FIsShiftDown = false;  // forced output for the run the current click starts
     bool FShown = false;
     bool FCommandRunning = false;
+    struct WorkerRun;
+    std::unique_ptr<WorkerRun> FRun;  // the command on the worker thread, while it runs
+    bool FCloseAfterRun = false;      // the window was closed during the run: it closes after
 
     QTabWidget* pcMain = nullptr;
     QWidget* tsMain = nullptr;
@@ -192,6 +214,8 @@ private:
     QAction* aConvertFromExcel = nullptr;
     QAction* aCheckXMLValid = nullptr;
     QToolButton* btnConvertFromExcel = nullptr;
+    QAction* aStop = nullptr;
+    QToolButton* btnStop = nullptr;
     LinkLabel* lblValidate = nullptr;
     QProgressBar* pbProgress = nullptr;
 
