@@ -197,6 +197,27 @@ TEST(ReaderFixture, AnExcel95WorkbookIsRead) {
     EXPECT_TRUE(f.Warnings().isEmpty());
 }
 
+// A Russian Excel 95 workbook without a CODEPAGE record: its fonts' character set (204) says
+// windows-1251, as LibreOffice and gnumeric read it.
+TEST(ReaderFixture, AnExcel95WorkbookWithoutCodePageFollowsItsFonts) {
+    TXLSFile f;
+    f.OpenFile(kDir + QStringLiteral("gnumeric-excel95-without-codepage.xls"));
+    EXPECT_EQ(f.CodePage(), 1251);
+    TSheets& sheets = f.Workbook().Sheets();
+    ASSERT_EQ(sheets.Count(), 1);
+    EXPECT_EQ(sheets.GetSheet(0)->Name(), QStringLiteral("УПД"));
+    const RegionalSettings rs = RegionalSettings::Russian();
+    TCells& cells = sheets.GetSheet(0)->Cells();
+    EXPECT_EQ(cells.GetCell(0, 0)->ValueAsString(rs),
+              QStringLiteral("Универсальный передаточный документ"));
+    EXPECT_EQ(cells.GetCell(1, 0)->ValueAsString(rs), QStringLiteral("Счет-фактура №"));
+    EXPECT_EQ(cells.GetCell(1, 1)->Value(), CellValue::Double(17));
+    EXPECT_EQ(cells.GetCell(1, 2)->Value(), CellValue::Date(EncodeDate(2024, 2, 29)));
+    EXPECT_EQ(cells.GetCell(1, 3)->ValueAsString(rs), QStringLiteral("1\u00A0200,50"));
+    EXPECT_TRUE(f.Notices().isEmpty());
+    EXPECT_TRUE(f.Warnings().isEmpty());
+}
+
 TEST(ReaderFixture, VersionAndProtectionOfRealFiles) {
     EXPECT_EQ(TXLSReader::GetFileVersion(kDir + QStringLiteral("lo-purchase-book.xls")), 8);
     EXPECT_EQ(TXLSReader::GetFileVersion(kDir + QStringLiteral("gnumeric-excel95.xls")), 0);
