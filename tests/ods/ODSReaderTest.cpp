@@ -549,5 +549,25 @@ TEST(ODSReader, LibreOfficeFiles) {
     }
 }
 
+// LibreOffice's durations: the serial of their length (27:17:54 is the date-time of serial
+// 1.137..., 1900-01-01 03:17:54), as the same book saved as .xls or .xlsx gives; and the
+// Booleans it keeps as the formulas TRUE() and FALSE(), with a Boolean or a number result.
+TEST(ODSReader, LibreOfficeDurationsAndFormulaBooleans) {
+    const QString dir = QStringLiteral(ORVENDA_FIXTURES_DIR "/ods/");
+    const TSheetStore d = ReadFirstTableFromFile(dir + "lo-durations.ods");
+    const double seconds = 86400;
+    EXPECT_EQ(d.Value(1, 2), CellValue::Date(DateSerialDays(98274 / seconds, false)));
+    EXPECT_EQ(d.Value(1, 2), CellValue::Date(EncodeDate(1900, 1, 1) + 11874 / seconds));
+    EXPECT_EQ(d.Value(2, 2), CellValue::Date(EncodeDate(1900, 1, 1)));
+    EXPECT_EQ(d.Value(3, 2), CellValue::Date(3723 / seconds));
+    EXPECT_EQ(Text(d, 4, 2), "8:27:48");
+    const TSheetStore b = ReadFirstTableFromFile(dir + "lo-booleans-from-xlsx.ods");
+    for (int col : {2, 3}) {
+        EXPECT_EQ(b.Value(1, col), CellValue::Boolean(true)) << col;
+        EXPECT_EQ(b.Value(2, col), CellValue::Boolean(false)) << col;
+    }
+    EXPECT_EQ(b.Value(3, 2), CellValue::Double(1));
+}
+
 }  // namespace
 }  // namespace orv::ods
