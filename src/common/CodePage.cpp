@@ -58,8 +58,26 @@ const char* CodePageName(int codePage) {
         case 437: return "IBM437";
         case 850: return "IBM850";
         case 866: return "IBM866";
+        case 737: return "IBM737";
+        case 775: return "IBM775";
+        case 852: return "IBM852";
+        case 855: return "IBM855";
+        case 857: return "IBM857";
+        case 860: return "IBM860";
+        case 861: return "IBM861";
+        case 862: return "IBM862";
+        case 863: return "IBM863";
+        case 864: return "IBM864";
+        case 865: return "IBM865";
+        case 869: return "IBM869";
         case 20866: return "KOI8-R";
+        case 21866: return "KOI8-U";
+        // The Macintosh code pages, by the names of the converters that know them.
         case 10000: return "macintosh";
+        case 10006: return "x-mac-greek";
+        case 10007: return "x-mac-cyrillic";
+        case 10029: return "x-mac-centraleurroman";
+        case 10081: return "x-mac-turkish";
         default: return nullptr;
     }
 }

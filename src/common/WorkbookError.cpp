@@ -11,7 +11,9 @@ QString EWorkbookError::Cause() const {
         case TWorkbookFault::wfContainerDamaged:
             return QString::fromUtf8("Файл поврежден: ") + detail;
         case TWorkbookFault::wfNoWorkbookStream:
-            return QString::fromUtf8("Формат Excel 95 и более ранних не поддерживается.");
+            return QString::fromUtf8("Файл не является книгой (.xls, .xlsx, .ods).");
+        case TWorkbookFault::wfOldExcel:
+            return QString::fromUtf8("Книги Excel 2.x–4.0 (BIFF2–BIFF4) не поддерживаются.");
         case TWorkbookFault::wfPassword:
             return QString::fromUtf8("Файл защищен паролем.");
         case TWorkbookFault::wfEncryption:

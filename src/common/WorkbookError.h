@@ -12,7 +12,8 @@ enum class TWorkbookFault {
     wfNotRegularFile,    // missing, not a regular file, empty or unreadable; the detail says which
     wfDamaged,           // broken content; the detail says what
     wfContainerDamaged,  // a broken compound-file structure: damage only where the file is one
-    wfNoWorkbookStream,  // a compound file without a workbook: an encrypted package, or Excel 95
+    wfNoWorkbookStream,  // a compound file without a workbook: an encrypted package, or no workbook
+    wfOldExcel,          // a workbook of Excel 2.x to 4.0 (BIFF2 to BIFF4)
     wfPassword,          // protected by a password
     wfEncryption,        // encrypted in a way the program does not support
     wfNotSpreadsheet,    // an OpenDocument file of another kind (a text, a drawing)

@@ -1,6 +1,7 @@
 #include "ods/ODSReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "common/ValueText.h"
 #include "ods/ODSError.h"
+#include "package/Duration.h"
 #include "package/PartXml.h"
 
 namespace orv::ods {
@@ -167,42 +169,21 @@ bool ParseDateValue(const char* b, const char* e, double& days) {
     return p == e;
 }
 
-// An office:time-value, a duration such as "PT10H30M00S" or "P1DT2H" (a minus sign before it
-// allowed), as days. Years and months have no fixed length and are refused.
-bool ParseTimeValue(const char* b, const char* e, double& days) {
+// Whether a table:formula is the bare TRUE() or FALSE(): "of:=TRUE()", with any namespace
+// prefix or none, letters in any case.
+bool IsBooleanFormula(const char* b, const char* e) {
     b = SkipBlanks(b, e);
     e = SkipBlanksBack(b, e);
     const char* p = b;
-    const bool negative = p < e && *p == '-';
-    if (negative) ++p;
-    if (!Expect(p, e, 'P')) return false;
-    double total = 0;  // seconds
-    bool any = false, inTime = false;
-    while (p < e) {
-        if (*p == 'T') {
-            if (inTime) return false;
-            inTime = true;
-            ++p;
-            continue;
-        }
-        double n = 0;
-        if (!ReadSeconds(p, e, 0, n) || p == e) return false;
-        const char unit = *p++;
-        if (!inTime && unit == 'D')
-            total += n * 86400;
-        else if (inTime && unit == 'H')
-            total += n * 3600;
-        else if (inTime && unit == 'M')
-            total += n * 60;
-        else if (inTime && unit == 'S')
-            total += n;
-        else
-            return false;
-        any = true;
-    }
-    if (!any || total > 86400.0 * kMaxDateSerial) return false;
-    days = (negative ? -total : total) / 86400.0;
-    return true;
+    while (p < e && std::isalnum(static_cast<unsigned char>(*p))) ++p;
+    if (p < e && *p == ':')
+        ++p;
+    else
+        p = b;  // no prefix
+    if (p == e || *p++ != '=') return false;
+    std::string body(p, e);
+    for (char& c : body) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return body == "TRUE()" || body == "FALSE()";
 }
 
 // Thrown by the content handler when the tables asked for are read: the rest is not parsed.
@@ -465,7 +446,7 @@ private:
         const TAttribute* type = nullptr;
         const TAttribute* stringValue = nullptr;
         const TAttribute* style = nullptr;
-        bool error = false, formula = false;
+        bool error = false, formula = false, booleanFormula = false;
         for (int i = 0; i < count; ++i) {
             const TAttribute& a = attrs[i];
             const TNamespaces::TId ns = FNs.Of(a.Uri);
@@ -478,8 +459,10 @@ private:
                     rowsSpanned = Count(a);
                 else if (a.NameIs("style-name"))
                     style = &a;
-                else if (a.NameIs("formula"))
+                else if (a.NameIs("formula")) {
                     formula = true;
+                    booleanFormula = IsBooleanFormula(a.Value, a.Value + a.Length);
+                }
             } else if (ns == TNamespaces::nsOffice) {
                 if (a.NameIs("value-type"))
                     type = &a;
@@ -508,7 +491,9 @@ private:
                 // type, whose formula LibreOffice cannot compute either): its text tells.
                 FErrorShown = formula;
                 // A number its style shows as a date or as TRUE/FALSE is one, as LibreOffice
-                // reads it: the cell's style, else the row's, else the column's.
+                // reads it: the cell's style, else the row's, else the column's. So is the
+                // result of the formula TRUE() or FALSE(), which LibreOffice writes for the
+                // Booleans of an .xlsx book it saves as .ods.
                 const std::string& fallback = FRowStyle.empty() ? ColumnStyle(FCol) : FRowStyle;
                 const TCellStyles::TShows shows =
                     style ? FStyles.Of(style->Value, size_t(style->Length))
@@ -519,7 +504,7 @@ private:
                 if (shows == TCellStyles::shDate && days >= 0 && days < kPastLastDay) {
                     FKind = kDate;
                     FNum = days;
-                } else if (shows == TCellStyles::shBoolean) {
+                } else if (shows == TCellStyles::shBoolean || booleanFormula) {
                     FKind = kBoolean;
                     FNum = FNum != 0 ? 1 : 0;
                 }
@@ -533,11 +518,20 @@ private:
             else
                 FWantText = true;
         } else if (type->ValueIs("time")) {
+            // A duration ("PT27H17M54S") is a time value of its length, a serial of days that
+            // its format shows: a date where the serial names one, as a number under a time
+            // format of the other readers, else the number.
             Pick(attrs, count, "time-value");
-            if (FPicked && ParseTimeValue(FPicked->Value, FPicked->Value + FPicked->Length, FNum))
-                FKind = kDate;
-            else
+            if (FPicked &&
+                package::ParseIsoDuration(FPicked->Value, FPicked->Value + FPicked->Length, FNum)) {
+                FKind = kNumber;
+                if (IsDateSerial(FNum, false)) {
+                    FKind = kDate;
+                    FNum = DateSerialDays(FNum, false);
+                }
+            } else {
                 FWantText = true;
+            }
         } else if (type->ValueIs("boolean")) {
             Pick(attrs, count, "boolean-value");
             if (FPicked && (FPicked->ValueIs("true") || FPicked->ValueIs("1"))) {

@@ -22,6 +22,7 @@ const char* XLSErrorText(TXLSErrorCode code) {
         case EXLS_INVALIDLINKTABLE: return "Invalid data. Error in link table.";
         case EXLS_INVALIDDRAWING: return "Invalid data. Error in drawing stream.";
         case EXLS_INVALIDHLINK: return "Invalid data. Error in hyperlink.";
+        case EXLS_OLDEXCEL: return "Excel 2.x-4.0 workbooks (BIFF2-BIFF4) are not supported.";
     }
     return "";
 }

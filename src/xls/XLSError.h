@@ -27,6 +27,7 @@ enum TXLSErrorCode {
     EXLS_INVALIDLINKTABLE,
     EXLS_INVALIDDRAWING,
     EXLS_INVALIDHLINK,
+    EXLS_OLDEXCEL,
 };
 
 // The fixed English text of a code; texts with "%s" are formats.
@@ -46,6 +47,7 @@ public:
 private:
     EXLSError(TXLSErrorCode code, const std::string& msg)
         : EWorkbookError(code == EXLS_STREAMNOTFOUND ? TWorkbookFault::wfNoWorkbookStream
+                         : code == EXLS_OLDEXCEL     ? TWorkbookFault::wfOldExcel
                                                      : TWorkbookFault::wfDamaged,
                          msg, msg),
           FErrorCode(code) {}

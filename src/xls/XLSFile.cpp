@@ -24,6 +24,7 @@ void TXLSFile::Clear() {
     FWorkbook->Clear();
     FDataFromFile = false;
     FWarnings.clear();
+    FNotices.clear();
 }
 
 // One read: a reader bound to this facade, freed whether or not the read raised; the data

@@ -57,6 +57,10 @@ public:
     // inside a sheet), one sentence each; empty after a whole read.
     const QStringList& Warnings() const { return FWarnings; }
     void AddWarning(const QString& AText) { FWarnings.append(AText); }
+    // What the last read tells about how it read the texts (a code page it could not decode,
+    // read as windows-1251), each once; empty when there is nothing to tell.
+    const QStringList& Notices() const { return FNotices; }
+    void AddNotice(const QString& AText) { FNotices.append(AText); }
 
     // Code page of 8-bit texts (names, format texts, 8-bit cell texts when shown).
     int CodePage() const { return FCodePage; }
@@ -76,6 +80,7 @@ private:
     TReaderOptions FReaderOptions;
     bool FDataFromFile = false;
     QStringList FWarnings;
+    QStringList FNotices;
     int FCodePage = 1251;       // the ANSI code page of the systems the program is made for
     char FListSeparator = ';';  // their list separator
 };

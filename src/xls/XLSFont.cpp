@@ -110,6 +110,29 @@ void TVirtualFontTable::Clear() {
     ClearBuffer();
 }
 
+// clang-format off
+int CodePageOfCharSet(uint8_t charSet) {
+    switch (charSet) {
+        case 0: return 1252;    // ANSI
+        case 77: return 10000;  // Macintosh
+        case 128: return 932;   // Shift JIS
+        case 129: return 949;   // Hangul
+        case 134: return 936;   // GB2312
+        case 136: return 950;   // Big5
+        case 161: return 1253;  // Greek
+        case 162: return 1254;  // Turkish
+        case 163: return 1258;  // Vietnamese
+        case 177: return 1255;  // Hebrew
+        case 178: return 1256;  // Arabic
+        case 186: return 1257;  // Baltic
+        case 204: return 1251;  // Russian
+        case 222: return 874;   // Thai
+        case 238: return 1250;  // Eastern Europe
+        default: return 0;
+    }
+}
+// clang-format on
+
 void DecodeFontRecord(const uint8_t* d, std::size_t n, int codePage, TFontData& font,
                       bool byteName) {
     font = TFontData();

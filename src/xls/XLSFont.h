@@ -66,6 +66,12 @@ private:
     QByteArray FBuffer;
 };
 
+// The offset of the character set byte in a FONT record (BIFF5 to BIFF8).
+constexpr int kFontCharSetOffset = 12;
+// The Windows code page of a font's character set (0 ANSI: 1252, 204 Russian: 1251, ...); 0 for
+// a character set that names none (1 default, 2 symbol, 255 OEM) and for one not known.
+int CodePageOfCharSet(uint8_t charSet);
+
 // Decodes the data of a BIFF8 FONT record into font, starting from the default font with an
 // empty name. 8-bit names are decoded with codePage. Missing bytes of a short record read as 0.
 // byteName: the record of Excel 5.0/95, whose name has no option byte.

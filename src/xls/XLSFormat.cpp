@@ -490,7 +490,62 @@ QString FormatNumber(const QString& f, double x, const RegionalSettings& rs) {
     return EmitNumber(f, x < 0, layout, RoundForLayout(ax, layout), rs);
 }
 
-QString DateText(const QString& format, double x, const RegionalSettings& rs) {
+namespace {
+
+// The serial a date-time stands for, whose length elapsed-time tokens count: the inverse of
+// DateSerialDays (in the 1900 system the days before 1 March 1900 are Excel's, one more than
+// the calendar's).
+double ElapsedSerial(double x, bool date1904) {
+    if (date1904) return x - 1462;
+    return x >= 2 && x < 61 ? x - 1 : x;
+}
+
+// Writes every elapsed-time token of f ("[h]", "[hh]", "[HH]", "[mm]", "[s]", ...: one letter
+// h, m or s repeated, in brackets, outside quotes) as the count of whole hours, minutes or
+// seconds in totalSeconds, with at least as many digits as the token has letters, quoted;
+// the minutes right after elapsed hours become "n" tokens.
+QString ElapsedTokens(const QString& f, qint64 totalSeconds, bool negative) {
+    QString out;
+    const qsizetype n = f.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = f.at(i);
+        if (c == '"' || c == '\'') {
+            qsizetype j = i + 1;
+            while (j < n && f.at(j) != c) ++j;
+            out += f.mid(i, j < n ? j - i + 1 : n - i);
+            i = j < n ? j + 1 : n;
+            continue;
+        }
+        const QChar letter = i + 1 < n ? f.at(i + 1).toLower() : QChar();
+        if (c == '[' && (letter == 'h' || letter == 'm' || letter == 's')) {
+            qsizetype j = i + 1;
+            while (j < n && f.at(j).toLower() == letter) ++j;
+            if (j < n && f.at(j) == ']') {
+                const qint64 count = letter == 'h'   ? totalSeconds / 3600
+                                     : letter == 'm' ? totalSeconds / 60
+                                                     : totalSeconds;
+                QString digits = QString::number(count).rightJustified(j - i - 1, QChar('0'));
+                if (negative && totalSeconds != 0) digits.prepend(QChar('-'));
+                out += Quoted(digits);
+                i = j + 1;
+                // Minutes after elapsed hours, in either letter case ("[HH]:MM"): the hour
+                // token is gone, so they are written as such.
+                if (letter == 'h' && i + 1 < n && f.at(i) == ':' && f.at(i + 1).toLower() == 'm') {
+                    out += QChar(':');
+                    for (++i; i < n && f.at(i).toLower() == 'm'; ++i) out += QChar('n');
+                }
+                continue;
+            }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+}  // namespace
+
+QString DateText(const QString& format, double x, const RegionalSettings& rs, bool date1904) {
     QString f = format;
     const qsizetype semi = f.indexOf(QChar(';'));
     if (semi >= 0) f = f.left(semi);
@@ -501,17 +556,19 @@ QString DateText(const QString& format, double x, const RegionalSettings& rs) {
     f.remove(QChar('*'));
     f.replace(QStringLiteral(":mm"), QStringLiteral(":nn"));
     f.replace(QStringLiteral(".0"), QStringLiteral(".z"));
-    const DateTimeParts p = DecodeDateTime(x);
     // Serials the date decoding does not take count as day 0 here too (a huge or infinite one
     // has no whole number of days to show).
-    const qint64 days =
-        std::isfinite(x) && std::fabs(x) <= kMaxDateSerial ? qint64(std::trunc(x)) : 0;
+    const bool inRange = std::isfinite(x) && std::fabs(x) <= kMaxDateSerial;
+    // The time is shown to its second, as the value rounds to it (08:27:48.765 shows :49, and
+    // 23:59:59.6 the next day's 0:00:00), or to the millisecond where a fraction is shown.
+    if (inRange) {
+        const double unit = f.contains(QStringLiteral(".z")) ? 86400000.0 : 86400.0;
+        x = std::round(x * unit) / unit;
+    }
+    const DateTimeParts p = DecodeDateTime(x);
     f.replace(QStringLiteral("mmmmm"), Quoted(rs.LongMonthNames[std::size_t(p.Month - 1)].left(1)));
-    const qint64 hours = days * 24 + p.Hour;
-    const qint64 minutes = hours * 60 + p.Minute;
-    f.replace(QStringLiteral("[h]"), Quoted(QString::number(hours)));
-    f.replace(QStringLiteral("[mm]"), Quoted(QString::number(minutes)));
-    f.replace(QStringLiteral("[ss]"), Quoted(QString::number(minutes * 60 + p.Second)));
+    const double serial = inRange ? ElapsedSerial(x, date1904) : 0;
+    f = ElapsedTokens(f, std::llround(std::fabs(serial) * 86400000.0) / 1000, serial < 0);
     return FormatDateTime(f, x, rs);
 }
 
@@ -682,7 +739,7 @@ QString DateTimeFormatted(const QString& f, double x, const RegionalSettings& rs
 }  // namespace
 
 QString ValueToDisplayText(const CellValue& value, int ifmt, const QString& formatText,
-                           const RegionalSettings& rs, int codePage) {
+                           const RegionalSettings& rs, int codePage, bool date1904) {
     switch (value.Kind()) {
         case vkEmpty:
         case vkNull:
@@ -712,7 +769,7 @@ QString ValueToDisplayText(const CellValue& value, int ifmt, const QString& form
     // 1900 that never was) shows as the number it is, never as a made-up date.
     if (!isDate && t == TBaseValueType::Date && !(x >= 0 && x < 2958466 && !(x >= 60 && x < 61)))
         return NumberText(QString(), x, rs);
-    return t == TBaseValueType::Date ? DateText(f, x, rs) : NumberText(f, x, rs);
+    return t == TBaseValueType::Date ? DateText(f, x, rs, date1904) : NumberText(f, x, rs);
 }
 
 double DateSerialToDateTime(double serial, bool date1904) {

@@ -25,16 +25,19 @@ TBaseValueType BaseValueTypeByText(const QString& f);
 QString RegionalBuiltInFormat(int ifmt, const RegionalSettings& rs);
 
 // The text a spreadsheet shows for a value under a format (identifier and text); 8-bit strings
-// are decoded with codePage.
+// are decoded with codePage, elapsed times counted in the workbook's date system.
 QString ValueToDisplayText(const CellValue& value, int ifmt, const QString& formatText,
-                           const RegionalSettings& rs, int codePage);
+                           const RegionalSettings& rs, int codePage, bool date1904 = false);
 
 // A number under a number format of up to three sections (percent, sections, padding,
 // brackets and fractions handled, then the number formatter).
 QString NumberText(const QString& f, double x, const RegionalSettings& rs);
 // A date-time under a date format (elapsed-time tokens and "mmmmm" handled, then the
 // date-time formatter).
-QString DateText(const QString& f, double x, const RegionalSettings& rs);
+// The time is rounded to the second shown (to the millisecond where the format shows a
+// fraction); an elapsed-time token ([h], [hh], [mm], [ss], any letter case) counts the whole
+// hours, minutes or seconds of the serial the date-time x stands for in the date system.
+QString DateText(const QString& f, double x, const RegionalSettings& rs, bool date1904 = false);
 
 // The fraction of x for the denominator part s of a "?/s" format ("?", "??", "???" or a
 // whole number); empty when the fraction part is 0. std::invalid_argument when s is neither.

@@ -23,9 +23,14 @@ constexpr uint16_t kBiff5Version = 0x0500;
 constexpr uint16_t kBofGlobals = 0x0005;
 constexpr uint16_t kBofWorksheet = 0x0010;
 
+// The BOF identifiers of Excel 2.x, 3.0 and 4.0 (BIFF2, BIFF3, BIFF4).
+constexpr uint16_t kBofBiff2 = 0x0009;
+constexpr uint16_t kBofBiff3 = 0x0209;
+constexpr uint16_t kBofBiff4 = 0x0409;
+
 // The workbook's record stream: "Workbook", else a "Book" stream that begins with the BOF of
-// BIFF8 or of Excel 5.0/95 (one of an older Excel is refused as before). Names compare without
-// case.
+// BIFF8 or of Excel 5.0/95. One that begins with the BOF of an older Excel is refused as such.
+// Names compare without case.
 TCFileStream* FindWorkbookStream(TCFile& cfile) {
     if (auto* stream = dynamic_cast<TCFileStream*>(cfile.Root()->FindItem(kWorkbookStream)))
         return stream;
@@ -33,9 +38,12 @@ TCFileStream* FindWorkbookStream(TCFile& cfile) {
     if (!book) return nullptr;
     uint16_t id = 0, size = 0, version = 0;
     book->Seek(0, 0);
-    const bool known = book->ReadWord(id) && book->ReadWord(size) && book->ReadWord(version) &&
-                       id == 0x0809 && (version == kBiff8Version || version == kBiff5Version);
+    const bool read = book->ReadWord(id) && book->ReadWord(size) && book->ReadWord(version);
     book->Seek(0, 0);
+    if (read && (id == kBofBiff2 || id == kBofBiff3 || id == kBofBiff4))
+        throw EXLSError::Create(EXLS_OLDEXCEL);
+    const bool known =
+        read && id == 0x0809 && (version == kBiff8Version || version == kBiff5Version);
     return known ? book : nullptr;
 }
 
@@ -221,6 +229,7 @@ void TXLSReader::Read(TCFile& cfile, const QString& APassword, const TReaderOpti
     // names the 8-bit code page they were written in.
     FCodePage = kLatin1CodePage;
     FXLSFile.SetCodePage(FCodePage);
+    FCodePageSource = TCodePageSource::None;
     RecordLoop(cfile);
     FinalPasses();
 }
@@ -355,12 +364,14 @@ void TXLSReader::HandleBOF() {
     ++FBOFEOFCounter;
     TByteCursor c = Data();
     // The globals' BOF tells the version: Excel 5.0/95 writes its texts as 8-bit strings in
-    // the code page its CODEPAGE record names (windows-1252 without one).
+    // the code page its CODEPAGE record names; without one, in that of the fonts' character
+    // set (HandleFont), and where they do not say, in windows-1251, the code page of the
+    // Excel our users have.
     if (FBOFEOFCounter == 1 && !FGlobalSubstreamRead && c.Remaining() >= 2) {
         TByteCursor v = c;
         FBiff5 = v.U16() == kBiff5Version;
         if (FBiff5) {
-            FCodePage = 1252;
+            FCodePage = 1251;
             FXLSFile.SetCodePage(FCodePage);
         }
     }

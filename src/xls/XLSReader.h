@@ -151,6 +151,11 @@ private:
     TSheet& CurrentSheet();
     TCell* Cell(int row, int col) { return CurrentSheet().Cells().GetCell(row, col); }
 
+    // What set the code page of 8-bit texts: a CODEPAGE record, whose word holds over the
+    // fonts' character set, a font (the first whose character set names a code page), or
+    // nothing yet.
+    enum class TCodePageSource : uint8_t { None, Font, Record };
+
     // Substreams and encryption (XLSReader.cpp).
     void HandleBOF();
     void HandleEOF();
@@ -159,6 +164,7 @@ private:
     void HandleBoundSheet();
     void HandleDateMode();
     void HandleCodePage();
+    void UseCodePage(int codePage, TCodePageSource source);
     void HandlePassword();
     void HandleFeatHeadr();
     void HandleMergedCells();
@@ -222,6 +228,7 @@ private:
     TReaderOptions FOptions;
     QString FPassword;
     int FCodePage;
+    TCodePageSource FCodePageSource = TCodePageSource::None;
     std::unique_ptr<TBIFFStream> FWorkbookStream;
     TBIFFRecord* FBIFFRecord = nullptr;
     bool FRecordsEnded = false;

@@ -1,4 +1,5 @@
 // Fonts, cell formats (XF), number formats and the palette of the workbook's globals.
+#include "common/CodePage.h"
 #include "common/FormatCodes.h"
 #include "xls/XLSReader.h"
 #include "xls/XLSText.h"
@@ -12,6 +13,14 @@ void TXLSReader::HandleFont() {
         FFontRecordsExist = true;
     }
     const QByteArray& d = FBIFFRecord->Data().Bytes();
+    // An Excel 5.0/95 workbook without a CODEPAGE record: its 8-bit texts are in the code page
+    // of the fonts' character set (Russian Excel's fonts say 204, windows-1251), the name of
+    // this font among them.
+    if (FBiff5 && FCodePageSource == TCodePageSource::None && d.size() > kFontCharSetOffset) {
+        const int codePage = CodePageOfCharSet(uint8_t(d[kFontCharSetOffset]));
+        if (codePage != 0 && CanDecodeCodePage(codePage))
+            UseCodePage(codePage, TCodePageSource::Font);
+    }
     fonts.ClearBuffer();
     DecodeFontRecord(reinterpret_cast<const uint8_t*>(d.constData()), size_t(d.size()), FCodePage,
                      fonts.Buffer(), FBiff5);

@@ -34,17 +34,33 @@ void TXLSReader::HandleDateMode() {
 }
 
 // CODEPAGE: 1200 (UTF-16) is what Excel writes; a writer that stores ANSI texts names their
-// code page here.
+// code page here. An Excel 5.0/95 workbook's 8-bit texts are all in it: one this reader cannot
+// decode is read as windows-1251 and said once. (A BIFF8 workbook's 8-bit strings are UTF-16
+// code units without their high byte, so there an unknown code page changes nothing.)
 void TXLSReader::HandleCodePage() {
     TByteCursor c = Data();
     uint16_t codePage = c.U16();
     // Excel 5.0/95 names the Macintosh and Windows Latin code pages by numbers of its own.
     if (FBiff5 && codePage == 32768) codePage = 10000;
     if (FBiff5 && codePage == 32769) codePage = 1252;
-    if (codePage != 1200 && codePage != 65001 && CanDecodeCodePage(codePage)) {
-        FCodePage = codePage;
-        FXLSFile.SetCodePage(FCodePage);
+    // 0 names none: the fonts tell.
+    if (codePage == 0 || codePage == 1200 || codePage == 65001) return;
+    if (CanDecodeCodePage(codePage)) {
+        UseCodePage(codePage, TCodePageSource::Record);
+    } else if (FBiff5) {
+        UseCodePage(1251, TCodePageSource::Record);
+        const QString notice = QString::fromUtf8(
+                                   "кодовая страница %1 не поддерживается, текст прочитан как "
+                                   "windows-1251")
+                                   .arg(codePage);
+        if (!FXLSFile.Notices().contains(notice)) FXLSFile.AddNotice(notice);
     }
+}
+
+void TXLSReader::UseCodePage(int codePage, TCodePageSource source) {
+    FCodePage = codePage;
+    FCodePageSource = source;
+    FXLSFile.SetCodePage(FCodePage);
 }
 
 // Each rectangle becomes a merged range of the sheet, kept as a range: the cells it covers are

@@ -184,8 +184,9 @@ QString TCell::ValueAsString(const RegionalSettings& rs) const {
     const TNumberFormat& entry = common.FormatStringsTable->FormatAt(FormatStringIndex());
     const bool storedText =
         common.ProcessingState == psDataFromFile || entry.ifmt >= kFirstUserIfmt;
+    const TWorkbook* workbook = Cells()->Owner()->Workbook();
     return ValueToDisplayText(Value(), entry.ifmt, storedText ? entry.FormatString : QString(), rs,
-                              Cells()->Owner()->Workbook()->CodePage());
+                              workbook->CodePage(), workbook->Date1904());
 }
 
 QByteArray TCell::StringData() const {

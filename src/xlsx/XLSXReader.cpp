@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/ValueText.h"
+#include "package/Duration.h"
 #include "package/PartXml.h"
 #include "xlsx/XLSXError.h"
 #include "xlsx/XLSXNumberFormat.h"
@@ -424,11 +425,17 @@ private:
             case ctError:  // an error value (#N/A, #DIV/0!) gives the cell no value
                 break;
             case ctDate: {
+                // An ISO date-time; or a duration ("PT24H0M0.000S", as Strict files keep one),
+                // a serial of days shown by its format as a number under a time format is.
                 double days = 0;
                 if (ParseIsoDateTime(FValue, days))
                     FOut.AddDate(row, col, days);
-                else
+                else if (!package::ParseIsoDuration(b, e, days))
                     AddText(row, col, TextOf(FValue));
+                else if (IsDateSerial(days, FDate1904))
+                    FOut.AddDate(row, col, DateFromSerial(days, FDate1904));
+                else
+                    FOut.AddNumber(row, col, days);
                 break;
             }
             case ctNumber:

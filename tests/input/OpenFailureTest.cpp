@@ -74,7 +74,10 @@ TEST(OpenFailure, CauseFollowsTheCodeOfEveryReader) {
         {"xls without a workbook", cfb,
          std::make_exception_ptr(
              xls::EXLSError::CreateFmt(xls::EXLS_STREAMNOTFOUND, QStringLiteral("Workbook"))),
-         "Формат Excel 95 и более ранних не поддерживается."},
+         "Файл не является книгой (.xls, .xlsx, .ods)."},
+        {"xls of Excel 2.x-4.0 in a compound file", cfb,
+         std::make_exception_ptr(xls::EXLSError::Create(xls::EXLS_OLDEXCEL)),
+         "Книги Excel 2.x–4.0 (BIFF2–BIFF4) не поддерживаются."},
         {"broken compound file", cfb,
          std::make_exception_ptr(xls::ECFileError(xls::ECFILE_OPEN_DOCFILE, "bad FAT")),
          "Файл поврежден: bad FAT"},

@@ -76,12 +76,36 @@ TEST(ODSReader, ValuesByTheirType) {
          CellValue::Date(EncodeDate(2021, 3, 14) + 0.25)},
         {"office:value-type=\"date\" office:date-value=\"1899-12-30T12:00:00.000Z\">",
          CellValue::Date(0.5)},
+        // A duration is the serial of its length, a date as a number under a time format is:
+        // 1.5 is 1900-01-01 12:00 (Excel's serial 1), a negative one stays a number.
         {"office:value-type=\"time\" office:time-value=\"PT18H00M00S\">", CellValue::Date(0.75)},
-        {"office:value-type=\"time\" office:time-value=\"P1DT12H\">", CellValue::Date(1.5)},
-        {"office:value-type=\"time\" office:time-value=\"-PT6H\">", CellValue::Date(-0.25)},
+        {"office:value-type=\"time\" office:time-value=\"P1DT12H\">",
+         CellValue::Date(EncodeDate(1900, 1, 1) + 0.5)},
+        {"office:value-type=\"time\" office:time-value=\"PT27H17M54S\">",
+         CellValue::Date(EncodeDate(1900, 1, 1) + (3 * 3600 + 17 * 60 + 54) / 86400.0)},
+        {"office:value-type=\"time\" office:time-value=\"PT1464H\">",
+         CellValue::Date(EncodeDate(1900, 3, 1))},
+        {"office:value-type=\"time\" office:time-value=\"-PT6H\">", CellValue::Double(-0.25)},
         {"office:value-type=\"boolean\" office:boolean-value=\"true\">", CellValue::Boolean(true)},
         {"office:value-type=\"boolean\" office:boolean-value=\"false\">",
          CellValue::Boolean(false)},
+        // LibreOffice keeps the Booleans of an .xlsx book as the formulas TRUE() and FALSE()
+        // with a number result; any namespace prefix, or none.
+        {"table:formula=\"of:=TRUE()\" office:value-type=\"float\" office:value=\"1\" "
+         "calcext:value-type=\"float\"><text:p>TRUE</text:p>",
+         CellValue::Boolean(true)},
+        {"table:formula=\"of:=FALSE()\" office:value-type=\"float\" office:value=\"0\">"
+         "<text:p>FALSE</text:p>",
+         CellValue::Boolean(false)},
+        {"table:formula=\"oooc:=true()\" office:value-type=\"float\" office:value=\"1\">",
+         CellValue::Boolean(true)},
+        {"table:formula=\"=FALSE()\" office:value-type=\"float\" office:value=\"0\">",
+         CellValue::Boolean(false)},
+        // Any other formula keeps its number.
+        {"table:formula=\"of:=TRUE()+1\" office:value-type=\"float\" office:value=\"2\">",
+         CellValue::Double(2)},
+        {"table:formula=\"of:=NOT(TRUE())\" office:value-type=\"float\" office:value=\"0\">",
+         CellValue::Double(0)},
         {"office:value-type=\"string\"><text:p>текст</text:p>", CellValue::WideString(U("текст"))},
         // A formula's text result is in office:string-value.
         {"office:value-type=\"string\" office:string-value=\"ab\"><text:p>shown</text:p>",
@@ -523,6 +547,26 @@ TEST(ODSReader, LibreOfficeFiles) {
     } catch (const EODSError& e) {
         EXPECT_EQ(e.ErrorCode(), EODS_ENCRYPTED);
     }
+}
+
+// LibreOffice's durations: the serial of their length (27:17:54 is the date-time of serial
+// 1.137..., 1900-01-01 03:17:54), as the same book saved as .xls or .xlsx gives; and the
+// Booleans it keeps as the formulas TRUE() and FALSE(), with a Boolean or a number result.
+TEST(ODSReader, LibreOfficeDurationsAndFormulaBooleans) {
+    const QString dir = QStringLiteral(ORVENDA_FIXTURES_DIR "/ods/");
+    const TSheetStore d = ReadFirstTableFromFile(dir + "lo-durations.ods");
+    const double seconds = 86400;
+    EXPECT_EQ(d.Value(1, 2), CellValue::Date(DateSerialDays(98274 / seconds, false)));
+    EXPECT_EQ(d.Value(1, 2), CellValue::Date(EncodeDate(1900, 1, 1) + 11874 / seconds));
+    EXPECT_EQ(d.Value(2, 2), CellValue::Date(EncodeDate(1900, 1, 1)));
+    EXPECT_EQ(d.Value(3, 2), CellValue::Date(3723 / seconds));
+    EXPECT_EQ(Text(d, 4, 2), "8:27:48");
+    const TSheetStore b = ReadFirstTableFromFile(dir + "lo-booleans-from-xlsx.ods");
+    for (int col : {2, 3}) {
+        EXPECT_EQ(b.Value(1, col), CellValue::Boolean(true)) << col;
+        EXPECT_EQ(b.Value(2, col), CellValue::Boolean(false)) << col;
+    }
+    EXPECT_EQ(b.Value(3, 2), CellValue::Double(1));
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ struct DisplayCase {
 void PrintTo(const DisplayCase& c, std::ostream* os) { *os << c.name; }
 
 const double kMarch14 = 44269;  // 2021-03-14 as a date-time (serial 44269 in the file)
+// A duration of 27:17:54 as the date-time of its serial, 1900-01-01 03:17:54.
+const double kDuration = DateSerialDays((27 * 3600 + 17 * 60 + 54) / 86400.0, false);
 
 class DisplayTextTable : public ::testing::TestWithParam<DisplayCase> {};
 
@@ -91,8 +93,42 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"regional_short_date_for_14", CellValue::Date(kMarch14), 14, "", "14.03.2021"},
         DisplayCase{"regional_dd_mmm_yy", CellValue::Date(kMarch14), 15, "", "14.мар.21"},
         DisplayCase{"integer_kind", CellValue::Integer(vkInteger, 1234567), 3, "#,##0",
-                    "1 234 567"}),
+                    "1 234 567"},
+        // Elapsed time counts the serial's length (27:17:54 is serial 1.137..., the date-time
+        // of 1900-01-01 03:17:54), in any letter case, with as many digits as the token has.
+        DisplayCase{"elapsed_upper_case", CellValue::Date(kDuration), 164, "[HH]:MM:SS",
+                    "27:17:54"},
+        DisplayCase{"elapsed_two_digits", CellValue::Date(DateSerialDays(1.0 / 24, false)), 164,
+                    "[hh]:mm", "01:00"},
+        DisplayCase{"elapsed_day", CellValue::Date(DateSerialDays(1, false)), 164, "[HH]:MM:SS",
+                    "24:00:00"},
+        DisplayCase{"elapsed_past_march_1900", CellValue::Date(DateSerialDays(61.5, false)), 164,
+                    "[h]", "1476"},
+        DisplayCase{"elapsed_minutes", CellValue::Date(kDuration), 164, "[mm]:ss", "1637:54"},
+        DisplayCase{"elapsed_one_letter_minutes", CellValue::Date(kDuration), 164, "[m]", "1637"},
+        DisplayCase{"elapsed_seconds", CellValue::Date(kDuration), 164, "[ss]", "98274"},
+        DisplayCase{"elapsed_quoted_is_text", CellValue::Date(kDuration), 164, "\"[h]\" h",
+                    "[h] 3"},
+        // The second shown is the one the time rounds to, into the next day if need be.
+        DisplayCase{"seconds_round", CellValue::Date((8 * 3600 + 27 * 60 + 48.765) / 86400), 21,
+                    "h:mm:ss", "8:27:49"},
+        DisplayCase{"seconds_round_down", CellValue::Date((8 * 3600 + 27 * 60 + 48.4) / 86400), 21,
+                    "h:mm:ss", "8:27:48"},
+        DisplayCase{"seconds_round_into_next_day",
+                    CellValue::Date(kMarch14 + (86400 - 0.4) / 86400), 164, "dd.mm.yyyy hh:mm:ss",
+                    "15.03.2021 00:00:00"},
+        DisplayCase{"elapsed_seconds_round", CellValue::Date(DateSerialDays(1.6 / 86400, false)),
+                    164, "[ss]", "02"}),
     [](const ::testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.name); });
+
+// In the 1904 system a serial counts from 1904-01-01: its length is that of the serial.
+TEST(DisplayText, ElapsedTimeInThe1904System) {
+    const RegionalSettings rs = Settings();
+    EXPECT_EQ(DateText("[h]:mm:ss", DateSerialDays(1.5, true), rs, true), "36:00:00");
+    EXPECT_EQ(ValueToDisplayText(CellValue::Date(DateSerialDays(1.5, true)), 46, "[h]:mm:ss", rs,
+                                 1251, true),
+              "36:00:00");
+}
 
 TEST(DisplayText, BaseValueTypes) {
     struct {

@@ -14,6 +14,7 @@
 #include "xls/CFile.h"
 #include "xls/XLSError.h"
 #include "xls/XLSFile.h"
+#include "xls/XLSFormat.h"
 #include "xls/XLSReader.h"
 
 namespace orv::xls {
@@ -195,6 +196,42 @@ TEST(ReaderFixture, AnExcel95WorkbookIsRead) {
     EXPECT_EQ(cells.GetCell(1, 0)->Value(), CellValue::Date(EncodeDate(2024, 2, 29)));
     EXPECT_EQ(cells.GetCell(1, 1)->ValueAsString(rs), QStringLiteral("-12,50"));
     EXPECT_TRUE(f.Warnings().isEmpty());
+}
+
+// A Russian Excel 95 workbook without a CODEPAGE record: its fonts' character set (204) says
+// windows-1251, as LibreOffice and gnumeric read it.
+TEST(ReaderFixture, AnExcel95WorkbookWithoutCodePageFollowsItsFonts) {
+    TXLSFile f;
+    f.OpenFile(kDir + QStringLiteral("gnumeric-excel95-without-codepage.xls"));
+    EXPECT_EQ(f.CodePage(), 1251);
+    TSheets& sheets = f.Workbook().Sheets();
+    ASSERT_EQ(sheets.Count(), 1);
+    EXPECT_EQ(sheets.GetSheet(0)->Name(), QStringLiteral("УПД"));
+    const RegionalSettings rs = RegionalSettings::Russian();
+    TCells& cells = sheets.GetSheet(0)->Cells();
+    EXPECT_EQ(cells.GetCell(0, 0)->ValueAsString(rs),
+              QStringLiteral("Универсальный передаточный документ"));
+    EXPECT_EQ(cells.GetCell(1, 0)->ValueAsString(rs), QStringLiteral("Счет-фактура №"));
+    EXPECT_EQ(cells.GetCell(1, 1)->Value(), CellValue::Double(17));
+    EXPECT_EQ(cells.GetCell(1, 2)->Value(), CellValue::Date(EncodeDate(2024, 2, 29)));
+    EXPECT_EQ(cells.GetCell(1, 3)->ValueAsString(rs), QStringLiteral("1\u00A0200,50"));
+    EXPECT_TRUE(f.Notices().isEmpty());
+    EXPECT_TRUE(f.Warnings().isEmpty());
+}
+
+// LibreOffice's durations saved as .xls: numbers under elapsed-time formats show the hours and
+// minutes of their length, a time the second it rounds to.
+TEST(ReaderFixture, DurationsShowTheirLength) {
+    TXLSFile f;
+    f.OpenFile(QStringLiteral(ORVENDA_FIXTURES_DIR "/ods/lo-durations.xls"));
+    TCells& cells = f.Workbook().Sheets().GetSheet(0)->Cells();
+    const RegionalSettings rs = RegionalSettings::Russian();
+    EXPECT_EQ(cells.GetCell(0, 1)->ValueAsString(rs), QStringLiteral("27:17:54"));
+    EXPECT_EQ(cells.GetCell(1, 1)->ValueAsString(rs), QStringLiteral("24:00:00"));
+    EXPECT_EQ(cells.GetCell(2, 1)->ValueAsString(rs), QStringLiteral("62:03"));
+    EXPECT_EQ(cells.GetCell(3, 1)->ValueAsString(rs), QStringLiteral("08:27:49"));
+    EXPECT_EQ(cells.GetCell(0, 1)->Value(),
+              CellValue::Date(DateSerialToDateTime(98274.0 / 86400, false)));
 }
 
 TEST(ReaderFixture, VersionAndProtectionOfRealFiles) {

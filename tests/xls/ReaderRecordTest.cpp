@@ -120,10 +120,13 @@ QByteArray Bof(unsigned type = 0x0005) {
 QByteArray Str8(const QByteArray& cp1251) {
     return Bytes().u8(unsigned(cp1251.size())).chars8(cp1251);
 }
-QByteArray Font() {
-    return Rec(rec::kFont,
-               Bytes().u16(200).u16(0).u16(0x7FFF).u16(400).u16(0).u8(0).u8(0).u8(0).u8(0).raw(
-                   Str8("Arial")));
+// FONT: height, options, colour, weight, escapement, underline, family, character set,
+// reserved, name.
+QByteArray Font(unsigned charSet = 0, const QByteArray& name = "Arial") {
+    return Rec(
+        rec::kFont,
+        Bytes().u16(200).u16(0).u16(0x7FFF).u16(400).u16(0).u8(0).u8(0).u8(charSet).u8(0).raw(
+            Str8(name)));
 }
 QByteArray XF(unsigned ifmt) {
     return Rec(rec::kXF, Bytes().u16(0).u16(ifmt).u16(1).u16(0).u32(0).u32(0));
@@ -179,8 +182,73 @@ TEST(ReaderRecords, AnExcel95WorkbookIsRead) {
     }
 }
 
-// Excel 5.0/95 protects a workbook with XOR obfuscation only, which is refused; a stream of an
-// older Excel (BIFF2 to BIFF4) is refused as no workbook stream of a known kind.
+// The code page of an Excel 5.0/95 workbook's 8-bit texts (sheet names, cell texts, font
+// names): the one its CODEPAGE record names, the Macintosh ones among them; without one, that
+// of the fonts' character set (the first font that names one), else windows-1251. A code page
+// the reader cannot decode is read as windows-1251 and said once.
+TEST(ReaderRecords, Excel95CodePages) {
+    using namespace biff5;
+    const QByteArray cp1251 = kBook;                                   // "Книга"
+    const QByteArray macCyrillic = QByteArray::fromHex("8aede8e3e0");  // "Книга"
+    const QByteArray macLatin2 = "\x80rkusz1";                         // "Ärkusz1"
+    const QByteArray cp1250 = QByteArray::fromHex("a3f3649f");         // "Łódź"
+    const QByteArray cp1252 = "\xC4rkusz1";                            // "Ärkusz1"
+    auto codePage = [](unsigned cp) { return Rec(rec::kCodePage, Bytes().u16(cp)); };
+    const char* const kUnknown =
+        "кодовая страница 10010 не поддерживается, текст прочитан как windows-1251";
+    struct Case {
+        const char* Name;
+        QByteArray Records;  // before the sheet's BOUNDSHEET
+        QByteArray Text;     // the sheet name and its cell's text
+        int CodePage;
+        const char* Expected;
+        const char* Notice;
+    } cases[] = {
+        {"Russian fonts, no CODEPAGE", Font(204, "Arial Cyr") + Font(204), cp1251, 1251, "Книга"},
+        {"Central European fonts", Font(238) + Font(0), cp1250, 1250, "Łódź"},
+        {"Western fonts", Font(0) + Font(204), cp1252, 1252, "Ärkusz1"},
+        {"fonts that name no code page", Font(1) + Font(2), cp1251, 1251, "Книга"},
+        {"the first font that names one", Font(1) + Font(161) + Font(204),
+         QByteArray::fromHex("c2e9e2ebdfef"), 1253, "Βιβλίο"},
+        {"no fonts", {}, cp1251, 1251, "Книга"},
+        {"CODEPAGE over the fonts", codePage(1252) + Font(204), cp1252, 1252, "Ärkusz1"},
+        {"CODEPAGE after the fonts", Font(204) + codePage(1252), cp1252, 1252, "Ärkusz1"},
+        {"CODEPAGE 0 names none", codePage(0) + Font(204), cp1251, 1251, "Книга"},
+        {"Mac Central European", codePage(10029) + Font(0), macLatin2, 10029, "Ärkusz1"},
+        {"Mac Cyrillic", codePage(10007) + Font(0), macCyrillic, 10007, "Книга"},
+        {"Mac Roman by Excel 95's own number", codePage(32768), "\x80rkusz1", 10000, "Ärkusz1"},
+        {"an unknown code page, named twice", codePage(10010) + Font(0) + codePage(10010), cp1251,
+         1251, "Книга", kUnknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray globals =
+            biff5::Bof() + c.Records + biff5::XF(0) + biff5::BoundSheet(c.Text) + Eof();
+        auto f = Open(globals + biff5::Bof(0x0010) + biff5::Label(0, 0, 0, c.Text) + Eof(),
+                      QStringLiteral("Book"));
+        EXPECT_EQ(f->CodePage(), c.CodePage);
+        TSheet* sheet = f->Workbook().Sheets().GetSheet(0);
+        EXPECT_EQ(sheet->Name(), QString::fromUtf8(c.Expected));
+        EXPECT_EQ(sheet->Cells().GetCell(0, 0)->ValueAsString(RegionalSettings::Russian()),
+                  QString::fromUtf8(c.Expected));
+        EXPECT_EQ(f->Notices(),
+                  c.Notice ? QStringList{QString::fromUtf8(c.Notice)} : QStringList());
+        EXPECT_TRUE(f->Warnings().isEmpty());
+    }
+}
+
+// A font's name is read in the code page its own character set names.
+TEST(ReaderRecords, Excel95FontNameInItsCharacterSet) {
+    using namespace biff5;
+    const QByteArray globals = biff5::Bof() + Font(204, QByteArray::fromHex("c0f0e8e0eb")) +
+                               biff5::XF(0) + biff5::BoundSheet("A") + Eof();
+    auto f = Open(globals + biff5::Bof(0x0010) + Eof(), QStringLiteral("Book"));
+    EXPECT_EQ(f->Workbook().FontTable().Font(0).NameText(), QStringLiteral("Ариал"));
+}
+
+// Excel 5.0/95 protects a workbook with XOR obfuscation only, which is refused; a "Book" stream
+// of an older Excel (BIFF2 to BIFF4) is refused as such, and a compound file without a
+// workbook stream as no workbook.
 TEST(ReaderRecords, Excel95RefusalsAndOlderVersions) {
     const QByteArray filePass = Rec(rec::kFilePass, Bytes().u16(1).u16(0x1234));
     TXLSFile f;
@@ -190,12 +258,25 @@ TEST(ReaderRecords, Excel95RefusalsAndOlderVersions) {
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), kMsgEncryptionNotSupported);
     }
-    const QByteArray biff4 = Rec(0x0409, Bytes().u16(0).u16(0x0100).u16(0)) + Eof();
+    for (unsigned bof : {0x0009u, 0x0209u, 0x0409u}) {
+        SCOPED_TRACE(bof);
+        const QByteArray old = Rec(uint16_t(bof), Bytes().u16(0).u16(0x0010).u16(0)) + Eof();
+        try {
+            f.OpenBytes(CompoundFile(old, QStringLiteral("Book")));
+            ADD_FAILURE() << "opened";
+        } catch (const EXLSError& e) {
+            EXPECT_EQ(e.ErrorCode(), EXLS_OLDEXCEL);
+            EXPECT_EQ(e.Fault(), TWorkbookFault::wfOldExcel);
+            EXPECT_EQ(e.Cause(),
+                      QStringLiteral("Книги Excel 2.x–4.0 (BIFF2–BIFF4) не поддерживаются."));
+        }
+    }
     try {
-        f.OpenBytes(CompoundFile(biff4, QStringLiteral("Book")));
+        f.OpenBytes(CompoundFile(Bof() + Eof(), QStringLiteral("WordDocument")));
         ADD_FAILURE() << "opened";
     } catch (const EXLSError& e) {
         EXPECT_EQ(e.ErrorCode(), EXLS_STREAMNOTFOUND);
+        EXPECT_EQ(e.Cause(), QStringLiteral("Файл не является книгой (.xls, .xlsx, .ods)."));
     }
 }
 

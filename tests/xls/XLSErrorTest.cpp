@@ -27,6 +27,7 @@ TEST(XLSError, EveryCodeHasItsText) {
         {EXLS_INVALIDLINKTABLE, 14, "Invalid data. Error in link table."},
         {EXLS_INVALIDDRAWING, 15, "Invalid data. Error in drawing stream."},
         {EXLS_INVALIDHLINK, 16, "Invalid data. Error in hyperlink."},
+        {EXLS_OLDEXCEL, 17, "Excel 2.x-4.0 workbooks (BIFF2-BIFF4) are not supported."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(int(c.code), c.number);

@@ -127,6 +127,33 @@ TEST(XLSXReader, DateFormatsMakeDates) {
     EXPECT_EQ(s.Value(1, 9), CellValue::Double(44269));  // a style index past the table
 }
 
+// A Strict workbook keeps a duration as ISO text in a date cell: it is the serial of its
+// length, a date as a number under a time format is (24 hours is serial 1, 1900-01-01; in the
+// 1904 system 1904-01-02); a negative one stays a number, any other text a text.
+TEST(XLSXReader, StrictDurationsAreSerialsOfTheirLength) {
+    for (const bool date1904 : {false, true}) {
+        SCOPED_TRACE(date1904);
+        TBook b;
+        if (date1904) b.WorkbookPr = "date1904=\"1\"";
+        b.SheetData =
+            "<row r=\"1\"><c r=\"A1\" t=\"d\"><v>PT24H0M0.000S</v></c>"
+            "<c r=\"B1\" t=\"d\"><v>PT8H27M48.765S</v></c>"
+            "<c r=\"C1\" t=\"d\"><v>P1DT3H17M54S</v></c>"
+            "<c r=\"D1\" t=\"d\"><v>-PT6H</v></c>"
+            "<c r=\"E1\" t=\"d\"><v>P1Y</v></c></row>";
+        const TSheetStore s = Read(b);
+        const double epoch = date1904 ? EncodeDate(1904, 1, 1) : EncodeDate(1899, 12, 31);
+        const double morning = (8 * 3600 + 27 * 60 + 48.765) / 86400;
+        EXPECT_EQ(s.Value(1, 1), CellValue::Date(epoch + 1));
+        EXPECT_EQ(s.Value(1, 2), CellValue::Date(date1904 ? epoch + morning : morning));
+        const CellValue c = s.Value(1, 3);
+        EXPECT_EQ(c.Kind(), vkDate);
+        EXPECT_NEAR(c.AsDouble(), epoch + 1 + (3 * 3600 + 17 * 60 + 54) / 86400.0, 1e-9);
+        EXPECT_EQ(s.Value(1, 4), CellValue::Double(-0.25));
+        EXPECT_EQ(s.Value(1, 5), CellValue::WideString("P1Y"));
+    }
+}
+
 TEST(XLSXReader, Date1904System) {
     TBook b;
     b.WorkbookPr = "date1904=\"true\"";
