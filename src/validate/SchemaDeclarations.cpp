@@ -12,9 +12,11 @@ namespace {
 
 const char kXsdNamespace[] = "http://www.w3.org/2001/XMLSchema";
 
-// Named types and groups nest; deeper than this a schema is not followed (a loop, or not a
-// schema of the tax service).
-constexpr int kMaxDepth = 12;
+// Named types and groups nest; deeper than this a schema is not followed (not a schema of the
+// tax service). A type is never entered again inside itself, and a line holds no more items
+// than this: a schema of types that nest many times over stays small to read.
+constexpr int kMaxDepth = 32;
+constexpr size_t kMaxItems = 5000;
 
 const xmlChar* X(const char* aText) { return reinterpret_cast<const xmlChar*>(aText); }
 
@@ -211,8 +213,16 @@ private:
 
     void CollectComplex(const xmlNode* aType, const QStringList& aPath, bool aRequired, int aDepth,
                         std::vector<TDeclaredItem>& aItems) {
-        if (aDepth > kMaxDepth) return;
-        for (const xmlNode* n = aType->children; n != nullptr; n = n->next) {
+        if (aDepth > kMaxDepth || aItems.size() >= kMaxItems || FActive.contains(aType)) return;
+        FActive.insert(aType);
+        CollectContent(aType, aPath, aRequired, aDepth, aItems);
+        FActive.remove(aType);
+    }
+
+    void CollectContent(const xmlNode* aType, const QStringList& aPath, bool aRequired, int aDepth,
+                        std::vector<TDeclaredItem>& aItems) {
+        for (const xmlNode* n = aType->children; n != nullptr && aItems.size() < kMaxItems;
+             n = n->next) {
             if (IsXsd(n, "attribute")) {
                 TDeclaredItem item;
                 const xmlNode* decl = n;
@@ -241,7 +251,7 @@ private:
                     if (IsXsd(d, "extension") && !base.isEmpty())
                         if (const xmlNode* complex = NamedComplex(d, base))
                             CollectComplex(complex, aPath, aRequired, aDepth + 1, aItems);
-                    CollectComplex(d, aPath, aRequired, aDepth + 1, aItems);
+                    CollectContent(d, aPath, aRequired, aDepth + 1, aItems);
                 }
             }
         }
@@ -251,7 +261,8 @@ private:
     void CollectParticles(const xmlNode* aGroup, const QStringList& aPath, bool aRequired,
                           int aDepth, std::vector<TDeclaredItem>& aItems) {
         if (aDepth > kMaxDepth) return;
-        for (const xmlNode* n = aGroup->children; n != nullptr; n = n->next) {
+        for (const xmlNode* n = aGroup->children; n != nullptr && aItems.size() < kMaxItems;
+             n = n->next) {
             if (IsXsd(n, "element")) {
                 const xmlNode* decl = n;
                 QString name = Attr(n, "name");
@@ -283,6 +294,7 @@ private:
     }
 
     QHash<QString, const xmlNode*> FComplex, FSimple, FElements, FAttributeGroups, FGroups;
+    QSet<const xmlNode*> FActive;  // the complex types and groups being read
 };
 
 }  // namespace

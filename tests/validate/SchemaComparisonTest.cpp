@@ -280,5 +280,35 @@ TEST(SchemaComparison, SchemaWithoutTheLineElementIsRefused) {
     EXPECT_EQ(error, U("Файл 'x.xsd' не является схемой XML (XSD)."));
 }
 
+// A type that holds itself is not entered again inside itself, and types that nest many times
+// over stop at a bound: a hostile schema is read quickly in small memory.
+TEST(SchemaComparison, RecursiveAndFanningTypesAreReadBounded) {
+    const QString head =
+        U("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+          "<xs:element name=\"КнПокСтр\" type=\"T0\"/>");
+    TLineDeclarations d;
+    QString error;
+    ASSERT_TRUE(ReadLineDeclarations(
+        head + U("<xs:complexType name=\"T0\"><xs:sequence><xs:element name=\"Вложен\" "
+                 "type=\"T0\" minOccurs=\"0\"/></xs:sequence><xs:attribute name=\"А\" "
+                 "type=\"xs:string\"/></xs:complexType></xs:schema>"),
+        U("КнПокСтр"), kShown, &d, &error));
+    QStringList items;
+    for (const TDeclaredItem& i : d.Items) items << (i.Path + QStringList{i.Name}).join('/');
+    EXPECT_EQ(items, (QStringList{U("Вложен"), U("А")}));
+
+    // Seven levels of ten elements each: ten million paths, read up to the bound.
+    QString fan = head;
+    for (int level = 0; level < 7; ++level) {
+        fan += U("<xs:complexType name=\"T%1\"><xs:sequence>").arg(level);
+        for (int e = 0; e < 10; ++e)
+            fan += U("<xs:element name=\"Э%1\" type=\"T%2\"/>").arg(e).arg(level + 1);
+        fan += U("</xs:sequence></xs:complexType>");
+    }
+    fan += U("<xs:complexType name=\"T7\"/></xs:schema>");
+    ASSERT_TRUE(ReadLineDeclarations(fan, U("КнПокСтр"), kShown, &d, &error));
+    EXPECT_EQ(d.Items.size(), size_t(5000));
+}
+
 }  // namespace
 }  // namespace orv
