@@ -5,6 +5,7 @@
 
 #include "validate/DeclaredFormat.h"
 #include "validate/EmbeddedSchemas.h"
+#include "validate/SchemaComparison.h"
 #include "validate/SchemaFile.h"
 #include "validate/StreamCheck.h"
 #include "validate/XSDValidator.h"
@@ -22,7 +23,37 @@ QString KindAndVersion(BookKind aKind, const QString& aVersion) {
         .arg(QString::fromUtf8(f.KindName), QString::fromUtf8(f.Section), aVersion);
 }
 
+// What the program's format of the file's kind and version lacks or writes otherwise under the
+// schema file, as lines of the log; nothing for the embedded schema or a schema of no version
+// the program writes. They are said after the verdict, which they do not change.
+QStringList SchemaFileNotes(const QString& aXmlPath, const TCheckRequest& aRequest) {
+    TSchemaFile schema;
+    QString error;
+    if (aRequest.SchemaPath.isEmpty() || !ReadSchemaFile(aRequest.SchemaPath, &schema, &error))
+        return {};
+    const TDeclaredFormat declared = ReadDeclaredFormat(aXmlPath);
+    FormatVersion wanted = aRequest.Selected.value_or(kNewestFormat);
+    if (!declared.Version.isEmpty()) VersionFromText(declared.Version, &wanted);
+    FormatVersion version;
+    if (!SchemaVersion(schema, wanted, &version, &error)) return {};
+    TSchemaComparison comparison;
+    if (!CompareWithSchema(BookFormatOf(schema.Kind, version), schema.Text,
+                           QDir::toNativeSeparators(aRequest.SchemaPath), &comparison, &error))
+        return {error};
+    QStringList notes;
+    for (const TSchemaFinding& f : comparison.Findings) notes << f.Text;
+    return notes;
+}
+
+bool CheckFile(CheckLog& aLog, const QString& aXmlPath, const TCheckRequest& aRequest);
+
 }  // namespace
+
+bool CheckXmlValid(CheckLog& aLog, const QString& aXmlPath, const TCheckRequest& aRequest) {
+    const bool valid = CheckFile(aLog, aXmlPath, aRequest);
+    for (const QString& note : SchemaFileNotes(aXmlPath, aRequest)) aLog.Append(note);
+    return valid;
+}
 
 bool CheckXmlValid(CheckLog& aLog, BookKind aKind, const QString& aXmlPath) {
     TCheckRequest request;
@@ -30,7 +61,9 @@ bool CheckXmlValid(CheckLog& aLog, BookKind aKind, const QString& aXmlPath) {
     return CheckXmlValid(aLog, aXmlPath, request);
 }
 
-bool CheckXmlValid(CheckLog& aLog, const QString& aXmlPath, const TCheckRequest& aRequest) {
+namespace {
+
+bool CheckFile(CheckLog& aLog, const QString& aXmlPath, const TCheckRequest& aRequest) {
     aLog.Clear();
     const QString fileLine =
         QStringLiteral("Файл XML: '%1'.")
@@ -109,5 +142,7 @@ bool CheckXmlValid(CheckLog& aLog, const QString& aXmlPath, const TCheckRequest&
     aLog.Append(QStringLiteral("Проверка завершена: ошибок нет!"));
     return true;
 }
+
+}  // namespace
 
 }  // namespace orv

@@ -29,7 +29,9 @@ struct TCheckRequest {
 // loads that schema from memory (nothing is written to disk, so users sharing a temporary
 // folder never meet each other's files), loads and validates the file, then checks the rules
 // beyond the schema, and appends "Файл XML: '{path}'." and the verdict line. Returns whether the
-// file is valid.
+// file is valid. With a schema file, the lines after the verdict say what the program's format
+// of the file's kind and version lacks or writes otherwise under it (CompareWithSchema); they
+// do not change the verdict.
 bool CheckXmlValid(CheckLog& aLog, const QString& aXmlPath, const TCheckRequest& aRequest);
 bool CheckXmlValid(CheckLog& aLog, BookKind aKind, const QString& aXmlPath);
 

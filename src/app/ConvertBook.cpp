@@ -147,6 +147,7 @@ ConvertResult ConvertCommand::Convert(bool aForced) {
     }
     // The log's first line of the conversion names the format and schema written for.
     FContext.Log.Append(FormatLogLine(s));
+    for (const QString& warning : schema.Warnings) FContext.Log.Append(warning);
     const int correction = StrToInt(s.CorrectionNumber);
     const int lines = int(FContext.Table[0].StrValues.size());
     FBar.SetPosition(0);

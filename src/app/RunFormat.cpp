@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "validate/EmbeddedSchemas.h"
+#include "validate/SchemaComparison.h"
 #include "validate/SchemaFile.h"
 
 namespace orv {
@@ -32,7 +33,16 @@ bool RunSchemaOf(const ConversionSettings& aSettings, TRunSchema* aSchema, QStri
                            VersionText(aSettings.Format));
         return false;
     }
-    *aSchema = {schema.Text, aSettings.SchemaPath};
+    // Every name the format writes in a line, looked up in the schema before the book is read.
+    TSchemaComparison comparison;
+    if (!CompareWithSchema(format, schema.Text, shown, &comparison, aError)) return false;
+    if (comparison.Refuses()) {
+        *aError = comparison.Texts(true).join(QLatin1Char('\n')) + QLatin1Char('\n') +
+                  QStringLiteral("Файл формата %1 не пройдет проверку по этой схеме.")
+                      .arg(format.Title());
+        return false;
+    }
+    *aSchema = {schema.Text, aSettings.SchemaPath, comparison.Texts(false)};
     return true;
 }
 

@@ -35,6 +35,7 @@ const QString kProgramUsage =
         "       orvenda-cli read [--layout separate|1c] [--divider TEXT] BOOK\n"
         "       orvenda-cli validate [--kind purchase|additional] [--schema FILE.xsd] FILE\n"
         "       orvenda-cli cells [--sheet N] BOOK\n"
+        "       orvenda-cli schema [--kind purchase|additional] [--format VERSION] [FILE]\n"
         "       orvenda-cli --help | --version\n"
         "\n"
         "convert options:\n") +
@@ -48,6 +49,8 @@ const QString kReadUsage =
 const QString kValidateUsage = QStringLiteral(
     "usage: orvenda-cli validate [--kind purchase|additional] [--schema FILE.xsd] FILE\n");
 const QString kCellsUsage = QStringLiteral("usage: orvenda-cli cells [--sheet N] BOOK\n");
+const QString kSchemaUsage = QStringLiteral(
+    "usage: orvenda-cli schema [--kind purchase|additional] [--format VERSION] [FILE]\n");
 
 TEST(CliUsage, HelpOnStandardOutput) {
     const struct {
@@ -60,6 +63,7 @@ TEST(CliUsage, HelpOnStandardOutput) {
         {{"read", "-h"}, kReadUsage},
         {{"validate", "--help"}, kValidateUsage},
         {{"cells", "--help"}, kCellsUsage},
+        {{"schema", "--help"}, kSchemaUsage},
     };
     for (const auto& c : cases) {
         const CliRun r = RunCli(c.Args);
@@ -97,6 +101,11 @@ TEST(CliUsage, WrongCommandLinesOnStandardError) {
         {{"cells", "--", "a"}, "orvenda-cli cells: unknown option '--'\n" + kCellsUsage},
         {{"cells", "--kind", "purchase", "a"},
          "orvenda-cli cells: unknown option '--kind'\n" + kCellsUsage},
+        {{"schema", "a", "b"}, "orvenda-cli schema: at most one FILE expected\n" + kSchemaUsage},
+        {{"schema", "--format", "5.04"},
+         "orvenda-cli schema: unknown format '5.04' (5.08, 5.11, 5.12)\n" + kSchemaUsage},
+        {{"schema", "--schema", "x.xsd"},
+         "orvenda-cli schema: unknown option '--schema'\n" + kSchemaUsage},
     };
     for (const auto& c : cases) {
         const CliRun r = RunCli(c.Args);

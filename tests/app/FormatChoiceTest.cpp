@@ -93,11 +93,67 @@ TEST(FormatChoice, GivenSchemaIsTheOneOfTheLastCheckAndOfTheCheckCommand) {
     EXPECT_EQ(kit.Log.Lines().value(0),
               U("Формат файла обмена: 5.08, книга покупок (раздел 8); схема из файла '") +
                   QDir::toNativeSeparators(strict) + U("'."));
-    EXPECT_TRUE(kit.Log.Lines().value(1).startsWith(
+    // The narrower length is said once before the lines; the line that breaks it is named.
+    EXPECT_EQ(kit.Log.Lines().value(1),
+              U("Графа 3: реквизит НомСчФПрод в схеме '%1' описан уже, чем в программе: текст от "
+                "1 до 3 знаков, а программа записывает текст от 1 до 1000 знаков.")
+                  .arg(QDir::toNativeSeparators(strict)));
+    EXPECT_TRUE(kit.Log.Lines().value(2).startsWith(
         U("№1: Файл XML не прошел проверку по схеме: Атрибут \"НомСчФПрод\" (номер "
           "счета-фактуры продавца) элемента \"КнПокСтр\" (строка книги покупок) содержит "
           "\"1234\" (4 знака); требуется не более 3 знаков.")))
         << kit.Log.Lines().join('\n').toStdString();
+}
+
+// An official schema the format's lines cannot be written under (a name it lacks) refuses the
+// run before the book is read; one that declares what the program does not fill lets the run
+// go on and says so once, after the line naming the schema, and the check command says it after
+// its verdict.
+TEST(FormatChoice, FormatIsHeldAgainstTheGivenSchema) {
+    test::RunKit kit;
+    kit.Settings.Format = FormatVersion::v5_08;
+    const QString lacking =
+        WriteSchema(kit.Dir.filePath("lacking.xsd"), BookKind::PurchaseBook,
+                    "<xs:attribute name=\"СумНДСВыч\" type=\"СумТип\" use=\"required\"/>", "");
+    kit.SetBook({CleanLine(1)});
+    kit.Settings.SchemaPath = lacking;
+    const ConvertResult refused = ConvertCommand(kit.Context).Execute(false);
+    EXPECT_EQ(refused.Outcome, ConvertOutcome::coRejected);
+    EXPECT_EQ(refused.Focus, FocusControl::fcSchema);
+    EXPECT_EQ(kit.Opens, 0);
+    EXPECT_EQ(kit.Prompts.Infos,
+              QStringList{U("Графа 15: реквизит СумНДСВыч в схеме '%1' не описан.\nФайл формата "
+                            "5.08, книга покупок (раздел 8) не пройдет проверку по этой схеме.")
+                              .arg(QDir::toNativeSeparators(lacking))});
+
+    const QString newer = WriteSchema(
+        kit.Dir.filePath("newer.xsd"), BookKind::PurchaseBook, "<xs:attribute name=\"ОКВ\"",
+        "<xs:attribute name=\"ДатаСчФОтгр\" type=\"ДатаТип\" use=\"optional\">"
+        "<xs:annotation><xs:documentation>Дата счета-фактуры на отгрузку</xs:documentation>"
+        "</xs:annotation></xs:attribute><xs:attribute name=\"ОКВ\"");
+    const QString unfilled =
+        U("В схеме есть реквизиты, которых программа не заполняет: ДатаСчФОтгр (атрибут строки, "
+          "тип ДатаТип: текст ровно из 10 знаков; Дата счета-фактуры на отгрузку).");
+    kit.Settings.SchemaPath = newer;
+    kit.Log.Clear();
+    kit.FillTable({CleanLine(1)});
+    const ConvertResult saved = ConvertCommand(kit.Context).CreateSalesBook(false);
+    ASSERT_EQ(saved.Outcome, ConvertOutcome::coSaved) << kit.Log.Lines().join('\n').toStdString();
+    EXPECT_EQ(kit.Log.Lines().mid(0, 2), (QStringList{FormatLogLine(kit.Settings), unfilled}));
+    EXPECT_EQ(kit.Log.Lines().count(unfilled), 1);
+
+    MemoryCheckLog log;
+    TCheckRequest request;
+    request.SchemaPath = newer;
+    EXPECT_TRUE(CheckXmlValid(log, saved.OutputPath, request));
+    EXPECT_EQ(log.Lines().mid(1), (QStringList{U("Проверка завершена: ошибок нет!"), unfilled}));
+    // The notes do not change the verdict: the file lacks the tax the schema asks for.
+    request.SchemaPath = lacking;
+    EXPECT_FALSE(CheckXmlValid(log, saved.OutputPath, request));
+    EXPECT_TRUE(log.Lines().value(1).startsWith(kErrorLine))
+        << log.Lines().join('\n').toStdString();
+    EXPECT_EQ(log.Lines().value(2), U("Графа 15: реквизит СумНДСВыч в схеме '%1' не описан.")
+                                        .arg(QDir::toNativeSeparators(lacking)));
 }
 
 // A schema file that cannot serve the selected kind and version is refused before anything is

@@ -83,13 +83,14 @@ const OptionEntry kOptions[] = {
      }},
     {"--last-actual", nullptr, nullptr, ccConvert, false, nullptr, nullptr,
      [](const QString&, Options& o, QString*) { return o.Settings.LastActual = true; }},
-    {"--kind", KindChoices(), KindDefault(), ccConvert | ccValidate, true, nullptr, nullptr,
+    {"--kind", KindChoices(), KindDefault(), ccConvert | ccValidate | ccSchema, true, nullptr,
+     nullptr,
      [](const QString& v, Options& o, QString* problem) {
          if (KindFromKey(v, &o.Settings.Kind)) return true;
          *problem = QStringLiteral("unknown kind '%1'").arg(v);
          return false;
      }},
-    {"--format", "VERSION", "(newest)", ccConvert, false, nullptr, nullptr,
+    {"--format", "VERSION", "(newest)", ccConvert | ccSchema, false, nullptr, nullptr,
      [](const QString& v, Options& o, QString* problem) {
          o.FormatGiven = true;
          if (VersionFromText(v, &o.Settings.Format)) return true;
@@ -154,7 +155,7 @@ struct CommandEntry {
     bool DashDashEnds;     // "--" ends the options
     int MaxOperands;       // more operands are refused at once with TooMany; -1: no limit
     const char* TooMany;
-    int Needs;      // how many operands the command needs, else the problem is Wrong
+    int Needs;      // how many operands the command needs, else the problem is Wrong; -1: any
     bool NonEmpty;  // an empty operand counts as missing
     const char* Wrong;
 };
@@ -166,6 +167,8 @@ const CommandEntry kCommands[] = {
     {ccValidate, "validate", "FILE", false, true, 1, "one FILE expected", 1, true,
      "FILE is missing"},
     {ccCells, "cells", "BOOK", false, false, 1, "one BOOK expected", 1, true, "one BOOK expected"},
+    {ccSchema, "schema", "[FILE]", false, true, 1, "at most one FILE expected", -1, true,
+     "FILE is empty"},
 };
 
 const CommandEntry& CommandOf(CliCommand command) {
@@ -307,7 +310,8 @@ bool ReadCommandLine(CliCommand command, const QStringList& aArgs, Options* aOpt
     }
     const CommandEntry& c = CommandOf(command);
     const QStringList& operands = aOptions->Positional;
-    if (operands.size() != c.Needs || (c.NonEmpty && operands.contains(QString()))) {
+    if ((c.Needs >= 0 && operands.size() != c.Needs) ||
+        (c.NonEmpty && operands.contains(QString()))) {
         *aExit = UsageError(command, QString::fromLatin1(c.Wrong));
         return false;
     }

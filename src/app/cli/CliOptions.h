@@ -8,7 +8,13 @@
 namespace orv::cli {
 
 // The commands of orvenda-cli, as bits: an option names the commands that take it.
-enum CliCommand : unsigned { ccConvert = 1, ccRead = 2, ccValidate = 4, ccCells = 8 };
+enum CliCommand : unsigned {
+    ccConvert = 1,
+    ccRead = 2,
+    ccValidate = 4,
+    ccCells = 8,
+    ccSchema = 16
+};
 
 // What a command line says: the settings of a run and the command's own choices.
 struct Options {

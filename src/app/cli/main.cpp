@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     if (command == "read") return orv::cli::CliRead(args);
     if (command == "validate") return orv::cli::CliValidate(args);
     if (command == "cells") return orv::cli::CliCells(args);
+    if (command == "schema") return orv::cli::CliSchema(args);
     std::fprintf(stderr, "orvenda-cli: unknown command '%s'\n%s", qPrintable(command),
                  usage.constData());
     return 2;
