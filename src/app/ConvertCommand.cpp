@@ -7,6 +7,7 @@
 
 #include "app/RunFormat.h"
 #include "book/FieldChecks.h"
+#include "common/Digits.h"
 #include "common/Trim.h"
 
 namespace orv {
@@ -113,6 +114,14 @@ std::optional<InputCheckFailure> CheckConvertInputs(const ConversionSettings& s)
                     .arg(name, code.text),
                 P::cpMain, code.focus};
     }
+    // The correction number of the return is written as a number: a text that is no integer
+    // is refused here, before the book is read, not after it.
+    if (!IntegerOf(s.CorrectionNumber))
+        return InputCheckFailure{
+            QString::fromUtf8("Номер корректировки \"%1\" указан неверно: он должен быть целым "
+                              "числом!")
+                .arg(s.CorrectionNumber),
+            P::cpMain, F::fcCorrection};
     return std::nullopt;
 }
 

@@ -33,6 +33,7 @@ enum class FocusControl {
     fcMri,                // eMRI
     fcIfns,               // eIFNS
     fcSchema,             // eSchemaFile, the tax service's schema on the settings page
+    fcCorrection,         // eCorrNo, the correction number of the return
 };
 
 enum class ConvertOutcome {

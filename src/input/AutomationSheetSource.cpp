@@ -79,6 +79,7 @@ public:
     }
     int RowCountHint() const override { return FSheet->Cells().LastStoredRow() + 1; }
     QStringList Warnings() const override { return FFile->Warnings(); }
+    QStringList Notices() const override { return FFile->Notices(); }
 
 private:
     const xls::TCell* CellAt(int row, int col) {

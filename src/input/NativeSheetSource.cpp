@@ -77,6 +77,7 @@ public:
 
     int RowCountHint() const override { return FSheet->Cells().LastStoredRow() + 1; }
     QStringList Warnings() const override { return FFile->Warnings(); }
+    QStringList Notices() const override { return FFile->Notices(); }
 
 private:
     // The stored cell at the address, or null: a cell the sheet does not hold shows empty texts

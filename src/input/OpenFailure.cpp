@@ -50,7 +50,7 @@ QString CauseOf(const QString& path, const std::exception& e) {
     // A bare BIFF stream (Excel 2.1 to 4.0 save one without a container) begins with a BOF.
     if (head.size() >= 2 && (head[1] == 0x00 || head[1] == 0x02 || head[1] == 0x04) &&
         head[0] == 0x09)
-        return Ru("Формат Excel 95 и более ранних не поддерживается.");
+        return EWorkbookError(TWorkbookFault::wfOldExcel, "").Cause();
     if (!head.startsWith("PK") && head != QByteArray::fromHex("d0cf11e0a1b11ae1"))
         return Ru("Файл не является книгой (.xls, .xlsx, .ods).");
     return Ru("Файл поврежден: ") + QString::fromUtf8(e.what());

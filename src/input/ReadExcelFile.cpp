@@ -376,6 +376,7 @@ private:
 bool ReadSheet(SheetSource& sheet, ReadContext& ctx) {
     const bool found = TableReader(sheet, ctx).Read();
     for (const QString& cause : sheet.Warnings()) ctx.Log.Append(ShortReadMessage(cause));
+    for (const QString& notice : sheet.Notices()) ctx.Log.Append(NoticeLine(notice));
     return found;
 }
 

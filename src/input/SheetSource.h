@@ -61,7 +61,18 @@ public:
     // What the workbook reader could not take in although it went on (a record stream that
     // ends inside a sheet), one cause each; empty after a whole read.
     virtual QStringList Warnings() const { return {}; }
+    // What the workbook reader tells of how it read the texts (a code page it could not decode,
+    // read as windows-1251), each once: said in the log as it stands.
+    virtual QStringList Notices() const { return {}; }
 };
+
+// The line of a reader's notice: the sentence with its first letter capital and a full stop.
+inline QString NoticeLine(const QString& notice) {
+    if (notice.isEmpty()) return notice;
+    QString line = notice.left(1).toUpper() + notice.mid(1);
+    if (!line.endsWith(QLatin1Char('.'))) line += QLatin1Char('.');
+    return line;
+}
 
 // The line that tells of a workbook read short, with the reader's cause.
 inline QString ShortReadMessage(const QString& cause) {

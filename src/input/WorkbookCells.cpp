@@ -28,6 +28,7 @@ public:
     QString SheetName(int sheet) const override { return Sheet(sheet).Name(); }
     int CodePage() const override { return FFile->CodePage(); }
     QStringList Warnings() const override { return FFile->Warnings(); }
+    QStringList Notices() const override { return FFile->Notices(); }
 
     std::vector<ListedCell> Cells(int sheet) const override {
         std::vector<const xls::TCell*> stored;
@@ -115,8 +116,10 @@ std::unique_ptr<WorkbookCells> OpenWorkbookCells(const QString& path, const Regi
         book = std::make_unique<TXlsWorkbookCells>(std::move(opened.Xls), rs);
     else
         book = std::make_unique<TPackageWorkbookCells>(std::move(opened.Sheets), rs);
-    if (sink)
+    if (sink) {
         for (const QString& cause : book->Warnings()) sink(ShortReadMessage(cause));
+        for (const QString& notice : book->Notices()) sink(NoticeLine(notice));
+    }
     return book;
 }
 

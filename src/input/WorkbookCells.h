@@ -37,6 +37,8 @@ public:
     virtual int CodePage() const { return 1251; }
     // What the reader could not take in although it went on, one cause each.
     virtual QStringList Warnings() const { return {}; }
+    // What the reader tells of how it read the texts, each once.
+    virtual QStringList Notices() const { return {}; }
 };
 
 // Where OpenWorkbookCells tells of a workbook read short: one line each.

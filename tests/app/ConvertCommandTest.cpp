@@ -148,6 +148,15 @@ TEST(ConvertCommand, InputChecksInOrderWithTheirPageAndControl) {
         {"IFNS code of Arabic-Indic digits",
          [](RunKit& k) { k.Settings.IfnsCode = QString::fromUtf8("٧٧٠١"); },
          "Код ИФНС \"٧٧٠١\" указан неверно: он должен состоять из 4 цифр!", P::cpMain, F::fcIfns},
+        // The correction number of the return: an integer, refused before the book is read.
+        {"correction number with a letter", [](RunKit& k) { k.Settings.CorrectionNumber = "1a"; },
+         "Номер корректировки \"1a\" указан неверно: он должен быть целым числом!", P::cpMain,
+         F::fcCorrection},
+        {"empty correction number", [](RunKit& k) { k.Settings.CorrectionNumber = ""; },
+         "Номер корректировки \"\" указан неверно: он должен быть целым числом!", P::cpMain,
+         F::fcCorrection},
+        {"correction number 12", [](RunKit& k) { k.Settings.CorrectionNumber = "12"; }, nullptr,
+         P::cpMain, F::fcNone},
     };
     for (const Case& c : cases) {
         RunKit kit;

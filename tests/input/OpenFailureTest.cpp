@@ -29,6 +29,7 @@ TEST(OpenFailure, CauseFollowsTheCodeOfEveryReader) {
     const QString zip = write("book.ods", QByteArray("PK\x03\x04", 4));
     const QString cfb = write("book.xls", QByteArray::fromHex("d0cf11e0a1b11ae1"));
     const QString text = write("notes.xls", "Книга покупок");
+    const QString biff4 = write("sheet.xls", QByteArray("\x09\x04\x06\x00", 4));
     const auto ods = [](ods::TODSErrorCode code) {
         return std::make_exception_ptr(
             ods::EODSError(code, QStringLiteral("content.xml"), QStringLiteral("detail")));
@@ -91,6 +92,9 @@ TEST(OpenFailure, CauseFollowsTheCodeOfEveryReader) {
         {"password text without its code", zip,
          std::make_exception_ptr(std::runtime_error(xls::kMsgBadPassword)),
          "Файл поврежден: Error: file is protected, and password is invalid!"},
+        // A bare BIFF stream of Excel 2.1 to 4.0, without a container, is refused by name.
+        {"bare Excel 4.0 sheet", biff4, std::make_exception_ptr(std::runtime_error("x")),
+         "Книги Excel 2.x–4.0 (BIFF2–BIFF4) не поддерживаются."},
         {"plain error on a text", text, std::make_exception_ptr(std::runtime_error("x")),
          "Файл не является книгой (.xls, .xlsx, .ods)."},
     };

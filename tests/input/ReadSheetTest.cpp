@@ -275,6 +275,20 @@ TEST(ReadSheet, EndOfBookPerBackEnd) {
 
 // A sheet its reader could not take in whole says so in the log after the read, whether or not
 // a book was found in what was read.
+// A reader's notice (a code page it could not decode) is a line of its own in the log, as a
+// sentence, after the read.
+TEST(ReadSheet, AReadersNoticeIsSaidInTheLog) {
+    auto sheet = GridSheet::Native();
+    Book(sheet, 0, 0, {"1"});
+    sheet.ReaderNotices = {QString::fromUtf8(
+        "кодовая страница 1234 не поддерживается, текст прочитан как windows-1251")};
+    Reader r;
+    EXPECT_TRUE(r.Read(sheet));
+    EXPECT_EQ(r.Log.Lines(), QStringList{QString::fromUtf8("Кодовая страница 1234 не "
+                                                           "поддерживается, текст прочитан как "
+                                                           "windows-1251.")});
+}
+
 TEST(ReadSheet, ASheetReadShortIsSaidInTheLog) {
     const QString cause = QStringLiteral("the record stream ends in sheet 1 of 1 (\"A\")");
     const QString line =

@@ -51,10 +51,13 @@ public:
     }
 
     QStringList Warnings() const override { return ShortReadCauses; }
+    QStringList Notices() const override { return ReaderNotices; }
 
     int MaxColumnSeen() const { return FMaxColumn; }
     // What the sheet says its reader could not take in.
     QStringList ShortReadCauses;
+    // What the sheet's reader tells of how it read the texts.
+    QStringList ReaderNotices;
 
 private:
     void Check(int row, int col) {

@@ -1094,6 +1094,9 @@ void TfMain::FocusControlOf(FocusControl control) {
         case FocusControl::fcSchema:
             target = eSchemaFile;
             break;
+        case FocusControl::fcCorrection:
+            target = eCorrNo;
+            break;
         case FocusControl::fcNone:
             break;
     }
