@@ -303,8 +303,8 @@ TEST_F(WindowTest, EveryRunEndsWithTheBarTellingWhatHappened) {
          false,
          false,
          BarState::bsFailed,
-         "XML файл не сформирован, ошибок: 1. С ошибками — отметьте «Сформировать файл, несмотря "
-         "на ошибки»"},
+         "XML файл не сформирован, ошибок: 1. С ошибками: «Сформировать файл, несмотря на "
+         "ошибки»"},
         {"forced",
          {BadDateLine(1)},
          true,

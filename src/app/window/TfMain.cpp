@@ -999,8 +999,8 @@ void TfMain::ShowOutcomeOnBar(const ConvertResult& result, bool forced) {
                     U("Остановлено: более %1 ошибок, XML файл не сформирован").arg(kErrorLimit));
             else
                 FProgress->Finish(BarState::bsFailed,
-                                  U("XML файл не сформирован, ошибок: %1. С ошибками — "
-                                    "отметьте «Сформировать файл, несмотря на ошибки»")
+                                  U("XML файл не сформирован, ошибок: %1. С ошибками: "
+                                    "«Сформировать файл, несмотря на ошибки»")
                                       .arg(result.ErrCount));
             break;
         case ConvertOutcome::coNoBook:
