@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
+#include "book/FieldChecks.h"
 #include "validate/DeclaredFormat.h"
 #include "validate/EmbeddedSchemas.h"
 #include "validate/SchemaComparison.h"
@@ -129,14 +131,19 @@ bool CheckFile(CheckLog& aLog, const QString& aXmlPath, const TCheckRequest& aRe
         aLog.Append(kErrorLine + check.ParseError());
         return false;
     }
-    if (!check.SchemaErrors().empty()) {
-        aLog.Append(kErrorLine + SchemaErrorSentence(check.SchemaErrors().front()));
-        return false;
-    }
-    if (!check.RuleProblems().empty()) {
-        QStringList reasons;
-        for (const TCheckProblem& p : check.RuleProblems()) reasons << p.Text;
-        aLog.Append(kErrorLine + reasons.join(QStringLiteral("; ")));
+    // Every problem is listed, one a line, so that one check shows all there is to fix; a file
+    // broken throughout stops at the error limit.
+    QStringList problems;
+    for (const TCheckProblem& p : check.SchemaErrors())
+        problems << SchemaErrorSentence(p, aRequest.LibxmlText);
+    for (const TCheckProblem& p : check.RuleProblems()) problems << p.Text;
+    if (!problems.isEmpty()) {
+        aLog.Append(kErrorLine + problems.front());
+        const qsizetype shown = std::min<qsizetype>(problems.size(), kErrorLimit);
+        for (qsizetype i = 1; i < shown; ++i) aLog.Append(problems.at(i));
+        if (problems.size() > shown)
+            aLog.Append(QStringLiteral("Показаны первые %1 ошибок; остальные не показаны.")
+                            .arg(kErrorLimit));
         return false;
     }
     aLog.Append(QStringLiteral("Проверка завершена: ошибок нет!"));

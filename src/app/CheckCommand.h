@@ -18,6 +18,9 @@ struct TCheckRequest {
     // The tax service's own schema to check against; empty: the embedded schema of the file's
     // own kind and version.
     QString SchemaPath;
+    // libxml2's own text after each schema sentence (the schema's words, its patterns): for a
+    // reader of the command line who asks for it; the window leaves it out.
+    bool LibxmlText = false;
 };
 
 // The check command, without its file dialog: checks the XML file aXmlPath and lists the file
@@ -28,10 +31,11 @@ struct TCheckRequest {
 // ("ВерсФорм"); a version the program holds no schema of is named in the verdict. Clears aLog,
 // loads that schema from memory (nothing is written to disk, so users sharing a temporary
 // folder never meet each other's files), loads and validates the file, then checks the rules
-// beyond the schema, and appends "Файл XML: '{path}'." and the verdict line. Returns whether the
-// file is valid. With a schema file, the lines after the verdict say what the program's format
-// of the file's kind and version lacks or writes otherwise under it (CompareWithSchema); they
-// do not change the verdict.
+// beyond the schema, and appends "Файл XML: '{path}'." and the verdict: every schema error and
+// broken rule, one a line (the first after the error line's words), up to the error limit, or
+// "Проверка завершена: ошибок нет!". Returns whether the file is valid. With a schema file, the
+// lines after the verdict say what the program's format of the file's kind and version lacks or
+// writes otherwise under it (CompareWithSchema); they do not change the verdict.
 bool CheckXmlValid(CheckLog& aLog, const QString& aXmlPath, const TCheckRequest& aRequest);
 bool CheckXmlValid(CheckLog& aLog, BookKind aKind, const QString& aXmlPath);
 

@@ -172,14 +172,14 @@ ConvertResult ConvertCommand::Convert(bool aForced) {
                 .arg(correction)
                 .arg(QString::fromUtf8(BookFormatOf(s).KindName)));
 
-    WriteBookLines(*writer, book, FContext.Table, FBar, FContext.LinesPerShare);
-    ThrowIfStopped(FContext.Stop);
-    // A book of the other layout fails on nearly every line: said once, after the lines'
-    // problems, where the log is read.
-    if (writer->ErrCount() > 0) {
+    // A book of the other layout fails on nearly every line: the cause is said once, first,
+    // before the lines' problems it explains.
+    if (lines > 0) {
         const QString hint = LayoutHint(FContext.Table, s, FContext.LayoutChoice);
         if (!hint.isEmpty()) FContext.Log.Append(hint);
     }
+    WriteBookLines(*writer, book, FContext.Table, FBar, FContext.LinesPerShare);
+    ThrowIfStopped(FContext.Stop);
 
     ConvertResult r;
     r.ErrCount = writer->ErrCount();

@@ -7,10 +7,15 @@
 
 namespace orv {
 
-QString WindowLayoutChoice(PartyIdLayout aLayout) {
+QString LayoutCaption(PartyIdLayout aLayout) {
     return aLayout == PartyIdLayout::Combined1C
-               ? QString::fromUtf8("выберите в \"Формат данных\" вариант \"1С: ИНН/КПП\"")
-               : QString::fromUtf8("выберите в \"Формат данных\" вариант \"Общий\"");
+               ? QString::fromUtf8("Номер и дата в разных ячейках (1С)")
+               : QString::fromUtf8("Номер и дата в одной ячейке");
+}
+
+QString WindowLayoutChoice(PartyIdLayout aLayout) {
+    return QString::fromUtf8("выберите в \"Формат данных\" вариант \"%1\"")
+        .arg(LayoutCaption(aLayout));
 }
 
 PartyIdLayout LayoutTheBookLooksLike(const ColumnTable& aTable,

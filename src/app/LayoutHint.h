@@ -8,8 +8,12 @@
 namespace orv {
 
 // How a front end tells the user to choose a layout ("выберите в \"Формат данных\" вариант
-// \"1С: ИНН/КПП\"", "укажите --layout 1c").
+// \"Номер и дата в разных ячейках (1С)\"", "укажите --layout 1c").
 using LayoutChoiceText = std::function<QString(PartyIdLayout)>;
+
+// The name of a layout as the window's choice shows it: "Номер и дата в разных ячейках (1С)",
+// "Номер и дата в одной ячейке".
+QString LayoutCaption(PartyIdLayout aLayout);
 
 // The window's words for choosing a layout.
 QString WindowLayoutChoice(PartyIdLayout aLayout);

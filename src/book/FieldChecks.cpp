@@ -11,6 +11,23 @@ namespace {
 
 const QString kDateFormat = QStringLiteral("ДД.ММ.ГГГГ");
 
+// "9 знаков", "1 знака", "21 знака": a count of characters after "из", "до", "не менее".
+QString Characters(int n) {
+    const bool one = n % 10 == 1 && n % 100 != 11;
+    return QStringLiteral("%1 %2").arg(n).arg(one ? QStringLiteral("знака")
+                                                  : QStringLiteral("знаков"));
+}
+
+// "1 знак", "3 знака", "12 знаков": a count of characters on its own.
+QString CharacterCount(qsizetype n) {
+    const qsizetype last = n % 10, lastTwo = n % 100;
+    const char* noun = lastTwo >= 11 && lastTwo <= 14 ? "знаков"
+                       : last == 1                    ? "знак"
+                       : last >= 2 && last <= 4       ? "знака"
+                                                      : "знаков";
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(noun));
+}
+
 // Reads a run of decimal digits at *aPos; false when there is none (or more than 9).
 bool ReadDigits(const QString& aText, qsizetype* aPos, int* aValue, int* aCount) {
     int value = 0, count = 0;
@@ -55,6 +72,11 @@ int ToInt(QStringView aText, bool* aOk = nullptr) {
 
 }  // namespace
 
+// Why a date of the right form does not exist.
+const char* const kNoSuchYear = "нет такого года";
+const char* const kNoSuchMonth = "нет такого месяца";
+const char* const kNoSuchDay = "нет такого дня в этом месяце";
+
 bool ParseDayMonthYear(const QString& aText, int* aYear, int* aMonth, int* aDay, QString* aError) {
     auto fail = [&](const char* why) {
         if (aError != nullptr) *aError = QString::fromUtf8(why);
@@ -74,9 +96,9 @@ bool ParseDayMonthYear(const QString& aText, int* aYear, int* aMonth, int* aDay,
     if (pos != aText.size()) return fail("лишние символы после года");
     if (ny > 4) return fail("в годе больше четырёх цифр");
     if (ny <= 2) y += 2000;
-    if (y < 1) return fail("нет такого года");
-    if (m < 1 || m > 12) return fail("нет такого месяца");
-    if (d < 1 || d > DaysInMonth(y, m)) return fail("нет такого дня в этом месяце");
+    if (y < 1) return fail(kNoSuchYear);
+    if (m < 1 || m > 12) return fail(kNoSuchMonth);
+    if (d < 1 || d > DaysInMonth(y, m)) return fail(kNoSuchDay);
     *aYear = y;
     *aMonth = m;
     *aDay = d;
@@ -289,6 +311,25 @@ void TFieldChecks::Extend(const QString& aText, int aCount) {
     last.Counted += aCount;
 }
 
+namespace {
+bool IsDecimal(QStringView aText);
+
+// A length that does not fit its bounds, in words: ": Строка \"7701\" должна состоять из 9
+// знаков", ": Значение не заполнено".
+QString LengthProblem(const QString& aText, int aLower, int aUpper) {
+    if (aText.isEmpty()) return QStringLiteral(": Значение не заполнено");
+    QString words;
+    if (aLower == aUpper)
+        words = QStringLiteral("должна состоять из %1").arg(Characters(aLower));
+    else if (aUpper <= 0)
+        words = QStringLiteral("должна содержать не менее %1").arg(Characters(aLower));
+    else
+        words = QStringLiteral("должна содержать от %1 до %2").arg(aLower).arg(Characters(aUpper));
+    return QStringLiteral(": Строка \"") + aText + QStringLiteral("\" ") + words +
+           QStringLiteral(" (в ней %1)").arg(CharacterCount(aText.size()));
+}
+}  // namespace
+
 bool TFieldChecks::CheckDate(const QString& aText, bool aReport, const QString& aSuffix) {
     auto formatMessage = [&](const QString& aDetail) {
         if (aReport)
@@ -312,11 +353,26 @@ bool TFieldChecks::CheckDate(const QString& aText, bool aReport, const QString& 
     }
     int y, m, d;
     QString error;
+    // A date written right that names no day of the calendar (or of the format's years) is not
+    // a format error: the message says what is wrong with the day itself.
+    auto dateMessage = [&](const QString& aWhat) {
+        if (aReport)
+            Failed(aText, Prefix() + QStringLiteral(": Дата \"") + aText + QStringLiteral("\" ") +
+                              aWhat + QStringLiteral(".") + aSuffix);
+    };
     if (ParseDayMonthYear(aText, &y, &m, &d, &error)) {
         // The exchange format admits the years of its range only.
         if (y >= FYears.First && y <= FYears.Last) return true;
-        error = QStringLiteral("год должен быть от %1 до %2").arg(FYears.First).arg(FYears.Last);
+        dateMessage(QStringLiteral("недопустима: год должен быть от %1 до %2")
+                        .arg(FYears.First)
+                        .arg(FYears.Last));
+        return FFormWithErrors;
     }
+    for (const char* noSuch : {kNoSuchYear, kNoSuchMonth, kNoSuchDay})
+        if (error == QString::fromUtf8(noSuch)) {
+            dateMessage(QStringLiteral("не существует: ") + error);
+            return FFormWithErrors;
+        }
     formatMessage(QStringLiteral(": ") + error);
     return FFormWithErrors;
 }
@@ -328,11 +384,15 @@ bool TFieldChecks::CheckNumber(const QString& aText, const QString& aFormat,
         return Prefix() + QStringLiteral(": Строка \"") + aText + QStringLiteral("\" ");
     };
     if (aText.contains(QLatin1Char(' '))) {
-        Failed(aText,
-               start() +
-                   QStringLiteral("не может быть отформатирована как число - в ней содержатся "
-                                  "пробелы!") +
-                   aSuffix);
+        // Spaces are the cause only where a number is left without them ("1 234,56"); words
+        // ("сто рублей", "без НДС") are no number at all.
+        const bool numberWithSpaces = IsDecimal(NormalizeAmount(aText));
+        Failed(aText, start() +
+                          (numberWithSpaces
+                               ? QStringLiteral("не может быть отформатирована как число - в ней "
+                                                "содержатся пробелы!")
+                               : QStringLiteral("должна быть числом!")) +
+                          aSuffix);
         return false;
     }
     // "," counts as ".": the separators are found in place rather than in a changed copy,
@@ -399,9 +459,7 @@ bool TFieldChecks::CheckLength(const QString& aText, const QString& aFormat,
     }
     const qsizetype length = aText.size();
     if (length < lower || (upper > 0 && length > upper)) {
-        Failed(aText, Prefix() + QStringLiteral(": Строка \"") + aText +
-                          QStringLiteral("\" не соответствует формату \"") + aFormat +
-                          QStringLiteral("\" ") + aSuffix);
+        Failed(aText, Prefix() + LengthProblem(aText, lower, upper) + aSuffix);
         return FFormWithErrors;
     }
     return true;
@@ -497,7 +555,7 @@ bool TFieldChecks::CheckValue(const QString& aText, ValueKind aKind, const QStri
     QString problem;
     switch (aKind) {
         case ValueKind::vkDecimal:
-            if (!IsDecimal(NormalizeAmount(aText))) problem = QStringLiteral("не является числом");
+            if (!IsDecimal(NormalizeAmount(aText))) problem = QStringLiteral("должна быть числом");
             break;
         case ValueKind::vkPositiveInteger: {
             const QString v = NormalizeAmount(aText);

@@ -417,19 +417,20 @@ bool TXMLSalesBook::WriteParty(FieldId aParty, int aColumn, const QString& aJurI
     const TField& orgInn = FFormat.Field(I::fiOrganisationInn);
     const TField& orgKpp = FFormat.Field(I::fiOrganisationKpp);
     const TField& personInn = FFormat.Field(I::fiPersonInn);
+    const QString(&suffix)[3] = FPartySuffixes[aParty == I::fiSeller ? 0 : 1];
     OpenLineChild(XmlName(FFormat.Field(aParty)));
     if (aParty == I::fiSeller) FLineHasSeller = true;
     if (!aJurInn.isEmpty() || !aJurKpp.isEmpty()) {
         OpenNested(XmlName(FFormat.Field(I::fiOrganisation)));
         c.SetField({aColumn}, aJurInn);
-        if (c.CheckLength(aJurInn, FormatText(orgInn), SuffixText(orgInn)) &&
-            c.CheckValue(aJurInn, ValueKind::vkInn, SuffixText(orgInn)))
+        if (c.CheckLength(aJurInn, FormatText(orgInn), suffix[0]) &&
+            c.CheckValue(aJurInn, ValueKind::vkInn, suffix[0]))
             SetChildAttr(XmlName(orgInn), aJurInn);
         else
             failed();
         c.SetField({aColumn}, aJurKpp);
-        if (c.CheckLength(aJurKpp, FormatText(orgKpp), SuffixText(orgKpp)) &&
-            c.CheckValue(aJurKpp, ValueKind::vkKpp, SuffixText(orgKpp)))
+        if (c.CheckLength(aJurKpp, FormatText(orgKpp), suffix[1]) &&
+            c.CheckValue(aJurKpp, ValueKind::vkKpp, suffix[1]))
             SetChildAttr(XmlName(orgKpp), aJurKpp);
         else
             failed();
@@ -437,8 +438,8 @@ bool TXMLSalesBook::WriteParty(FieldId aParty, int aColumn, const QString& aJurI
     if (!aFizInn.isEmpty()) {
         OpenNested(XmlName(FFormat.Field(I::fiPerson)));
         c.SetField({aColumn}, aFizInn);
-        if (c.CheckLength(aFizInn, FormatText(personInn), SuffixText(personInn)) &&
-            c.CheckValue(aFizInn, ValueKind::vkInn, SuffixText(personInn)))
+        if (c.CheckLength(aFizInn, FormatText(personInn), suffix[2]) &&
+            c.CheckValue(aFizInn, ValueKind::vkInn, suffix[2]))
             SetChildAttr(XmlName(personInn), aFizInn);
         else
             failed();

@@ -47,6 +47,17 @@ TXMLSalesBook::TXMLSalesBook(const QString& aFileName, int aCorrNum, bool aLastA
     for (const TField& field : FFormat.Fields)
         FFieldTexts.push_back({QString::fromUtf8(field.Format), QString::fromUtf8(field.Suffix),
                                TXmlName(field.Xml)});
+    // A party's INN or KPP is named with the party and the book's column, so that the seller's
+    // INN is not taken for the reporting company's own.
+    const FieldId parties[2] = {FieldId::fiSeller, FieldId::fiAgent};
+    const char* partyNames[2] = {"продавца", "посредника"};
+    const char* valueNames[3] = {"ИНН", "КПП", "ИНН"};
+    for (int p = 0; p < 2; ++p)
+        for (int v = 0; v < 3; ++v)
+            FPartySuffixes[p][v] =
+                QStringLiteral(" / %1 %2 (графа %3)")
+                    .arg(QString::fromUtf8(valueNames[v]), QString::fromUtf8(partyNames[p]))
+                    .arg(FFormat.Field(parties[p]).Column);
     FTaxXml = TXmlName(
         aContext.Format != nullptr
             ? FFormat.Field(FieldId::fiTax).Xml

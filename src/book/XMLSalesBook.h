@@ -208,6 +208,9 @@ private:
         TXmlName Xml;
     };
     std::vector<TFieldTexts> FFieldTexts;  // of FFormat's fields, in their order
+    // The message suffixes of a party's INN and KPP, naming the party and its column
+    // (" / ИНН продавца (графа 10)"): [seller, agent][organisation INN, KPP, person's INN].
+    QString FPartySuffixes[2][3];
     // The line's tax attribute: named by the settings' book kind unless the format is given.
     TXmlName FTaxXml;
     bool FLastActual = false;

@@ -92,7 +92,7 @@ QString CountGenitive(long long n, const TNoun& noun) {
         QString::fromUtf8(EndsInOne(n) ? noun.GenitiveOne : noun.Many));
 }
 
-// A value as quoted in a sentence; a long one is cut (libxml2's text after it holds it whole).
+// A value as quoted in a sentence; a long one is cut, so the sentence stays readable.
 QString Quoted(const QString& value) {
     constexpr qsizetype kShown = 60;
     if (value.size() <= kShown) return QLatin1Char('"') + value + QLatin1Char('"');
@@ -353,7 +353,8 @@ QString SchemaItemName(const QString& name) {
     return item != nullptr ? item->Text : QString();
 }
 
-QString SchemaMessageText(const QString& libxmlMessage, const QString& bookLineNo) {
+QString SchemaMessageText(const QString& libxmlMessage, const QString& bookLineNo,
+                          bool aLibxmlText) {
     const QString original = libxmlMessage.trimmed();
     const bool inLine = !bookLineNo.isEmpty();
     TParsed parsed;
@@ -364,6 +365,7 @@ QString SchemaMessageText(const QString& libxmlMessage, const QString& bookLineN
         sentence = QStringLiteral("Строка книги ") + bookLineNo + QStringLiteral(": ") + sentence;
     else
         sentence[0] = sentence[0].toUpper();
+    if (!aLibxmlText) return sentence;
     return sentence + QStringLiteral(" (") + original + QLatin1Char(')');
 }
 

@@ -271,8 +271,8 @@ QString SchemaErrorText(const TCheckProblem& aProblem) {
                              : aProblem.Text;
 }
 
-QString SchemaErrorSentence(const TCheckProblem& aProblem) {
-    const QString sentence = SchemaMessageText(aProblem.Text, QString());
+QString SchemaErrorSentence(const TCheckProblem& aProblem, bool aLibxmlText) {
+    const QString sentence = SchemaMessageText(aProblem.Text, QString(), aLibxmlText);
     if (!aProblem.LineNo.isEmpty())
         return aProblem.Line > 0
                    ? QStringLiteral("Строка книги %1 (строка %2 файла): %3")

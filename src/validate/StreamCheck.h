@@ -19,9 +19,10 @@ struct TCheckProblem {
 
 // A schema error as libxml2 words it: "Строка N: " and libxml2's text.
 QString SchemaErrorText(const TCheckProblem& aProblem);
-// A schema error as the check command reports it: the Russian sentence with libxml2's text
-// after it, behind the book line ("Строка книги 15 (строка 17 файла): ") or the file's line.
-QString SchemaErrorSentence(const TCheckProblem& aProblem);
+// A schema error as the check command reports it: the Russian sentence (with libxml2's text
+// after it when aLibxmlText), behind the book line ("Строка книги 15 (строка 17 файла): ") or
+// the file's line.
+QString SchemaErrorSentence(const TCheckProblem& aProblem, bool aLibxmlText = false);
 
 // Checks an XML document while its bytes arrive, in memory that does not grow with the
 // document: well-formedness, the schema (when one is given) and the tax service's rules for a

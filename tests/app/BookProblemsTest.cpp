@@ -3,10 +3,9 @@
 // problem of a line listed in one run.
 #include <gtest/gtest.h>
 
-#include <numeric>
-
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <numeric>
 
 #include "ConvertTestKit.h"
 #include "app/ProblemsReport.h"
@@ -90,9 +89,9 @@ TEST(BookProblems, EveryProblemOfALineInOneRunOnItsCells) {
          1,
          false,
          "31.02.2021",
-         "№2: Неверный формат даты \"31.02.2021\", должен быть \"ДД.ММ.ГГГГ\": нет такого дня в "
+         "№2: Дата \"31.02.2021\" не существует: нет такого дня в "
          "этом месяце."},
-        {2, {3}, 1, false, "", "№3: Строка \"\" не соответствует формату \"1-1000\" "},
+        {2, {3}, 1, false, "", "№3: Значение не заполнено"},
         {2, {3}, 0, false, "", "№3: Поле \"Номер счета-фактуры продавца\"!"},
         {2, {15}, 1, false, "", "№3: Не указана (или неверно указана) сумма НДС!"},
         {2,
@@ -100,13 +99,14 @@ TEST(BookProblems, EveryProblemOfALineInOneRunOnItsCells) {
          1,
          false,
          "770123456",
-         "№3: Строка \"770123456\" не соответствует формату \"=10\"  / ИНН организации"},
+         "№3: Строка \"770123456\" должна состоять из 10 знаков (в ней 9 знаков) / ИНН продавца "
+         "(графа 10)"},
         {3,
          {7},
          2,
          false,
          "",
-         "№4: Строка \"\" не соответствует формату \"1-256\" . Поле \"Номер документа, "
+         "№4: Значение не заполнено. Поле \"Номер документа, "
          "подтверждающего уплату налога\" должно быть заполнено!"},
         {4,
          {3},
@@ -167,7 +167,7 @@ TEST(BookProblems, ErrorLimitStillStops) {
         "Достигнуто максимально допустимое во время формирования количество ошибок: 300.");
     // The log's first line names the format.
     ASSERT_EQ(log.indexOf(limit), 303);
-    EXPECT_TRUE(log[302].startsWith(QString::fromUtf8("№151: Неверный формат даты")));
+    EXPECT_TRUE(log[302].startsWith(QString::fromUtf8("№151: Дата \"32.01.2021\" не существует")));
     EXPECT_EQ(run.Problems.Items.size(), 302u);
     EXPECT_EQ(run.Problems.Items.back().Line, 150);
     ExpectRecordsMatchTheLog(run.Problems, log, run.Result.ErrCount);
@@ -186,7 +186,8 @@ TEST(BookProblems, ErrorLimitStillStops) {
 // One wrong amount is one error: the line that explains it does not count again, so the
 // limit is not reached twice as fast.
 TEST(BookProblems, AnExplanationIsNotCountedAgain) {
-    ProblemRun run({CleanLine(1).Set(15, QString::fromUtf8("сто рублей")), CleanLine(2).Set(15, "")});
+    ProblemRun run(
+        {CleanLine(1).Set(15, QString::fromUtf8("сто рублей")), CleanLine(2).Set(15, "")});
     EXPECT_EQ(run.Result.ErrCount, 2);  // the tax of line 1, the missing tax of line 2
     ASSERT_GE(run.Problems.Items.size(), 2u);
     EXPECT_EQ(run.Problems.Items[0].Counted, 1);

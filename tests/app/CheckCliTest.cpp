@@ -65,9 +65,11 @@ TEST_F(CheckCliTest, InvalidOrUnreadableFileExitsOne) {
     const test::CliRun other = Run({"--schema", schema, BookPath(BookKind::PurchaseBook)});
     EXPECT_EQ(other.Exit, 1);
     const QStringList lines = other.Out.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2) << other.Out.toStdString();
+    // The file line, then every problem (the first after the error line's words).
+    ASSERT_EQ(lines.size(), 3) << other.Out.toStdString();
     EXPECT_TRUE(lines[1].startsWith(
         QStringLiteral("Во время проверки были обнаружены следующие ошибки: Строка 3: ")));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Строка 4: "))) << lines[2].toStdString();
 
     const test::CliRun missing = Run({FDir.filePath("missing.xml")});
     EXPECT_EQ(missing.Exit, 1);

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "app/CheckCommand.h"
+#include "book/FieldChecks.h"
 #include "common/CodePage.h"
 #include "format/BookFormat.h"
 #include "support/TestBooks.h"
@@ -76,8 +77,9 @@ TEST_F(CheckCommandTest, VerdictLines) {
         BookKind Kind;  // selected; a file that names its kind is checked as that
         QString Xml;
         QString FileName;  // empty: named by its identifier
-        QString Reason;    // the whole reason, or its start when StartOnly
+        QString Reason;    // the whole first reason, or its start when StartOnly
         bool StartOnly;
+        QStringList Further = {};  // the lines after the first reason
     } cases[] = {
         {"format 5.04", p, v504, QString(),
          QStringLiteral("файл объявляет формат 5.04 (ВерсФорм), схемы которого в программе нет; "
@@ -89,7 +91,9 @@ TEST_F(CheckCommandTest, VerdictLines) {
                                               "'enumeration'] The value '0000080' is not an "
                                               "element of the set {'0000081'}."),
                                QString()),
-         false},
+         false,
+         QStringList{QStringLiteral("Файл: ИдФайл \"%1\" не совпадает с именем файла \"%2\"")
+                         .arg(FileId(a), FileId(p))}},
         {"named by nothing, checked as the selected kind", a, unnamed, QStringLiteral("x.xml"),
          QStringLiteral("Строка 3: "), true},
         {"not well-formed", a, broken, QString(),
@@ -98,24 +102,72 @@ TEST_F(CheckCommandTest, VerdictLines) {
                         "СвПрод line 9 and СвПродавец)"),
          false},
         {"beyond the schema", p, renamedCorr, QStringLiteral("renamed.xml"),
-         QStringLiteral("Файл: ИдФайл \"%1\" не совпадает с именем файла \"renamed\"; "
-                        "Документ: при НомКорр 1 обязателен ПризнСвед8")
+         QStringLiteral("Файл: ИдФайл \"%1\" не совпадает с именем файла \"renamed\"")
              .arg(FileId(p)),
-         false},
+         false, QStringList{QStringLiteral("Документ: при НомКорр 1 обязателен ПризнСвед8")}},
     };
     for (const auto& c : cases) {
         const QString path = WriteBook(c.Xml, c.Kind, c.FileName);
         EXPECT_FALSE(CheckXmlValid(FLog, c.Kind, path)) << c.Name;
-        ASSERT_EQ(FLog.Count(), 2) << c.Name;
+        ASSERT_GE(FLog.Count(), 2) << c.Name;
         EXPECT_EQ(FLog.Lines()[0], FileLine(path)) << c.Name;
         const QString expected = kErrorLine + c.Reason;
-        if (c.StartOnly)
+        if (c.StartOnly) {
             EXPECT_TRUE(FLog.Lines()[1].startsWith(expected))
                 << c.Name << ": " << FLog.Lines()[1].toStdString();
-        else
+        } else {
             EXPECT_EQ(FLog.Lines()[1], expected) << c.Name;
+            EXPECT_EQ(FLog.Lines().mid(2), c.Further) << c.Name;
+        }
         QFile::remove(path);
     }
+}
+
+// Every problem of the file is listed, one a line, in the accountant's words (libxml2's text,
+// patterns and all, only when asked for), up to the error limit.
+TEST_F(CheckCommandTest, EveryProblemIsListedUpToTheErrorLimit) {
+    const BookKind p = BookKind::PurchaseBook;
+    const QString line = CleanBook(p)
+                             .section(QStringLiteral("<КнПокСтр"), 1, 1)
+                             .section(QStringLiteral("</КнПокСтр>"), 0, 0);
+    ASSERT_FALSE(line.isEmpty());
+    // A book of `lines` lines, each with a date that does not exist.
+    auto bookOf = [&](int lines) {
+        QString body;
+        for (int i = 1; i <= lines; ++i) {
+            QString l = QStringLiteral("<КнПокСтр") + line + QStringLiteral("</КнПокСтр>");
+            l.replace(QStringLiteral("НомерПор=\"1\""), QStringLiteral("НомерПор=\"%1\"").arg(i));
+            l.replace(QStringLiteral("ДатаСчФПрод=\"05.04.2021\""),
+                      QStringLiteral("ДатаСчФПрод=\"30.02.2021\""));
+            body += l;
+        }
+        QString xml = CleanBook(p);
+        const qsizetype from = xml.indexOf(QStringLiteral("<КнПокСтр"));
+        const qsizetype to = xml.lastIndexOf(QStringLiteral("</КнПокСтр>")) + 11;
+        return xml.replace(from, to - from, body);
+    };
+    for (const bool libxml : {false, true}) {
+        TCheckRequest request;
+        request.LibxmlText = libxml;
+        EXPECT_FALSE(CheckXmlValid(FLog, WriteBook(bookOf(3), p), request));
+        const QStringList lines = FLog.Lines();
+        // The three schema errors first (the rules beyond the schema may add the totals').
+        ASSERT_GE(lines.size(), 4) << lines.join('\n').toStdString();
+        for (int i = 1; i <= 3; ++i) {
+            const QString sentence = QStringLiteral("Строка книги %1 (строка ").arg(i);
+            EXPECT_TRUE(lines[i].startsWith(i == 1 ? kErrorLine + sentence : sentence))
+                << lines[i].toStdString();
+            EXPECT_TRUE(lines[i].contains(QStringLiteral("\"30.02.2021\"; требуется дата")));
+            EXPECT_EQ(lines[i].contains(QStringLiteral("[facet 'pattern']")), libxml)
+                << lines[i].toStdString();
+        }
+    }
+    EXPECT_FALSE(CheckXmlValid(FLog, WriteBook(bookOf(kErrorLimit + 5), p), TCheckRequest()));
+    const QStringList lines = FLog.Lines();
+    ASSERT_EQ(lines.size(), 1 + kErrorLimit + 1);
+    EXPECT_TRUE(lines[kErrorLimit].startsWith(QStringLiteral("Строка книги %1 ").arg(kErrorLimit)));
+    EXPECT_EQ(lines.last(),
+              QStringLiteral("Показаны первые %1 ошибок; остальные не показаны.").arg(kErrorLimit));
 }
 
 TEST_F(CheckCommandTest, MissingFileIsReportedWithItsFullPath) {

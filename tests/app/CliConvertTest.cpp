@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "CliRunKit.h"
@@ -369,7 +370,7 @@ TEST(CliConvert, OdsBookGivesTheXmlOfItsXlsxTwin) {
     EXPECT_EQ(xml[0], xml[1]);
 }
 
-// A book of the other party layout gets one line naming the option to give, after the lines'
+// A book of the other party layout gets one line naming the option to give, before the lines'
 // problems; a book of the chosen layout none.
 TEST(CliConvert, BookOfTheOtherLayoutIsNamedOnce) {
     QTemporaryDir dir;
@@ -404,12 +405,15 @@ TEST(CliConvert, BookOfTheOtherLayoutIsNamedOnce) {
         }
         EXPECT_EQ(r.Exit, 1);
         EXPECT_EQ(hints, QStringList{c.Hint});
-        // It follows the lines' problems, just before the run's closing lines.
+        // It comes first, before the lines' problems it explains.
         const qsizetype at = lines.indexOf(c.Hint);
         ASSERT_GT(at, 0);
-        EXPECT_TRUE(lines[at - 1].startsWith(QString::fromUtf8("№15: ")))
-            << lines[at - 1].toStdString();
-        EXPECT_EQ(lines.mid(at + 1),
+        EXPECT_TRUE(lines.mid(0, at).filter(QRegularExpression(QStringLiteral("^№"))).isEmpty())
+            << lines.mid(0, at).join("\n").toStdString();
+        ASSERT_GT(lines.size(), at + 1);
+        EXPECT_TRUE(lines[at + 1].startsWith(QString::fromUtf8("№")))
+            << lines[at + 1].toStdString();
+        EXPECT_EQ(lines.mid(lines.size() - 2),
                   (QStringList{QString::fromUtf8("Во время выполнения обнаружены ошибки! XML "
                                                  "файл не сформирован."),
                                QString::fromUtf8("Выполнение завершено!")}));
@@ -436,8 +440,7 @@ TEST(CliConvert, NoBookLineIsLostWithoutAWord) {
         {"cleared-number-1c.xlsx", "1c", "--force", 1,
          QString::fromUtf8("Строка листа 10: есть данные строки книги, но нет номера по порядку "
                            "(графа 1)")},
-        {"totals-signatures.xls", "separate", "", 0,
-         QString::fromUtf8("Выполнение завершено!")},
+        {"totals-signatures.xls", "separate", "", 0, QString::fromUtf8("Выполнение завершено!")},
         {"inserted-column.xlsx", "separate", "", 1,
          QString::fromUtf8("Столбец H листа: есть значения, но номер графы не распознан (в "
                            "строке номеров граф: \"7б\")")},
@@ -445,8 +448,8 @@ TEST(CliConvert, NoBookLineIsLostWithoutAWord) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Book) + " " + c.Force);
         QTemporaryDir dir;
-        QStringList args{"convert", "--inn", "7799000005", "--kpp", "779901001", "--mri", "7700",
-                         "--ifns", "7701", "--layout", c.Layout};
+        QStringList args{"convert", "--inn",  "7799000005", "--kpp",    "779901001", "--mri",
+                         "7700",    "--ifns", "7701",       "--layout", c.Layout};
         if (*c.Force) args << c.Force;
         args << QStringLiteral(ORVENDA_FIXTURES_DIR "/book-end/") + QString::fromLatin1(c.Book)
              << dir.path();
@@ -461,7 +464,8 @@ TEST(CliConvert, NoBookLineIsLostWithoutAWord) {
 // holds ".ods" (or ".xlsx") reads and converts exactly as in a plain folder.
 TEST(CliConvert, AFolderNamedLikeAnotherFormatChangesNothing) {
     QTemporaryDir dir;
-    const QString example = QStringLiteral(ORVENDA_FIXTURES_DIR "/../../examples/purchase-book.xls");
+    const QString example =
+        QStringLiteral(ORVENDA_FIXTURES_DIR "/../../examples/purchase-book.xls");
     QStringList reads;
     QList<QByteArray> xml;
     for (const char* folder : {"plain", "книги.ods", "x.xlsx"}) {

@@ -81,8 +81,7 @@ TEST(CliReport, FileMatchesTheLogLineForLine) {
     for (const auto& [line, count] : column3) EXPECT_EQ(count, 2) << line;
     EXPECT_EQ(column7, (std::map<int, int>{{6, 2}, {8, 2}, {13, 2}}));
     const QJsonObject first = problems[0].toObject();
-    EXPECT_EQ(first["message"].toString(),
-              QString::fromUtf8("№1: Строка \"\" не соответствует формату \"1-1000\" "));
+    EXPECT_EQ(first["message"].toString(), QString::fromUtf8("№1: Значение не заполнено"));
     EXPECT_EQ(first["counted"].toInt(), 1);
     EXPECT_EQ(problems[1].toObject()["counted"].toInt(), 0);  // the line that explains it
     ExpectReportMatchesLog(json, r.Out);

@@ -298,7 +298,7 @@ TEST(ConvertCommand, ForcedOutputSavesWithErrors) {
     ASSERT_EQ(kit.Log.Count(), 5);
     EXPECT_EQ(kit.Log.Lines()[0], FormatLogLine(kit.Settings));
     EXPECT_EQ(kit.Log.Lines()[1], kForcedLine);
-    EXPECT_TRUE(kit.Log.Lines()[2].startsWith(QString::fromUtf8("№1: Неверный формат даты")));
+    EXPECT_TRUE(kit.Log.Lines()[2].startsWith(QString::fromUtf8("№1: Дата ")));
     EXPECT_EQ(kit.Log.Lines().mid(3), QStringList({SavedLine(forced.OutputPath), kDone}));
     EXPECT_EQ(kit.OutputFiles().size(), 1);
 }
@@ -362,9 +362,10 @@ TEST(ConvertCommand, NonIntegerColumn6NumberIsAProblemOfItsLine) {
     for (bool forced : {false, true}) {
         RunKit line;
         line.Context.Problems = &line.Problems;
-        line.FillTable({CleanLine(1), CleanLine(7)
-                                          .Set(5, QString::fromUtf8("55 от 01.04.2021"))
-                                          .Set(6, QString::fromUtf8("1а от 02.04.2021")),
+        line.FillTable({CleanLine(1),
+                        CleanLine(7)
+                            .Set(5, QString::fromUtf8("55 от 01.04.2021"))
+                            .Set(6, QString::fromUtf8("1а от 02.04.2021")),
                         BadDateLine(8)});
         const ConvertResult r = ConvertCommand(line.Context).CreateSalesBook(forced);
         EXPECT_EQ(r.Outcome, forced ? ConvertOutcome::coSaved : ConvertOutcome::coNotSaved);

@@ -50,8 +50,10 @@ TEST(LayoutHint, TheInvoiceCellsDecideAndTheHeaderWhenTheyCannot) {
             EXPECT_TRUE(hint.isEmpty()) << hint.toStdString();
         } else {
             EXPECT_TRUE(hint.endsWith(
-                c.Looks == C ? U("выберите в \"Формат данных\" вариант \"1С: ИНН/КПП\".")
-                             : U("выберите в \"Формат данных\" вариант \"Общий\".")))
+                c.Looks == C ? U("выберите в \"Формат данных\" вариант \"Номер и дата в разных "
+                                 "ячейках (1С)\".")
+                             : U("выберите в \"Формат данных\" вариант \"Номер и дата в одной "
+                                 "ячейке\".")))
                 << hint.toStdString();
         }
     }

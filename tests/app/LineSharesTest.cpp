@@ -50,8 +50,8 @@ RunOutcome RunBook(const std::vector<BookLine>& aLines, bool aForced, int aLines
     kit.Sheet.Header(3, 0);
     for (size_t i = 0; i < aLines.size(); ++i) kit.Sheet.Line(int(i) + 4, 0, aLines[i].Texts);
     const ConvertResult r = ConvertCommand(kit.Context).Execute(aForced);
-    RunOutcome o{r.Outcome,      r.ErrCount,         r.ErrorText,           {}, {},
-                 problems.Items, problems.SheetRows, problems.UncheckedFrom};
+    RunOutcome o{r.Outcome, r.ErrCount,     r.ErrorText,        {},
+                 {},        problems.Items, problems.SheetRows, problems.UncheckedFrom};
     for (QString line : kit.Log.Lines())
         o.Log.append(WithoutGuids(line.replace(kit.Settings.DestinationFolder, "OUT")));
     const QStringList files = kit.OutputFiles();
@@ -198,7 +198,8 @@ TEST(LineShares, Column6NumberThatIsNoIntegerIsListedAtItsLine) {
             .Set(6, QString::fromUtf8("x от 02.04.2021"));
         const RunOutcome one = RunBook(book, false, INT_MAX);
         EXPECT_EQ(one.Outcome, ConvertOutcome::coNotSaved);
-        EXPECT_FALSE(one.Log.filter(QString::fromUtf8("№%1: ").arg(at + 1)).filter("\"x\"").isEmpty());
+        EXPECT_FALSE(
+            one.Log.filter(QString::fromUtf8("№%1: ").arg(at + 1)).filter("\"x\"").isEmpty());
         EXPECT_TRUE(one.Log.contains(QString::fromUtf8("Выполнение завершено!")));
         for (int size : {1, 5, 20}) {
             SCOPED_TRACE(size);

@@ -55,7 +55,8 @@ TEST(BookLineLoop, ErrorLimit) {
             EXPECT_TRUE(log[c.limitAt - 1].startsWith(QString::fromUtf8("№301: "))) << c.what;
             // The limit, the lines left unchecked, not saved, done.
             EXPECT_EQ(log.size(), c.limitAt + 4) << c.what;
-            EXPECT_EQ(log[c.limitAt + 1], QString::fromUtf8("Строки книги с 302 по 302 не проверены."))
+            EXPECT_EQ(log[c.limitAt + 1],
+                      QString::fromUtf8("Строки книги с 302 по 302 не проверены."))
                 << c.what;
             EXPECT_EQ(kit.Problems.UncheckedFrom, 301) << c.what;
         } else {
@@ -70,7 +71,7 @@ TEST(BookLineLoop, ErrorLimit) {
     RunKit kit;
     kit.FillTable(afterParty);
     ConvertCommand(kit.Context).CreateSalesBook(false);
-    EXPECT_TRUE(kit.Log.Lines()[301].endsWith(QString::fromUtf8(" / ИНН организации")));
+    EXPECT_TRUE(kit.Log.Lines()[301].endsWith(QString::fromUtf8(" / ИНН продавца (графа 10)")));
 }
 
 TEST(BookLineLoop, ProgressEveryTenWrittenLinesAndAtTheLast) {

@@ -75,7 +75,7 @@ struct TCase {
     const char* From;  // replaced once in the clean book ("%LONG%" in To: 1001 characters)
     const char* To;
     const char* Error;            // a part of the libxml2 message the case is about
-    const char* Sentence;         // the Russian sentence before libxml2's text
+    const char* Sentence;         // the Russian sentence (libxml2's text follows on request)
     const char* From2 = nullptr;  // a second replacement, where one is needed
     const char* To2 = nullptr;
 };
@@ -205,8 +205,11 @@ TEST_P(SchemaMessage, IsARussianSentenceFollowedByLibxml2Text) {
         if (found == nullptr && e.Message.contains(QString::fromUtf8(c.Error))) found = &e;
     ASSERT_NE(found, nullptr) << c.Name << ": no error with " << c.Error << " among "
                               << errors.size();
+    EXPECT_EQ(SchemaMessageText(found->Message, found->LineNo), QString::fromUtf8(c.Sentence))
+        << c.Name;
+    // libxml2's own text (the schema's patterns) follows only when asked for.
     EXPECT_EQ(
-        SchemaMessageText(found->Message, found->LineNo),
+        SchemaMessageText(found->Message, found->LineNo, true),
         QString::fromUtf8(c.Sentence) + QStringLiteral(" (") + found->Message + QLatin1Char(')'))
         << c.Name;
 }
@@ -324,7 +327,7 @@ TEST(SchemaMessageNames, AnyOtherMessageStillGetsASentence) {
     };
     for (const auto& c : cases) {
         const QString message = QString::fromUtf8(c.Message);
-        EXPECT_EQ(SchemaMessageText(message, QString::fromUtf8(c.LineNo)),
+        EXPECT_EQ(SchemaMessageText(message, QString::fromUtf8(c.LineNo), true),
                   QString::fromUtf8(c.Sentence) + QStringLiteral(" (") + message.trimmed() +
                       QLatin1Char(')'));
     }
@@ -352,8 +355,7 @@ TEST(SchemaMessageNames, ValueBoundsOfEveryKind) {
     ASSERT_EQ(errors.size(), std::size(sentences));
     for (size_t i = 0; i < errors.size(); ++i)
         EXPECT_EQ(SchemaMessageText(errors[i].Message, errors[i].LineNo),
-                  QString::fromUtf8(sentences[i]) + QStringLiteral(" (") + errors[i].Message +
-                      QLatin1Char(')'));
+                  QString::fromUtf8(sentences[i]));
 }
 
 }  // namespace

@@ -214,7 +214,8 @@ TEST(BookPage, LinesLeftUncheckedAreMarkedAsSuch) {
     const BookModel& model = page.Model();
     auto* count = page.findChild<QLabel*>("lblBookCount");
     ASSERT_TRUE(count);
-    EXPECT_EQ(count->text(), QString::fromUtf8("Строк книги: 5, с замечаниями: 2, не проверено: 2"));
+    EXPECT_EQ(count->text(),
+              QString::fromUtf8("Строк книги: 5, с замечаниями: 2, не проверено: 2"));
     EXPECT_FALSE(model.index(2, 5).data(Qt::BackgroundRole).isValid());  // checked, clean
     for (int row : {3, 4}) {
         for (int section : {0, 5, 13}) {
@@ -333,7 +334,7 @@ TEST_F(WindowTest, RunShowsEachProblemOnItsCell) {
         const char* start;  // of the log line
         int line, column;
     } problems[] = {
-        {"№2: Неверный формат даты \"31.02.2021\"", 1, 3},
+        {"№2: Дата \"31.02.2021\" не существует", 1, 3},
         {"№3: Неверный формат даты \"вчера\"", 2, 8},
         {"№3: Строка \"12O0,00\"", 2, 14},
         {"№4: Строка \"77012345\"", 3, 10},

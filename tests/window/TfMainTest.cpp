@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QSettings>
 #include <QTabWidget>
@@ -634,6 +635,44 @@ TEST_F(WindowTest, ForcedOnlyByShiftAloneAtTheClickThatStartsTheRun) {
     // Triggering the action without a click (keyboard) is never forced.
     Child<QAction>(*w, "aConvertFromExcel")->trigger();
     EXPECT_TRUE(w->Log().Lines().contains(refused));
+}
+
+// Forced output in sight: the check box forces the run it starts (from a click, Ctrl+Enter or
+// the action), is cleared after it and is never kept between starts; a refused run's bar says
+// where it is.
+TEST_F(WindowTest, ForceCheckBoxForcesOneRunAndIsNotKept) {
+    auto w = NewWindow();
+    FillValidInputs(*w);
+    w->SetSheetOpener(OpenBook({CleanLine(1), BadDateLine(2)}));
+    QCheckBox* force = Check(*w, "cbForce");
+    ASSERT_TRUE(force->isVisible());
+    EXPECT_FALSE(force->isChecked());
+
+    force->setChecked(true);
+    ClickConvert(*w);
+    EXPECT_TRUE(w->Log().Lines().contains(kForced));
+    EXPECT_EQ(OutputFiles().size(), 1);
+    EXPECT_FALSE(force->isChecked());
+
+    // Ctrl+Enter runs the conversion, here not forced: the bar names the check box.
+    QTest::keyClick(Edit(*w, "eINN"), Qt::Key_Return, Qt::ControlModifier);
+    WaitForRun(*w);
+    EXPECT_TRUE(w->Log().Lines().contains(
+        QString::fromUtf8("Во время выполнения обнаружены ошибки! XML файл не сформирован.")));
+    EXPECT_TRUE(Child<QProgressBar>(*w, "pbProgress")
+                    ->text()
+                    .contains(QString::fromUtf8("«Сформировать файл, несмотря на ошибки»")));
+    force->setChecked(true);
+    QTest::keyClick(Edit(*w, "eKPP"), Qt::Key_Enter, Qt::ControlModifier);  // the keypad's
+    WaitForRun(*w);
+    EXPECT_TRUE(w->Log().Lines().contains(kForced));
+    EXPECT_EQ(OutputFiles().size(), 2);
+
+    // Not kept: a checked box is not stored, and the next start shows it clear.
+    force->setChecked(true);
+    w->close();
+    auto next = NewWindow();
+    EXPECT_FALSE(Check(*next, "cbForce")->isChecked());
 }
 
 TEST_F(WindowTest, CommandsAreDisabledWhileOneRuns) {

@@ -303,7 +303,8 @@ TEST_F(WindowTest, EveryRunEndsWithTheBarTellingWhatHappened) {
          false,
          false,
          BarState::bsFailed,
-         "XML файл не сформирован, ошибок: 1"},
+         "XML файл не сформирован, ошибок: 1. С ошибками: «Сформировать файл, несмотря на "
+         "ошибки»"},
         {"forced",
          {BadDateLine(1)},
          true,
@@ -430,6 +431,10 @@ TEST_F(WindowTest, BarCountsTheWorkbookBeingRead) {
         shown.emplace_back(bar->value(), bar->maximum());
         ++turns.Count;
     });
+    // The run tells the bar from its worker through queued calls: every value is seen as it is
+    // set, not only at the timer's turns, which may fall between two of those calls.
+    QObject::connect(bar, &QProgressBar::valueChanged,
+                     [&](int value) { shown.emplace_back(value, bar->maximum()); });
     std::atomic<int> shares{0};
     w->SetSheetOpener([&](const QString& path, bool automation, const RegionalSettings& rs,
                           const ReadProgress& progress) {
@@ -455,6 +460,8 @@ TEST_F(WindowTest, BarCountsTheWorkbookBeingRead) {
     std::vector<int> read;
     for (const auto& [value, maximum] : shown)
         if (maximum == 1000 && (read.empty() || value != read.back())) read.push_back(value);
+    // The line loop sets the bar back to 0 before it gives its own maximum: a turn may see that.
+    while (read.size() > 1 && read.back() == 0) read.pop_back();
     ASSERT_GE(read.size(), 2u);
     EXPECT_GT(read.front(), 0);
     EXPECT_LT(read.front(), 1000);

@@ -232,7 +232,7 @@ TEST_F(WindowTest, ConvertButtonHasAFrameAtRest) {
     EXPECT_GT(framed, picture.height() / 2) << background.name().toStdString();
 }
 
-TEST_F(WindowTest, LogScrollsSidewaysAndShowsItsLastLineAfterAForcedRunOf50ProblemLines) {
+TEST_F(WindowTest, LogShowsTheStartOfItsLastLineAfterAForcedRunOf50ProblemLines) {
     auto w = NewWindow();
     FillValidInputs(*w);
     // A deep destination folder: the saved file's path is longer than the pane is wide.
@@ -256,11 +256,20 @@ TEST_F(WindowTest, LogScrollsSidewaysAndShowsItsLastLineAfterAForcedRunOf50Probl
     EXPECT_GE(lastRect.top(), 0);
     EXPECT_LE(lastRect.bottom(), log->viewport()->height());
     // The path line stays one line, not broken where it would read as two (at "NO_NDS."):
-    // the pane scrolls sideways to its end.
+    // the pane can scroll sideways, and stays at the left edge, where every line starts.
     const QTextBlock saved = last.previous();
     ASSERT_TRUE(saved.text().startsWith(QString::fromUtf8("XML файл сохранен")));
     EXPECT_EQ(saved.layout()->lineCount(), 1);
     EXPECT_GT(log->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(log->horizontalScrollBar()->value(), 0);
+    // Lines added afterwards keep it there, even with the cursor at the end of a long line.
+    QTextCursor end(saved);
+    end.movePosition(QTextCursor::EndOfBlock);
+    log->setTextCursor(end);
+    log->ensureCursorVisible();
+    ASSERT_GT(log->horizontalScrollBar()->value(), 0);
+    w->Log().Append(saved.text());
+    EXPECT_EQ(log->horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(WindowTest, RunThatLeavesTheBookOutSaysSo) {

@@ -16,6 +16,7 @@ void MemoCheckLog::Append(const QString& line) {
     if (!FHasLines) {
         FMemo.setPlainText(line);
         FHasLines = true;
+        KeepLeftEdge();
         return;
     }
     // A new block even after an empty last line (appendPlainText would write into it); the view
@@ -27,6 +28,13 @@ void MemoCheckLog::Append(const QString& line) {
     cursor.insertBlock();
     cursor.insertText(line);
     if (atEnd) bar->setValue(bar->maximum());
+    KeepLeftEdge();
+}
+
+void MemoCheckLog::KeepLeftEdge() {
+    // A message is read from its start: whatever moved the view sideways (a long line, the
+    // cursor at a line's end), the log shows the left edge again.
+    FMemo.horizontalScrollBar()->setValue(0);
 }
 
 void MemoCheckLog::ReplaceLast(const QString& line) {
@@ -38,6 +46,7 @@ void MemoCheckLog::ReplaceLast(const QString& line) {
     cursor.movePosition(QTextCursor::StartOfBlock);
     cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     cursor.insertText(line);
+    KeepLeftEdge();
 }
 
 void MemoCheckLog::ExtendLast(const QString& text) {
@@ -48,6 +57,7 @@ void MemoCheckLog::ExtendLast(const QString& text) {
     QTextCursor cursor(FMemo.document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(text);
+    KeepLeftEdge();
 }
 
 int MemoCheckLog::Count() const { return FHasLines ? FMemo.document()->blockCount() : 0; }

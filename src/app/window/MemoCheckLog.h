@@ -18,6 +18,8 @@ public:
 
     // The memo's lines, in order (what a user reads).
     QStringList Lines() const;
+    // Scrolls the memo back to its left edge, where every line starts.
+    void KeepLeftEdge();
 
 private:
     QPlainTextEdit& FMemo;

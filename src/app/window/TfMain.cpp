@@ -43,6 +43,7 @@
 #include <stdexcept>
 
 #include "app/CheckCommand.h"
+#include "app/LayoutHint.h"
 #include "app/window/BarProgress.h"
 #include "app/window/BookPage.h"
 #include "app/window/ConvertIcon.h"
@@ -160,11 +161,26 @@ QToolButton* NewBrowseButton(QWidget* parent, const char* name, const char* hint
     return b;
 }
 
+// A layout's radio button caption: its name (the log's hint quotes it) with its Alt letter.
+QString RadioCaption(PartyIdLayout layout) {
+    QString caption = LayoutCaption(layout);
+    const QString key = layout == PartyIdLayout::Combined1C ? U("разных") : U("одной");
+    caption.insert(caption.indexOf(key), QLatin1Char('&'));
+    return QLatin1Char(' ') + caption;
+}
+
+// A label naming `field`; its "&" letter with Alt puts the focus on the field.
+QLabel* BuddyLabel(const char* caption, QWidget* field) {
+    auto* label = new QLabel(U(caption));
+    label->setBuddy(field);
+    return label;
+}
+
 // A label over its field.
 QVBoxLayout* Labelled(const char* caption, QWidget* field) {
     auto* box = new QVBoxLayout;
     box->setSpacing(2);
-    box->addWidget(new QLabel(U(caption)));
+    box->addWidget(BuddyLabel(caption, field));
     box->addWidget(field);
     return box;
 }
@@ -276,15 +292,22 @@ QWidget* TfMain::BuildMainPage() {
         cbDataType->addItem(QLatin1Char(' ') + KindCaption(kind), KindKey(kind));
     cbDataType->setCurrentIndex(cbDataType->findData(KindKey(ConversionSettings().Kind)));
 
+    // What the two layouts differ in, as the accountant sees it in the book: the number and the
+    // date of a document in two cells (as 1C exports it) or in one.
     auto* gbFormat = new QGroupBox(U(" Формат данных: "), page);
-    rb1C = new QRadioButton(U(" 1С: ИНН/КПП"), gbFormat);
+    rb1C = new QRadioButton(RadioCaption(PartyIdLayout::Combined1C), gbFormat);
     rb1C->setObjectName(QStringLiteral("rb1C"));
-    rb1C->setToolTip(U("ИНН/КПП указаны в одном столбце через слэш"));
-    rbCust = new QRadioButton(U(" Общий"), gbFormat);
+    rb1C->setToolTip(
+        U("Номер и дата счета-фактуры и других документов — в двух соседних ячейках, "
+          "ИНН и КПП — в одной ячейке через «/» (так выгружает 1С)"));
+    rbCust = new QRadioButton(RadioCaption(PartyIdLayout::SeparateColumns), gbFormat);
     rbCust->setObjectName(QStringLiteral("rbCust"));
-    rbCust->setToolTip(U("ИНН и КПП в разных столбцах"));
+    rbCust->setToolTip(
+        U("Номер и дата документа — в одной ячейке через разделитель "
+          "(«от», см. «Настройки»), ИНН и КПП — в разных ячейках"));
     rbCust->setChecked(true);
-    auto* formatBox = new QHBoxLayout(gbFormat);
+    auto* formatBox = new QVBoxLayout(gbFormat);
+    formatBox->setSpacing(2);
     formatBox->addWidget(rb1C);
     formatBox->addWidget(rbCust);
 
@@ -302,17 +325,17 @@ QWidget* TfMain::BuildMainPage() {
     MaskInput(eINN, "[0-9]{0,12}");
     MaskInput(eKPP, "[0-9]{0,4}|[0-9]{4}[0-9A-Z]{1,2}|[0-9]{4}[0-9A-Z]{2}[0-9]{1,3}");
     auto* companyBox = new QVBoxLayout(gbCompany);
-    companyBox->addLayout(Labelled("Название организации:", eName));
+    companyBox->addLayout(Labelled("&Название организации:", eName));
     auto* innKpp = new QHBoxLayout;
-    innKpp->addLayout(Labelled("ИНН:", eINN));
-    innKpp->addLayout(Labelled("КПП:", eKPP));
+    innKpp->addLayout(Labelled("&ИНН:", eINN));
+    innKpp->addLayout(Labelled("К&ПП:", eKPP));
     companyBox->addLayout(innKpp);
     companyBox->addStretch();
 
     auto* gbExtra = new QGroupBox(U(" Дополнительно "), page);
     eCorrNo = NewCodeEdit(gbExtra, "eCorrNo", 3);
     eCorrNo->setText(QStringLiteral("0"));
-    cbLastActual = NewCheckBox(gbExtra, "cbLastActual", " Ранее переданные сведения актуальны");
+    cbLastActual = NewCheckBox(gbExtra, "cbLastActual", " Ранее переданные сведения &актуальны");
     cbLastActual->setChecked(false);
     cbLastActual->setEnabled(false);
     eMRI = NewCodeEdit(gbExtra, "eMRI", 4);
@@ -320,25 +343,25 @@ QWidget* TfMain::BuildMainPage() {
     MaskInput(eMRI, "[0-9]{0,4}");
     MaskInput(eIFNS, "[0-9]{0,4}");
     auto* extraGrid = new QGridLayout(gbExtra);
-    extraGrid->addWidget(new QLabel(U("Номер корректировки:")), 0, 0);
+    extraGrid->addWidget(BuddyLabel("Номер корр&ектировки:", eCorrNo), 0, 0);
     extraGrid->addWidget(eCorrNo, 0, 1, Qt::AlignLeft);
     extraGrid->addWidget(cbLastActual, 1, 0, 1, 2);
-    extraGrid->addWidget(new QLabel(U("Код МРИ:")), 2, 0);
+    extraGrid->addWidget(BuddyLabel("Код &МРИ:", eMRI), 2, 0);
     extraGrid->addWidget(eMRI, 2, 1, Qt::AlignLeft);
-    extraGrid->addWidget(new QLabel(U("Код ИФНС:")), 3, 0);
+    extraGrid->addWidget(BuddyLabel("Ко&д ИФНС:", eIFNS), 3, 0);
     extraGrid->addWidget(eIFNS, 3, 1, Qt::AlignLeft);
     extraGrid->setColumnStretch(1, 1);
 
     auto* mainBox = new QVBoxLayout(page);
     auto* top = new QHBoxLayout;
-    auto* kindBox = Labelled("Конвертируемые данные:", cbDataType);
+    auto* kindBox = Labelled("&Конвертируемые данные:", cbDataType);
     kindBox->addStretch();
     top->addLayout(kindBox, 1);
     top->addWidget(gbFormat, 1);
     mainBox->addLayout(top);
-    mainBox->addWidget(new QLabel(U("Файл-источник (.xls, .xlsx, .ods):")));
+    mainBox->addWidget(BuddyLabel("&Файл-источник (.xls, .xlsx, .ods):", eExcel));
     mainBox->addLayout(PathRow(eExcel, btn1));
-    mainBox->addWidget(new QLabel(U("Каталог назначения файла в формате XML:")));
+    mainBox->addWidget(BuddyLabel("Ката&лог назначения файла в формате XML:", edtXML2));
     mainBox->addLayout(PathRow(edtXML2, btnXML2));
     auto* groups = new QHBoxLayout;
     groups->addWidget(gbCompany, 3);
@@ -373,7 +396,7 @@ QWidget* TfMain::BuildMessagesPage() {
     // Under the log after a saved conversion: the way to the file just written.
     pnlSaved = new QWidget(page);
     pnlSaved->setObjectName(QStringLiteral("pnlSaved"));
-    btnOpenFolder = new QPushButton(U("Открыть каталог назначения"), pnlSaved);
+    btnOpenFolder = new QPushButton(U("&Открыть каталог назначения"), pnlSaved);
     btnOpenFolder->setObjectName(QStringLiteral("btnOpenFolder"));
     btnOpenFolder->setToolTip(U("Показать сохраненный XML-файл в его каталоге"));
     auto* savedBox = new QHBoxLayout(pnlSaved);
@@ -451,9 +474,14 @@ QWidget* TfMain::BuildSettingsPage() {
 }
 
 void TfMain::BuildCommandStrip() {
-    aConvertFromExcel = new QAction(ConvertIcon(), U("Сформировать XML  "), this);
+    aConvertFromExcel = new QAction(ConvertIcon(), U("&Сформировать XML  "), this);
     aConvertFromExcel->setObjectName(QStringLiteral("aConvertFromExcel"));
-    aConvertFromExcel->setToolTip(U("Сформировать из файла Excel"));
+    aConvertFromExcel->setToolTip(U("Сформировать из файла Excel (Ctrl+Enter)"));
+    // Ctrl+Enter from any field of the window, on the main keyboard and on the keypad.
+    aConvertFromExcel->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    aConvertFromExcel->setShortcutContext(Qt::WindowShortcut);
+    addAction(aConvertFromExcel);
     connect(aConvertFromExcel, &QAction::triggered, this, [this] { aConvertFromExcelExecute(); });
 
     aCheckXMLValid = new QAction(U("Проверить XML"), this);
@@ -485,7 +513,7 @@ void TfMain::BuildCommandStrip() {
     // hovered when they join it, so this comes after.
     button->setAutoRaise(false);
     // Beside it, "Прервать" (or Escape) stops the run under way; enabled only then.
-    aStop = new QAction(U("Прервать"), this);
+    aStop = new QAction(U("Прер&вать"), this);
     aStop->setObjectName(QStringLiteral("aStop"));
     aStop->setToolTip(U("Прервать формирование XML (Esc)"));
     aStop->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -500,6 +528,15 @@ void TfMain::BuildCommandStrip() {
     btnStop->setMinimumHeight(button->sizeHint().height());
     tbCommands->addWidget(btnStop);
     btnStop->setAutoRaise(false);
+    // Forced output, in sight: a file is written despite the errors. Never kept between starts
+    // and cleared after each run, so that a forced file is always asked for afresh (Shift with
+    // the click does the same for one run).
+    cbForce = new QCheckBox(U("Сформировать файл, несмотря на о&шибки"), tbCommands);
+    cbForce->setObjectName(QStringLiteral("cbForce"));
+    cbForce->setToolTip(
+        U("XML файл будет сохранен и при ошибках в книге (их список — в «Сообщениях проверки»); "
+          "то же — щелчок по «Сформировать XML» с нажатой клавишей Shift"));
+    tbCommands->addWidget(cbForce);
     auto* spacer = new QWidget(tbCommands);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     tbCommands->addWidget(spacer);
@@ -734,8 +771,9 @@ void TfMain::btnConvertFromExcelMouseUp(Qt::MouseButton button, Qt::KeyboardModi
 
 void TfMain::aConvertFromExcelExecute() {
     if (FCommandRunning) return;
-    // The click that started this run said whether it is forced; nothing carries over.
-    const bool forced = FIsShiftDown;
+    // The check box, or the Shift of the click that started this run, says whether it is
+    // forced; nothing carries over.
+    const bool forced = FIsShiftDown || cbForce->isChecked();
     FIsShiftDown = false;
     HideSavedFile();  // the run clears the log, and the earlier run's path line with it
     // The run empties and refills the column table and the problems: the book page lets go of
@@ -813,6 +851,9 @@ void TfMain::aConvertFromExcelExecute() {
 
 void TfMain::FinishConvert(const ConvertResult& result, bool forced) {
     EndBusyBar();
+    // A run that was made (not one refused for its inputs, which are corrected and run again)
+    // takes the forced output with it.
+    if (result.Outcome != ConvertOutcome::coRejected) cbForce->setChecked(false);
     // A run that read no book leaves the page empty, and so does a stopped one (its book may be
     // read in part).
     if (result.Outcome != ConvertOutcome::coRejected &&
@@ -904,6 +945,7 @@ void TfMain::EndWorker() {
 
 void TfMain::SetInputsEnabled(bool enabled) {
     for (QWidget* page : {tsMain, tsAdditional, tsSettings}) page->setEnabled(enabled);
+    cbForce->setEnabled(enabled);
 }
 
 bool TfMain::CorrectionNumberAccepted() {
@@ -957,7 +999,9 @@ void TfMain::ShowOutcomeOnBar(const ConvertResult& result, bool forced) {
                     U("Остановлено: более %1 ошибок, XML файл не сформирован").arg(kErrorLimit));
             else
                 FProgress->Finish(BarState::bsFailed,
-                                  U("XML файл не сформирован, ошибок: %1").arg(result.ErrCount));
+                                  U("XML файл не сформирован, ошибок: %1. С ошибками: "
+                                    "«Сформировать файл, несмотря на ошибки»")
+                                      .arg(result.ErrCount));
             break;
         case ConvertOutcome::coNoBook:
             FProgress->Finish(BarState::bsFailed, U("Книга покупок не прочитана"));
@@ -1004,8 +1048,12 @@ void TfMain::ShowLogEnd() {
     // The panel under the log may just have appeared: the log takes its final height first,
     // then shows its last line.
     if (QLayout* layout = tsMessages->layout()) layout->activate();
+    // The start of the last line, so that the view stays at the left edge, where a line's
+    // meaning begins (the end of a long path would hide it).
     mLog->moveCursor(QTextCursor::End);
+    mLog->moveCursor(QTextCursor::StartOfBlock);
     mLog->ensureCursorVisible();
+    FLog->KeepLeftEdge();
 }
 
 void TfMain::EndBusyBar() {

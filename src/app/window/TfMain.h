@@ -216,6 +216,7 @@ private:
     QToolButton* btnConvertFromExcel = nullptr;
     QAction* aStop = nullptr;
     QToolButton* btnStop = nullptr;
+    QCheckBox* cbForce = nullptr;  // forced output for the next run
     LinkLabel* lblValidate = nullptr;
     QProgressBar* pbProgress = nullptr;
 
