@@ -458,10 +458,11 @@ TEST_F(WindowTest, BarCountsTheWorkbookBeingRead) {
     EXPECT_TRUE(std::none_of(shown.begin(), busy, [](const auto& v) { return v.second == 1000; }));
     // Then the shares read, in thousandths, part of the book first, never going back.
     std::vector<int> read;
+    // 0 is no share: the range set before the first share's value, or the line loop's reset of
+    // the bar before it gives its own maximum; a turn may fall between either pair of calls.
     for (const auto& [value, maximum] : shown)
-        if (maximum == 1000 && (read.empty() || value != read.back())) read.push_back(value);
-    // The line loop sets the bar back to 0 before it gives its own maximum: a turn may see that.
-    while (read.size() > 1 && read.back() == 0) read.pop_back();
+        if (maximum == 1000 && value > 0 && (read.empty() || value != read.back()))
+            read.push_back(value);
     ASSERT_GE(read.size(), 2u);
     EXPECT_GT(read.front(), 0);
     EXPECT_LT(read.front(), 1000);
