@@ -106,9 +106,8 @@ std::optional<InputCheckFailure> CheckConvertInputs(const ConversionSettings& s)
                                   "имени файла")
                     .arg(name),
                 P::cpMain, code.focus};
-        if (code.text.size() != 4 || !std::all_of(code.text.begin(), code.text.end(), [](QChar c) {
-                return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-            }))
+        if (code.text.size() != 4 ||
+            !std::all_of(code.text.begin(), code.text.end(), [](QChar c) { return IsAsciiDigit(c); }))
             return InputCheckFailure{
                 QString::fromUtf8("Код %1 \"%2\" указан неверно: он должен состоять из 4 цифр!")
                     .arg(name, code.text),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/Digits.h"
 #include "common/RunStop.h"
 #include "common/Trim.h"
 #include "input/EventPump.h"
@@ -238,9 +239,8 @@ private:
     }
 
     static bool IsLineNumber(const QString& text) {
-        return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar ch) {
-            return ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
-        });
+        return !text.isEmpty() &&
+               std::all_of(text.begin(), text.end(), [](QChar ch) { return IsAsciiDigit(ch); });
     }
 
     // A cell of the row, from the sheet's first column to the book's last, says "Всего" or

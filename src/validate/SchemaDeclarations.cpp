@@ -232,15 +232,6 @@ private:
                 item.Required = aRequired && Attr(n, "use") == QLatin1String("required");
                 Describe(decl, item, aDepth);
                 aItems.push_back(item);
-            } else if (IsXsd(n, "sequence") || IsXsd(n, "all")) {
-                CollectParticles(n, aPath, aRequired && Attr(n, "minOccurs") != QLatin1String("0"),
-                                 aDepth + 1, aItems);
-            } else if (IsXsd(n, "choice")) {
-                // One of the choice's elements is written, none of them in every file.
-                CollectParticles(n, aPath, false, aDepth + 1, aItems);
-            } else if (IsXsd(n, "group")) {
-                if (const xmlNode* group = FGroups.value(LocalName(Attr(n, "ref")), nullptr))
-                    CollectComplex(group, aPath, aRequired, aDepth + 1, aItems);
             } else if (IsXsd(n, "attributeGroup")) {
                 const xmlNode* group = FAttributeGroups.value(LocalName(Attr(n, "ref")), nullptr);
                 if (group != nullptr) CollectComplex(group, aPath, aRequired, aDepth + 1, aItems);
@@ -253,6 +244,8 @@ private:
                             CollectComplex(complex, aPath, aRequired, aDepth + 1, aItems);
                     CollectContent(d, aPath, aRequired, aDepth + 1, aItems);
                 }
+            } else {
+                CollectGroupOf(n, aPath, aRequired, aDepth, aItems);
             }
         }
     }
@@ -281,15 +274,25 @@ private:
                 if (item.Rule.Kind == TValueRule::Base::Complex)
                     CollectElement(decl, aPath + QStringList{name}, item.Required, aDepth + 1,
                                    aItems);
-            } else if (IsXsd(n, "sequence") || IsXsd(n, "all")) {
-                CollectParticles(n, aPath, aRequired && Attr(n, "minOccurs") != QLatin1String("0"),
-                                 aDepth + 1, aItems);
-            } else if (IsXsd(n, "choice")) {
-                CollectParticles(n, aPath, false, aDepth + 1, aItems);
-            } else if (IsXsd(n, "group")) {
-                if (const xmlNode* group = FGroups.value(LocalName(Attr(n, "ref")), nullptr))
-                    CollectComplex(group, aPath, aRequired, aDepth + 1, aItems);
+            } else {
+                CollectGroupOf(n, aPath, aRequired, aDepth, aItems);
             }
+        }
+    }
+
+    // A sequence, all, choice or group reference among a type's children: its elements are
+    // collected; any other node is passed over.
+    void CollectGroupOf(const xmlNode* n, const QStringList& aPath, bool aRequired, int aDepth,
+                        std::vector<TDeclaredItem>& aItems) {
+        if (IsXsd(n, "sequence") || IsXsd(n, "all")) {
+            CollectParticles(n, aPath, aRequired && Attr(n, "minOccurs") != QLatin1String("0"),
+                             aDepth + 1, aItems);
+        } else if (IsXsd(n, "choice")) {
+            // One of the choice's elements is written, none of them in every file.
+            CollectParticles(n, aPath, false, aDepth + 1, aItems);
+        } else if (IsXsd(n, "group")) {
+            if (const xmlNode* group = FGroups.value(LocalName(Attr(n, "ref")), nullptr))
+                CollectComplex(group, aPath, aRequired, aDepth + 1, aItems);
         }
     }
 
