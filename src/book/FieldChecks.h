@@ -5,9 +5,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "common/BookProblems.h"
+#include "format/BookProblems.h"
 #include "common/CheckLog.h"
-#include "common/ConversionSettings.h"
+#include "format/ConversionSettings.h"
 #include "format/BookFormat.h"
 
 namespace orv {

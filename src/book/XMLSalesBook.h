@@ -8,7 +8,7 @@
 #include "book/BookOutput.h"
 #include "book/FieldChecks.h"
 #include "common/CheckLog.h"
-#include "common/ConversionSettings.h"
+#include "format/ConversionSettings.h"
 #include "common/RegionalSettings.h"
 #include "common/TextList.h"
 #include "common/UserPrompts.h"

@@ -2,7 +2,7 @@
 #include <QString>
 #include <vector>
 
-#include "common/ConversionSettings.h"
+#include "format/ConversionSettings.h"
 
 namespace orv {
 

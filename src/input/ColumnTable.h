@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "common/ConversionSettings.h"
+#include "format/ConversionSettings.h"
 #include "common/Digits.h"  // DigitsOnly, by which headers are matched
 #include "common/TextList.h"
 #include "format/BookFormat.h"

@@ -2,9 +2,9 @@
 #include <functional>
 #include <memory>
 
-#include "common/BookProblems.h"
+#include "format/BookProblems.h"
 #include "common/CheckLog.h"
-#include "common/ConversionSettings.h"
+#include "format/ConversionSettings.h"
 #include "common/Progress.h"
 #include "common/RegionalSettings.h"
 #include "common/UserPrompts.h"

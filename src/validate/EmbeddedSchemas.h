@@ -2,7 +2,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "common/ConversionSettings.h"
+#include "format/ConversionSettings.h"
 #include "format/BookFormat.h"
 
 namespace orv {

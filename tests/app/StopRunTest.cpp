@@ -8,7 +8,7 @@
 #include <csignal>
 #include <string>
 
-#include "ConvertTestKit.h"
+#include "support/ConvertTestKit.h"
 #include "support/TestPackage.h"
 
 namespace orv {

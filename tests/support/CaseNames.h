@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "common/ConversionSettings.h"
+#include "format/ConversionSettings.h"
 
 namespace orv {
 

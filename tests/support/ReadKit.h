@@ -1,7 +1,7 @@
 #pragma once
 // Everything one read of a book needs, owned by the test: the settings, the column table, the
 // log, the recording fakes and the regional settings, tied together in a ReadContext.
-#include "common/BookProblems.h"
+#include "format/BookProblems.h"
 #include "common/RegionalSettings.h"
 #include "input/ReadExcelFile.h"
 #include "support/TestKit.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "common/ConversionSettings.h"
+#include "format/ConversionSettings.h"
 
 namespace orv::testbooks {
 

@@ -21,7 +21,7 @@
 #include "WindowFakes.h"
 #include "WindowFixture.h"
 #include "WindowTestEnv.h"
-#include "app/RunFormat.h"
+#include "convert/RunFormat.h"
 #include "app/window/LinkLabel.h"
 #include "app/window/TfMain.h"
 

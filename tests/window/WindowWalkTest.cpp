@@ -17,7 +17,7 @@
 #include <QToolBar>
 
 #include "WindowFixture.h"
-#include "app/RunFormat.h"
+#include "convert/RunFormat.h"
 #include "app/window/LinkLabel.h"
 #include "common/CodePage.h"
 

@@ -2,8 +2,8 @@
 #include <csignal>
 #include <cstdio>
 
-#include "app/ConvertCommand.h"
-#include "app/ProblemsReport.h"
+#include "convert/ConvertCommand.h"
+#include "convert/ProblemsReport.h"
 #include "app/cli/CliCommands.h"
 #include "app/cli/CliConsole.h"
 #include "app/cli/CliOptions.h"

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "common/ConversionSettings.h"
+#include "format/ConversionSettings.h"
 
 namespace orv::cli {
 

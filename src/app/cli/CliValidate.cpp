@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "app/CheckCommand.h"
+#include "convert/CheckCommand.h"
 #include "app/cli/CliCommands.h"
 #include "app/cli/CliOptions.h"
 

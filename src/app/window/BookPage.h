@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "common/BookProblems.h"
+#include "format/BookProblems.h"
 #include "input/ColumnTable.h"
 
 class QCheckBox;

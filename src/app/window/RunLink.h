@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/ConvertCommand.h"
+#include "convert/ConvertCommand.h"
 #include "common/CheckLog.h"
 #include "common/Progress.h"
 #include "common/RunStop.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/ConversionSettings.h"
+#include "format/ConversionSettings.h"
 
 namespace orv {
 

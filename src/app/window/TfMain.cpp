@@ -42,8 +42,8 @@
 #include <functional>
 #include <stdexcept>
 
-#include "app/CheckCommand.h"
-#include "app/LayoutHint.h"
+#include "convert/CheckCommand.h"
+#include "convert/LayoutHint.h"
 #include "app/window/BarProgress.h"
 #include "app/window/BookPage.h"
 #include "app/window/ConvertIcon.h"

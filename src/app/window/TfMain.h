@@ -4,12 +4,12 @@
 #include <functional>
 #include <memory>
 
-#include "app/ConvertCommand.h"
+#include "convert/ConvertCommand.h"
 #include "app/window/MemoCheckLog.h"
 #include "app/window/MessageBoxPrompts.h"
 #include "app/window/StoredSettings.h"
 #include "app/window/WindowDialogs.h"
-#include "common/ConversionSettings.h"
+#include "format/ConversionSettings.h"
 #include "common/RunStop.h"
 #include "input/ColumnTable.h"
 

@@ -7,8 +7,8 @@
 #include <QJsonObject>
 #include <numeric>
 
-#include "ConvertTestKit.h"
-#include "app/ProblemsReport.h"
+#include "support/ConvertTestKit.h"
+#include "convert/ProblemsReport.h"
 
 namespace orv {
 namespace {

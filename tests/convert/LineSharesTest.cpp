@@ -8,8 +8,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "ConvertTestKit.h"
-#include "app/RunBookLines.h"
+#include "support/ConvertTestKit.h"
+#include "convert/RunBookLines.h"
 #include "book/XMLSalesBook.h"
 
 namespace orv {

@@ -1,11 +1,11 @@
-#include "app/ConvertCommand.h"
+#include "convert/ConvertCommand.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <exception>
 
-#include "app/RunFormat.h"
+#include "convert/RunFormat.h"
 #include "book/FieldChecks.h"
 #include "common/Digits.h"
 #include "common/Trim.h"

@@ -1,4 +1,4 @@
-#include "app/RunBookLines.h"
+#include "convert/RunBookLines.h"
 
 #include <algorithm>
 #include <atomic>

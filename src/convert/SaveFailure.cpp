@@ -1,4 +1,4 @@
-#include "app/SaveFailure.h"
+#include "convert/SaveFailure.h"
 
 #include <QDir>
 #include <cerrno>

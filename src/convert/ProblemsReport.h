@@ -2,8 +2,8 @@
 #include <QByteArray>
 #include <QString>
 
-#include "app/ConvertCommand.h"
-#include "common/BookProblems.h"
+#include "convert/ConvertCommand.h"
+#include "format/BookProblems.h"
 
 namespace orv {
 

@@ -17,8 +17,8 @@
 #include <QTemporaryDir>
 #include <random>
 
-#include "ConvertTestKit.h"
-#include "app/CheckCommand.h"
+#include "support/ConvertTestKit.h"
+#include "convert/CheckCommand.h"
 #include "book/FieldChecks.h"
 #include "support/TestPackage.h"
 

@@ -1,8 +1,8 @@
 // Files made by the conversion run pass the check of their book kind.
 #include <gtest/gtest.h>
 
-#include "ConvertTestKit.h"
-#include "app/CheckCommand.h"
+#include "support/ConvertTestKit.h"
+#include "convert/CheckCommand.h"
 #include "support/CaseNames.h"
 
 namespace orv {

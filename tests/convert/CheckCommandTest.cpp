@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "app/CheckCommand.h"
+#include "convert/CheckCommand.h"
 #include "book/FieldChecks.h"
 #include "common/CodePage.h"
 #include "format/BookFormat.h"

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "common/CheckLog.h"
-#include "common/ConversionSettings.h"
+#include "format/ConversionSettings.h"
 #include "format/BookFormat.h"
 
 namespace orv {

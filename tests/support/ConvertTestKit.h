@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/ConvertCommand.h"
+#include "convert/ConvertCommand.h"
 #include "common/CodePage.h"
 #include "support/GridSheet.h"
 #include "support/ReadKit.h"

@@ -1,4 +1,4 @@
-#include "app/ProblemsReport.h"
+#include "convert/ProblemsReport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

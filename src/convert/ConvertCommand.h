@@ -5,11 +5,11 @@
 #include <functional>
 #include <optional>
 
-#include "app/LayoutHint.h"
-#include "app/RunBookLines.h"
-#include "common/BookProblems.h"
+#include "convert/LayoutHint.h"
+#include "convert/RunBookLines.h"
+#include "format/BookProblems.h"
 #include "common/CheckLog.h"
-#include "common/ConversionSettings.h"
+#include "format/ConversionSettings.h"
 #include "common/Progress.h"
 #include "common/RegionalSettings.h"
 #include "common/RunStop.h"

@@ -5,9 +5,9 @@
 #include <deque>
 #include <string>
 
-#include "ConvertTestKit.h"
-#include "app/RunFormat.h"
-#include "app/SaveFailure.h"
+#include "support/ConvertTestKit.h"
+#include "convert/RunFormat.h"
+#include "convert/SaveFailure.h"
 #include "validate/SchemaMessages.h"
 
 namespace orv {

@@ -7,11 +7,11 @@
 #include <optional>
 #include <vector>
 
-#include "app/ConvertCommand.h"
-#include "app/LayoutHint.h"
-#include "app/RunBookLines.h"
-#include "app/RunFormat.h"
-#include "app/SaveFailure.h"
+#include "convert/ConvertCommand.h"
+#include "convert/LayoutHint.h"
+#include "convert/RunBookLines.h"
+#include "convert/RunFormat.h"
+#include "convert/SaveFailure.h"
 #include "book/BookOutput.h"
 #include "book/FieldChecks.h"
 #include "book/XMLSalesBook.h"

@@ -1,4 +1,4 @@
-#include "app/RunFormat.h"
+#include "convert/RunFormat.h"
 
 #include <QDir>
 

@@ -2,9 +2,9 @@
 // command choosing the schema by the file's own kind and version.
 #include <gtest/gtest.h>
 
-#include "ConvertTestKit.h"
-#include "app/CheckCommand.h"
-#include "app/RunFormat.h"
+#include "support/ConvertTestKit.h"
+#include "convert/CheckCommand.h"
+#include "convert/RunFormat.h"
 #include "common/CodePage.h"
 #include "support/TestBooks.h"
 #include "validate/EmbeddedSchemas.h"

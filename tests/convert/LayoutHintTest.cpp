@@ -1,7 +1,7 @@
 // The hint that a book looks like the other party layout.
 #include <gtest/gtest.h>
 
-#include "app/LayoutHint.h"
+#include "convert/LayoutHint.h"
 #include "support/TestKit.h"
 
 namespace orv {

@@ -2,7 +2,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "common/ConversionSettings.h"
+#include "format/ConversionSettings.h"
 #include "format/BookFormat.h"
 
 namespace orv {

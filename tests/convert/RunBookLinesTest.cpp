@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ConvertTestKit.h"
+#include "support/ConvertTestKit.h"
 
 namespace orv {
 namespace {

@@ -2,7 +2,7 @@
 #include <QString>
 #include <functional>
 
-#include "common/ConversionSettings.h"
+#include "format/ConversionSettings.h"
 #include "input/ColumnTable.h"
 
 namespace orv {

@@ -1,6 +1,6 @@
 // A book read in one party layout that was written in the other fails on nearly every line
 // with messages that do not name the cause; one line of the log names it and the setting.
-#include "app/LayoutHint.h"
+#include "convert/LayoutHint.h"
 
 #include "book/FieldChecks.h"
 #include "common/Trim.h"

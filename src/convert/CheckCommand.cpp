@@ -1,4 +1,4 @@
-#include "app/CheckCommand.h"
+#include "convert/CheckCommand.h"
 
 #include <QDir>
 #include <QFileInfo>
