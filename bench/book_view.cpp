@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
                                    {},
                                    {},
                                    {}};
-        for (int c = 0; c < 19; ++c) table[std::size_t(c)].StrValues.append(texts[c]);
+        for (int c = 0; c < 19; ++c) table.Column(c + 1).StrValues.append(texts[c]);
     }
     // One problem every `every` lines, alternately an error of one cell, a warning of two
     // cells and an error of the whole line, each with its log line.

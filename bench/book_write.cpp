@@ -1,4 +1,4 @@
-// Writes a purchase book of many lines through TXMLSalesBook and saves it; prints the time of
+// Writes a purchase book of many lines through TBookWriter and saves it; prints the time of
 // writing the lines, of the totals and of saving, and the file size. Run it under
 // /usr/bin/time -v to see the peak memory.
 //
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "book/XMLSalesBook.h"
+#include "book/BookWriter.h"
 
 namespace {
 
@@ -32,9 +32,10 @@ int main(int argc, char** argv) {
     orv::MemoryCheckLog log;
     SilentPrompts prompts;
     const orv::RegionalSettings regional = orv::RegionalSettings::Russian();
-    orv::TXMLSalesBook book(
-        path, 0, false, 0,
-        orv::BookContext{settings, log, prompts, regional, QStringLiteral("от")});
+    const orv::TBookFormat& format = orv::BookFormatOf(settings);
+    orv::TBookWriter book(path, 0, false, format,
+                          orv::BookContext{settings, log, prompts, regional, QStringLiteral("от")});
+    orv::TLineCells cells(format.Columns());
     orv::TextList tax;
     tax.reserve(lines);
 
@@ -45,18 +46,22 @@ int main(int argc, char** argv) {
         const QString no = QString::number(i);
         const QString nds = QString::number(i % 1000) + QStringLiteral(",17");
         tax.append(nds);
-        book.WriteInvoice(no, QStringLiteral("СФ-") + no, QStringLiteral("01.02.2021"), QString(),
-                          QString(), QString(), QString(), QString(), QString(),
-                          QStringLiteral("643"), QStringLiteral("1200,00"), nds,
-                          QStringLiteral("01"), QStringLiteral("05.02.2021"),
-                          QStringLiteral("15 от 01.02.21, 16 от 02.02.2021"), 0);
-        book.WriteSeller(QStringLiteral("7701234567"), QStringLiteral("770101001"), QString());
-        book.WriteAgent(QString(), QString(), QStringLiteral("500100732259"));
+        cells.Text(1) = no;
+        cells.Text(2) = QStringLiteral("01");
+        cells.Text(3) = QStringLiteral("СФ-") + no + QStringLiteral(" от 01.02.2021");
+        cells.Text(7) = QStringLiteral("15 от 01.02.21, 16 от 02.02.2021");
+        cells.Text(8) = QStringLiteral("05.02.2021");
+        cells.Text(10) = QStringLiteral("7701234567/770101001");
+        cells.Text(12) = QStringLiteral("500100732259");
+        cells.Text(13) = QStringLiteral("643");
+        cells.Text(14) = QStringLiteral("1200,00");
+        cells.Text(15) = nds;
+        book.WriteLine(cells);
     }
     const qint64 linesMs = timer.restart();
     const double linesCpuMs = double(std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC;
-    const QString total = book.CalcTotalTax(tax, QStringLiteral("0"));
-    book.WriteSummary(total, QStringLiteral("0"), 0);
+    for (const orv::TBookTotal& t : format.Totals())
+        book.WriteTotal(t, book.CalcTotal(t, tax, QStringLiteral("0")), QStringLiteral("0"));
     const qint64 totalsMs = timer.restart();
     book.Save();
     const qint64 saveMs = timer.elapsed();

@@ -271,14 +271,115 @@ void TFieldChecks::SetLine(int aLine, const QString& aLineNo) {
 }
 
 // Called for every field of every line: the column list keeps its buffer.
-void TFieldChecks::SetField(std::initializer_list<int> aColumns, const QString& aText) {
+void TFieldChecks::At(std::initializer_list<int> aColumns, const QString& aText) {
     FColumns.assign(aColumns);
     FFieldText = aText;
 }
 
-void TFieldChecks::SetField(const std::vector<int>& aColumns, const QString& aText) {
+void TFieldChecks::At(const TField& aField, const QString& aText) {
+    FColumns.resize(aField.Column != 0 ? 1 : 0);
+    if (aField.Column != 0) FColumns[0] = aField.Column;
+    FFieldText = aText;
+}
+
+bool TFieldChecks::CheckDate(const QString& aText, bool aReport, const QString& aSuffix) {
+    At({}, aText);
+    return DateOk(aText, aReport, aSuffix);
+}
+
+bool TFieldChecks::CheckNumber(const QString& aText, const QString& aFormat,
+                               const QString& aSuffix, std::initializer_list<int> aColumns) {
+    At(aColumns, aText);
+    return NumberOk(aText, aFormat, aSuffix);
+}
+
+bool TFieldChecks::CheckLength(const QString& aText, const QString& aFormat,
+                               const QString& aSuffix) {
+    At({}, aText);
+    return LengthOk(aText, aFormat, aSuffix);
+}
+
+bool TFieldChecks::CheckValue(const QString& aText, FieldForm aForm, const QString& aSuffix) {
+    At({}, aText);
+    return ValueOk(aText, aForm, aSuffix);
+}
+
+bool TFieldChecks::CheckDate(const TField& aField, const QString& aText) {
+    At(aField, aText);
+    return DateOk(aText, true, Suffix(aField));
+}
+
+bool TFieldChecks::CheckNumber(const TField& aField, const QString& aText,
+                               const QString* aSuffix) {
+    At(aField, aText);
+    return NumberOk(aText, Texts(aField).Format, aSuffix ? *aSuffix : Suffix(aField));
+}
+
+bool TFieldChecks::CheckLength(const TField& aField, const QString& aText,
+                               const QString* aSuffix) {
+    At(aField, aText);
+    return LengthOk(aText, Texts(aField).Format, aSuffix ? *aSuffix : Suffix(aField));
+}
+
+bool TFieldChecks::CheckValue(const TField& aField, const QString& aText) {
+    At(aField, aText);
+    return ValueOk(aText, aField.Form, Suffix(aField));
+}
+
+bool TFieldChecks::Check(const TField& aField, const QString& aText) {
+    switch (aField.Form) {
+        case FieldForm::ffDate:
+            return CheckDate(aField, aText);
+        case FieldForm::ffAmount:
+        case FieldForm::ffPositiveInteger:
+        case FieldForm::ffInteger:
+            return CheckNumber(aField, aText) && CheckValue(aField, aText);
+        case FieldForm::ffText:
+            return CheckLength(aField, aText);
+        case FieldForm::ffDigits:
+        case FieldForm::ffInn:
+        case FieldForm::ffKpp:
+            return CheckLength(aField, aText) && CheckValue(aField, aText);
+        case FieldForm::ffNone:
+            break;
+    }
+    return true;
+}
+
+void TFieldChecks::Report(const TField& aField, const QString& aText, const QString& aMessage) {
+    At(aField, aText);
+    Record(aMessage, FFieldText, 1, false);
+}
+
+void TFieldChecks::Report(std::initializer_list<int> aColumns, const QString& aText,
+                          const QString& aMessage) {
+    At(aColumns, aText);
+    Record(aMessage, FFieldText, 1, false);
+}
+
+void TFieldChecks::Report(const std::vector<int>& aColumns, const QString& aText,
+                          const QString& aMessage) {
     FColumns.assign(aColumns.begin(), aColumns.end());
     FFieldText = aText;
+    Record(aMessage, FFieldText, 1, false);
+}
+
+void TFieldChecks::Explain(const TField& aField, const QString& aText, const QString& aMessage) {
+    At(aField, aText);
+    Record(aMessage, FFieldText, 0, false);
+}
+
+void TFieldChecks::Warn(const TField& aField, const QString& aText, const QString& aMessage) {
+    At(aField, aText);
+    Record(aMessage, FFieldText, 0, true);
+}
+
+const TFieldChecks::TFieldTexts& TFieldChecks::Texts(const TField& aField) {
+    const size_t i = size_t(aField.Id);
+    if (FFieldTexts.size() <= i) FFieldTexts.resize(size_t(FieldId::fiCount));
+    TFieldTexts& texts = FFieldTexts[i];
+    if (texts.Of != &aField) texts = {&aField, CheckFormatOf(aField), QString::fromUtf8(aField.Suffix)};
+    return texts;
 }
 
 void TFieldChecks::Record(const QString& aMessage, const QString& aText, int aCount,
@@ -330,7 +431,7 @@ QString LengthProblem(const QString& aText, int aLower, int aUpper) {
 }
 }  // namespace
 
-bool TFieldChecks::CheckDate(const QString& aText, bool aReport, const QString& aSuffix) {
+bool TFieldChecks::DateOk(const QString& aText, bool aReport, const QString& aSuffix) {
     auto formatMessage = [&](const QString& aDetail) {
         if (aReport)
             Failed(aText, Prefix() + QStringLiteral(": Неверный формат даты \"") + aText +
@@ -377,8 +478,8 @@ bool TFieldChecks::CheckDate(const QString& aText, bool aReport, const QString& 
     return FFormWithErrors;
 }
 
-bool TFieldChecks::CheckNumber(const QString& aText, const QString& aFormat,
-                               const QString& aSuffix) {
+bool TFieldChecks::NumberOk(const QString& aText, const QString& aFormat,
+                            const QString& aSuffix) {
     // The message start is built only when a message is written: this runs for every amount.
     auto start = [&] {
         return Prefix() + QStringLiteral(": Строка \"") + aText + QStringLiteral("\" ");
@@ -448,8 +549,8 @@ const TFieldChecks::TLengthFormat& TFieldChecks::LengthFormat(const QString& aFo
     return f;
 }
 
-bool TFieldChecks::CheckLength(const QString& aText, const QString& aFormat,
-                               const QString& aSuffix) {
+bool TFieldChecks::LengthOk(const QString& aText, const QString& aFormat,
+                            const QString& aSuffix) {
     const TLengthFormat& format = LengthFormat(aFormat);
     const int lower = format.Lower, upper = format.Upper;
     if (!format.Valid) {
@@ -551,30 +652,34 @@ bool IsKpp(QStringView aText) {
     return true;
 }
 
-bool TFieldChecks::CheckValue(const QString& aText, ValueKind aKind, const QString& aSuffix) {
+bool TFieldChecks::ValueOk(const QString& aText, FieldForm aForm, const QString& aSuffix) {
     QString problem;
-    switch (aKind) {
-        case ValueKind::vkDecimal:
+    switch (aForm) {
+        case FieldForm::ffText:
+        case FieldForm::ffDate:
+        case FieldForm::ffNone:
+            break;
+        case FieldForm::ffAmount:
             if (!IsDecimal(NormalizeAmount(aText))) problem = QStringLiteral("должна быть числом");
             break;
-        case ValueKind::vkPositiveInteger: {
+        case FieldForm::ffPositiveInteger: {
             const QString v = NormalizeAmount(aText);
             if (!AllDigits(v) ||
                 std::all_of(v.begin(), v.end(), [](QChar c) { return c == QLatin1Char('0'); }))
                 problem = QStringLiteral("должна быть целым числом больше нуля");
             break;
         }
-        case ValueKind::vkInteger: {
+        case FieldForm::ffInteger: {
             QStringView v = aText;
             if (!v.isEmpty() && (v.front() == QLatin1Char('+') || v.front() == QLatin1Char('-')))
                 v = v.mid(1);
             if (!AllDigits(v)) problem = QStringLiteral("должна быть целым числом");
             break;
         }
-        case ValueKind::vkDigits:
+        case FieldForm::ffDigits:
             if (!AllDigits(aText)) problem = QStringLiteral("должна состоять только из цифр");
             break;
-        case ValueKind::vkInn:
+        case FieldForm::ffInn:
             if (!AllDigits(aText))
                 problem = QStringLiteral("должна состоять только из цифр");
             else if (StartsWithDoubleZero(aText))
@@ -582,7 +687,7 @@ bool TFieldChecks::CheckValue(const QString& aText, ValueKind aKind, const QStri
             else if ((aText.size() == 10 || aText.size() == 12) && !InnCheckDigitsOk(aText))
                 problem = QStringLiteral("содержит неверные контрольные цифры ИНН");
             break;
-        case ValueKind::vkKpp:
+        case FieldForm::ffKpp:
             if (aText.size() == 9 && !IsKpp(aText))
                 problem = QStringLiteral(
                     "не соответствует формату КПП: 9 знаков, пятый и шестой - цифры или "

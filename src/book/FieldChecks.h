@@ -77,16 +77,6 @@ bool HasControlCharacters(QStringView aText);
 // The text with each such character replaced by a space.
 QString ReplaceControlCharacters(const QString& aText);
 
-// What a value must be beyond its length, as the tax service's schema defines the field.
-enum class ValueKind {
-    vkDecimal,          // amounts: [+-]digits[.digits] after NormalizeAmount
-    vkPositiveInteger,  // line and correction numbers: digits, not all zeros
-    vkInteger,          // traceable quantity and cost: [+-]digits
-    vkDigits,           // codes: digits only
-    vkInn,              // INN: digits, not "00" at the start, right check digits
-    vkKpp,              // KPP: "NNNNXXNNN", X a digit or a Latin capital, not "00" at the start
-};
-
 // The field checks: each one tests a text, writes one CheckLog line per problem (prefixed with
 // "№" and the current line number), counts it and answers whether the text may be written.
 // In forced output a failing check that allows it answers true; its message and count stay.
@@ -94,24 +84,40 @@ class TFieldChecks {
 public:
     explicit TFieldChecks(CheckLog& aLog) : FLog(aLog) {}
 
-    // A date "ДД.ММ.ГГГГ". Messages and counts only when aReport is set.
-    bool CheckDate(const QString& aText, bool aReport, const QString& aSuffix);
-    // Digit counts of a decimal: aFormat is "T" or "T.F" (T digits in all, F after the point).
-    bool CheckNumber(const QString& aText, const QString& aFormat, const QString& aSuffix);
-    // Length bounds: "A-B", "A-" (no upper bound) or "=N".
-    bool CheckLength(const QString& aText, const QString& aFormat, const QString& aSuffix);
-
-    // The value's characters as the schema requires them; lengths are CheckNumber's and
+    // The checks of a field of the book: the problem's record names the field's column and the
+    // checked text, and the message ends with the field's suffix (or with aSuffix, when given).
+    // A date "ДД.ММ.ГГГГ".
+    bool CheckDate(const TField& aField, const QString& aText);
+    // The field's digits in all and after the point.
+    bool CheckNumber(const TField& aField, const QString& aText, const QString* aSuffix = nullptr);
+    // The field's length.
+    bool CheckLength(const TField& aField, const QString& aText, const QString* aSuffix = nullptr);
+    // The value's characters as the field's form requires them; lengths are CheckNumber's and
     // CheckLength's (check digits and the KPP's places are tested at their right length only).
     // Fails like a length check: in forced output the answer is true.
-    bool CheckValue(const QString& aText, ValueKind aKind, const QString& aSuffix);
+    bool CheckValue(const TField& aField, const QString& aText);
+    // The field's whole rule, the one place where its form chooses its checks: a date's, a
+    // number's digits and form, a text's or a code's length and form.
+    bool Check(const TField& aField, const QString& aText);
 
-    // A line of the log that is not an error: it is not counted.
-    void Warn(const QString& aMessage) { Record(aMessage, FFieldText, 0, true); }
-    // Appends a message line of the writer itself and counts it.
-    void Report(const QString& aMessage) { Record(aMessage, FFieldText, 1, false); }
-    // Appends a line that explains the problem before it; not counted again.
-    void Explain(const QString& aMessage) { Record(aMessage, FFieldText, 0, false); }
+    // The same checks of a text that belongs to no column (a typed total), with the format
+    // given: "T" or "T.F" digits (T in all, F after the point); lengths "A-B", "A-" or "=N".
+    // Messages and counts of a date only when aReport is set.
+    bool CheckDate(const QString& aText, bool aReport, const QString& aSuffix);
+    bool CheckNumber(const QString& aText, const QString& aFormat, const QString& aSuffix,
+                     std::initializer_list<int> aColumns = {});
+    bool CheckLength(const QString& aText, const QString& aFormat, const QString& aSuffix);
+    bool CheckValue(const QString& aText, FieldForm aForm, const QString& aSuffix);
+
+    // A problem the writer itself finds, at a field (its column) or at columns of the line,
+    // with the text read there: counted; Explain's line explains the problem before it and is
+    // not counted again; Warn's is no error.
+    void Report(const TField& aField, const QString& aText, const QString& aMessage);
+    void Report(std::initializer_list<int> aColumns, const QString& aText,
+                const QString& aMessage);
+    void Report(const std::vector<int>& aColumns, const QString& aText, const QString& aMessage);
+    void Explain(const TField& aField, const QString& aText, const QString& aMessage);
+    void Warn(const TField& aField, const QString& aText, const QString& aMessage);
     // Extends the last line (the message a failed check has just written) with a text, and
     // counts aCount more errors for it.
     void Extend(const QString& aText, int aCount = 0);
@@ -127,9 +133,6 @@ public:
     void SetLine(int aLine, const QString& aLineNo);
     // The book line of SetLine: the one being checked.
     int Line() const { return FLine; }
-    // The book columns (1..19) of the field being checked and the text read there.
-    void SetField(std::initializer_list<int> aColumns, const QString& aText);
-    void SetField(const std::vector<int>& aColumns, const QString& aText);
     // Given: every problem gets its record there; the log line is made from the record.
     void SetProblems(BookProblems* aProblems) { FProblems = aProblems; }
 
@@ -143,6 +146,22 @@ public:
     void SetYears(TYearRange aYears) { FYears = aYears; }
 
 private:
+    // Where the problems of the check being made lie: set by each check for itself.
+    void At(std::initializer_list<int> aColumns, const QString& aText);
+    void At(const TField& aField, const QString& aText);
+    bool DateOk(const QString& aText, bool aReport, const QString& aSuffix);
+    bool NumberOk(const QString& aText, const QString& aFormat, const QString& aSuffix);
+    bool LengthOk(const QString& aText, const QString& aFormat, const QString& aSuffix);
+    bool ValueOk(const QString& aText, FieldForm aForm, const QString& aSuffix);
+    // A field's check format and message suffix, made once: every line checks every field.
+    struct TFieldTexts {
+        const TField* Of = nullptr;
+        QString Format;
+        QString Suffix;
+    };
+    const TFieldTexts& Texts(const TField& aField);
+    const QString& Suffix(const TField& aField) { return Texts(aField).Suffix; }
+
     // Writes one problem's log line (and its record, when records are kept) and counts it.
     void Record(const QString& aMessage, const QString& aText, int aCount, bool aWarning);
     // A check's own message, counted; its record holds the tested text.
@@ -169,6 +188,7 @@ private:
     QString FLineNo;
     std::vector<int> FColumns;
     QString FFieldText;
+    std::vector<TFieldTexts> FFieldTexts;  // by FieldId
     QString FCurNo = QStringLiteral("0");
     int FErrCount = 0;
     bool FFormWithErrors = false;

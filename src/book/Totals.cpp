@@ -4,7 +4,7 @@
 
 #include "book/BookOutput.h"
 #include "book/DecimalSum.h"
-#include "book/XMLSalesBook.h"
+#include "book/BookWriter.h"
 #include "common/Trim.h"
 
 namespace orv {
@@ -19,30 +19,27 @@ QString ReplaceFirst(QString aText, QChar aWhat, const QString& aBy) {
 
 }  // namespace
 
-QString TXMLSalesBook::CalcTotalTax(const TextList& aNDSValues,
-                                    const QString& aAdditionalSheetTotalTax,
-                                    const TextList* aLineNos) {
+QString TBookWriter::CalcTotal(const TBookTotal& aTotal, const TextList& aValues,
+                               const QString& aTyped, const TextList* aLineNos) {
     const QChar sep = FContext.Regional.DecimalSeparator;
     // Exact decimals: a long book of kopecks sums to the kopeck, and any total is written out
     // in full, never with an exponent.
     TDecimalSum sum;
-    // A kind whose book carries the typed total of the purchase book adds it to the sum.
-    if (BookFormatOf(FContext.Settings.Kind, FFormat.Version).TypedTotalAttr != nullptr) {
+    // A total that has a typed part (the original book's) adds it to the sum.
+    if (aTotal.TypedAttr != nullptr) {
         // Only the first ".", "," and space are touched: "1 000,50" still reads as 1000.5.
-        QString t = Trimmed(aAdditionalSheetTotalTax);
+        QString t = Trimmed(aTyped);
         t = ReplaceFirst(t, QLatin1Char('.'), sep);
         t = ReplaceFirst(t, QLatin1Char(','), sep);
         t = ReplaceFirst(t, QLatin1Char(' '), QString());
-        if (!sum.Add(Trimmed(t), sep)) {
-            FChecks.SetField({}, aAdditionalSheetTotalTax);
-            FChecks.Report(QStringLiteral("Не могу добавить \"") + aAdditionalSheetTotalTax +
-                           QStringLiteral("\"."));
-        }
+        if (!sum.Add(Trimmed(t), sep))
+            FChecks.Report({}, aTyped,
+                           QStringLiteral("Не могу добавить \"") + aTyped + QStringLiteral("\"."));
     }
     QVarLengthArray<char16_t, 64> buffer;
     QString value, lineNo;
-    for (qsizetype i = 0; i < aNDSValues.size(); ++i) {
-        aNDSValues.copyTo(i, value);
+    for (qsizetype i = 0; i < aValues.size(); ++i) {
+        aValues.copyTo(i, value);
         buffer.resize(value.size());
         // Trimmed, "," as ".", spaces and no-break spaces dropped: "." and "," both separate
         // the decimals.
@@ -50,16 +47,17 @@ QString TXMLSalesBook::CalcTotalTax(const TextList& aNDSValues,
         if (n == 0) continue;
         const QStringView t(buffer.data(), n);
         if (!sum.Add(t, QLatin1Char('.')) && aLineNos != nullptr) {
-            // A line with a number had its tax checked, and that check refuses every text the
-            // sum cannot add and has said so: only a line that was not checked is named here.
+            // A line with a number had its column checked, and that check refuses every text
+            // the sum cannot add and has said so: only a line that was not checked is named.
             aLineNos->copyTo(i, lineNo);
             if (!Trimmed(lineNo).isEmpty()) continue;
             FChecks.SetLine(int(i), lineNo);
-            FChecks.SetField({15}, value);
-            FChecks.Report(QStringLiteral("Строка книги %1 (без номера), графа 15: \"%2\" не "
-                                          "является числом и не вошло в итоговую сумму НДС.")
+            const QString label = FFormat.Description->ColumnLabel(aTotal.Column);
+            FChecks.Report({aTotal.Column}, value,
+                           QStringLiteral("Строка книги %1 (без номера), графа %2: \"%3\" не "
+                                          "является числом и не вошло в итоговую %4.")
                                .arg(i + 1)
-                               .arg(value));
+                               .arg(label, value, QString::fromUtf8(aTotal.SumName)));
         }
     }
     FChecks.SetLine(-1, QString());
@@ -67,35 +65,33 @@ QString TXMLSalesBook::CalcTotalTax(const TextList& aNDSValues,
     return sum.Rounded(2);
 }
 
-void TXMLSalesBook::SetBookAttr(int aDataType, const char* aName, const QString& aText) {
+void TBookWriter::SetBookAttr(const char* aName, const QString& aText) {
     QString value = Trimmed(aText);
     value.replace(QLatin1Char(','), QLatin1Char('.'));
-    TXMLBookOutput::SetAttr(FOutput->Book(FormatOf(aDataType).BookElement), aName, value);
+    TXMLBookOutput::SetAttr(FOutput->Book(FFormat.BookElement), aName, value);
 }
 
-void TXMLSalesBook::WriteSummary(const QString& aTotalNDS, const QString& aTotalNDSBook,
-                                 int aDataType) {
+void TBookWriter::WriteTotal(const TBookTotal& aTotal, const QString& aSum,
+                             const QString& aTyped) {
     if (Inactive()) return;
-    const QString total = Trimmed(aTotalNDS);
-    // The computed total stands for the tax column; the typed total for no column of the book.
-    const TBookFormat& format = FormatOf(aDataType);
-    const TField& tax = format.Field(FieldId::fiTax);
-    const QString amount = QString::fromLatin1(tax.Format);
-    FChecks.SetField({tax.Column}, total);
-    // A kind without a typed total writes the computed one only when there is one.
-    if (format.TypedTotalAttr == nullptr) {
-        if (!total.isEmpty() && FChecks.CheckNumber(total, amount, QString()))
-            SetBookAttr(aDataType, format.TotalAttr, aTotalNDS);
+    const QString total = Trimmed(aSum);
+    // The sum is checked as an amount of its column; the typed total stands for no column.
+    const int column = aTotal.Column;
+    QString amount;
+    for (const TField& field : FFormat.Fields)
+        if (field.Column == column && field.Form == FieldForm::ffAmount)
+            amount = CheckFormatOf(field);
+    // A total without a typed part is written only when there is a sum.
+    if (aTotal.TypedAttr == nullptr) {
+        if (!total.isEmpty() && FChecks.CheckNumber(total, amount, QString(), {column}))
+            SetBookAttr(aTotal.Attr, aSum);
         return;
     }
-    const QString typed = Trimmed(aTotalNDSBook);
-    FChecks.SetField({}, typed);
+    const QString typed = Trimmed(aTyped);
     if (FChecks.CheckNumber(typed, amount, QString()) &&
-        (typed.isEmpty() || FChecks.CheckValue(typed, ValueKind::vkDecimal, QString())))
-        SetBookAttr(aDataType, format.TypedTotalAttr, aTotalNDSBook);
-    FChecks.SetField({tax.Column}, total);
-    if (FChecks.CheckNumber(total, amount, QString()))
-        SetBookAttr(aDataType, format.TotalAttr, aTotalNDS);
+        (typed.isEmpty() || FChecks.CheckValue(typed, FieldForm::ffAmount, QString())))
+        SetBookAttr(aTotal.TypedAttr, aTyped);
+    if (FChecks.CheckNumber(total, amount, QString(), {column})) SetBookAttr(aTotal.Attr, aSum);
 }
 
 }  // namespace orv

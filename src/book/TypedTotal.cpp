@@ -22,7 +22,7 @@ bool TypedTotalTaxAccepted(const QString& aText, QChar aDecimalSeparator) {
     MemoryCheckLog quiet;
     TFieldChecks checks(quiet);
     return checks.CheckNumber(typed, QStringLiteral("19.2"), QString()) &&
-           checks.CheckValue(typed, ValueKind::vkDecimal, QString());
+           checks.CheckValue(typed, FieldForm::ffAmount, QString());
 }
 
 }  // namespace orv

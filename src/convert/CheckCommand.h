@@ -11,7 +11,7 @@ namespace orv {
 // What the check command is asked to do beyond the file itself.
 struct TCheckRequest {
     // The kind selected in the window; used only for a file that names no kind of its own.
-    BookKind Kind = BookKind::PurchaseBook;
+    BookKind Kind = DefaultKind();
     // Given: the version selected in the window; a log line says when the file's kind or version
     // differs from the selection.
     std::optional<FormatVersion> Selected;

@@ -14,7 +14,7 @@
 #include "convert/SaveFailure.h"
 #include "book/BookOutput.h"
 #include "book/FieldChecks.h"
-#include "book/XMLSalesBook.h"
+#include "book/BookWriter.h"
 #include "common/CodePage.h"
 #include "validate/EmbeddedSchemas.h"
 #include "validate/SchemaMessages.h"
@@ -69,19 +69,21 @@ private:
 };
 
 // The book columns an element or attribute of a line element stands for, in the order the text
-// names them (from the fields of the format); the parties' own INN and KPP name no column
-// (seller and intermediary share them).
+// names them (from the fields of the document's format); a name that stands in two columns (a
+// party's INN and KPP, which seller and intermediary share) names none.
 std::vector<int> ColumnsNamedIn(const TBookFormat& aFormat, const QString& aText) {
     QHash<QString, int> kColumns;
-    for (BookKind kind : BookKinds())
-        for (const TField& f : BookFormatOf(kind, aFormat.Version).Fields)
-            if (f.Xml != nullptr && f.Column > 0)
-                kColumns.insert(QString::fromUtf8(f.Xml), f.Column);
+    for (const TField& f : aFormat.Fields) {
+        if (f.Xml == nullptr || f.Column <= 0) continue;
+        const QString name = QString::fromUtf8(f.Xml);
+        const auto known = kColumns.constFind(name);
+        kColumns.insert(name, known == kColumns.constEnd() || *known == f.Column ? f.Column : 0);
+    }
     static const QRegularExpression kWord(QStringLiteral("[\\x{0400}-\\x{04FF}]+"));
     std::vector<int> columns;
     for (auto it = kWord.globalMatch(aText); it.hasNext();) {
         const auto found = kColumns.constFind(it.next().captured());
-        if (found != kColumns.constEnd() &&
+        if (found != kColumns.constEnd() && *found > 0 &&
             std::find(columns.begin(), columns.end(), *found) == columns.end())
             columns.push_back(*found);
     }
@@ -91,10 +93,10 @@ std::vector<int> ColumnsNamedIn(const TBookFormat& aFormat, const QString& aText
 // What the guard found, one counted line each, named by the book line it lies in (outside the
 // lines: the last line written, as the totals' messages are). The line's НомерПор is its
 // column-1 text as written (NormalizeAmount), which leads back to the book line.
-void ReportGuard(const TCheckResult& aCheck, TXMLSalesBook& aBook, const ColumnTable& aTable) {
+void ReportGuard(const TCheckResult& aCheck, TBookWriter& aBook, const ColumnTable& aTable) {
     TFieldChecks& checks = aBook.Checks();
     QHash<QString, int> lineOf;
-    const TextList& numbers = aTable[0].StrValues;
+    const TextList& numbers = aTable.Numbers();
     for (qsizetype i = numbers.size() - 1; i >= 0; --i)
         lineOf.insert(NormalizeAmount(numbers.at(i)), int(i));
     auto report = [&](const QString& aLineNo, const QString& aWhat, const QString& aText) {
@@ -102,11 +104,11 @@ void ReportGuard(const TCheckResult& aCheck, TXMLSalesBook& aBook, const ColumnT
         checks.SetLine(line, line >= 0 ? numbers.at(line) : QString());
         // The text read: the cell of the first column the problem names.
         const std::vector<int> columns = ColumnsNamedIn(aBook.Format(), aText);
-        checks.SetField(columns, line >= 0 && !columns.empty()
-                                     ? CellText(aTable, columns.front(), line)
-                                     : QString());
-        checks.Report(QStringLiteral("№") + (aLineNo.isEmpty() ? aBook.CurNo() : aLineNo) + aWhat +
-                      aText);
+        checks.Report(columns,
+                      line >= 0 && !columns.empty() ? CellText(aTable, columns.front(), line)
+                                                    : QString(),
+                      QStringLiteral("№") + (aLineNo.isEmpty() ? aBook.CurNo() : aLineNo) + aWhat +
+                          aText);
     };
     if (!aCheck.ParseError.isEmpty())
         report(QString(), QStringLiteral(": Файл XML не прошел проверку: "), aCheck.ParseError);
@@ -120,7 +122,7 @@ void ReportGuard(const TCheckResult& aCheck, TXMLSalesBook& aBook, const ColumnT
 
 // The check of a document whose lines take at least aMinBytes, in two halves at once; nothing
 // for a shorter one or one the halves cannot tell.
-std::optional<TCheckResult> CheckLinesInHalves(TXMLSalesBook& aWriter, const QString& aSchema,
+std::optional<TCheckResult> CheckLinesInHalves(TBookWriter& aWriter, const QString& aSchema,
                                                const QString& aPath, qint64 aMinBytes) {
     TBookText text;
     if (!aWriter.Output().LineParts(aMinBytes, &text.Head, &text.LineFiles, &text.Tail))
@@ -149,7 +151,7 @@ ConvertResult ConvertCommand::Convert(bool aForced) {
     FContext.Log.Append(FormatLogLine(s));
     for (const QString& warning : schema.Warnings) FContext.Log.Append(warning);
     const int correction = StrToInt(s.CorrectionNumber);
-    const int lines = int(FContext.Table[0].StrValues.size());
+    const int lines = int(FContext.Table.Numbers().size());
     FBar.SetPosition(0);
     FBar.SetMaximum(lines);
 
@@ -158,7 +160,7 @@ ConvertResult ConvertCommand::Convert(bool aForced) {
     const BookContext book{s,           FContext.Log,     FContext.Prompts, FContext.Regional,
                            lineDivider, FContext.Problems};
     auto writer =
-        std::make_unique<TXMLSalesBook>(path, correction, s.LastActual, int(s.Kind), book);
+        std::make_unique<TBookWriter>(path, correction, s.LastActual, BookFormatOf(s), book);
     writer->SetFormWithErrors(aForced);
     writer->Checks().AddErrors(FReadErrors);
     if (aForced)

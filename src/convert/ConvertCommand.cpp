@@ -150,7 +150,7 @@ ConvertResult ConvertCommand::Execute(bool aForced) {
     return Guarded(&ConvertCommand::RunCommand, aForced);
 }
 
-ConvertResult ConvertCommand::CreateSalesBook(bool aForced) {
+ConvertResult ConvertCommand::CreateBookFile(bool aForced) {
     return Guarded(&ConvertCommand::ConvertTable, aForced);
 }
 
@@ -199,7 +199,7 @@ ConvertResult ConvertCommand::RunCommand(bool aForced) {
         return Rejected(failure->Page, failure->Focus);
     }
 
-    InitXMLFields(FContext.Table);
+    InitXMLFields(FContext.Table, KindDescription(s.Kind));
     if (FContext.ShowPage) FContext.ShowPage(ConvertPage::cpMessages);
     ReadContext read{s,
                      FContext.Table,

@@ -136,7 +136,7 @@ public:
 
     // The conversion proper on an already filled column table: the output file, the writer,
     // the book line loop, the totals and saving.
-    ConvertResult CreateSalesBook(bool aForced);
+    ConvertResult CreateBookFile(bool aForced);
 
     bool Running() const { return FRunning; }
 

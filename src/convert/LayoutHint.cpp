@@ -30,7 +30,8 @@ PartyIdLayout LayoutTheBookLooksLike(const ColumnTable& aTable,
     const QString otherDivider = divider(otherSettings, UsesAutomation(otherSettings));
     if (chosenDivider.compare(otherDivider, Qt::CaseInsensitive) == 0) return chosen;
 
-    const TextList& invoices = aTable[2].StrValues;
+    const TKindDescription& kind = KindDescription(aSettings.Kind);
+    const TextList& invoices = aTable.Column(kind.NumberDateColumn).StrValues;
     int fits = 0, misfits = 0;
     QString cell;
     for (qsizetype i = 0; i < invoices.size(); ++i) {
@@ -44,8 +45,8 @@ PartyIdLayout LayoutTheBookLooksLike(const ColumnTable& aTable,
 
     // No line tells: the 1C layout's header spans the invoice's number and date, the general
     // one's a party's INN and KPP.
-    const bool invoiceSpans = aTable[2].Columns.size() > 1;
-    const bool sellerSpans = aTable[9].Columns.size() > 1;
+    const bool invoiceSpans = aTable.Column(kind.NumberDateColumn).Columns.size() > 1;
+    const bool sellerSpans = aTable.Column(kind.PartyColumns.front()).Columns.size() > 1;
     if (invoiceSpans == sellerSpans) return chosen;
     const bool headerLooks1C = invoiceSpans;
     return headerLooks1C != oneC ? other : chosen;

@@ -38,14 +38,19 @@ QJsonValue Known(int aValue, int aFirst) {
 }  // namespace
 
 QByteArray ProblemsReportJson(const QString& aSource, const ConvertResult& aResult,
-                              const QString& aMessage, const BookProblems& aProblems) {
+                              const QString& aMessage, const BookProblems& aProblems,
+                              const TKindDescription& aKind) {
     QJsonArray problems;
     int warnings = 0;
     for (const BookProblem& p : aProblems.Items) {
         QJsonArray columns;
-        // A numbered column by its number; 7а by its label.
-        for (int c : p.Columns)
-            columns.append(c == kColumn7a ? QJsonValue(ColumnLabel(c)) : QJsonValue(c));
+        // A numbered column by its number; a lettered one (7а) by its label.
+        for (int c : p.Columns) {
+            const TBookColumn* column = aKind.Column(c);
+            columns.append(column != nullptr && column->Lettered()
+                               ? QJsonValue(QString::fromUtf8(column->Header))
+                               : QJsonValue(c));
+        }
         problems.append(QJsonObject{
             {QStringLiteral("line"), Known(p.Line, 0)},
             {QStringLiteral("lineNo"), p.LineNo},

@@ -19,7 +19,8 @@ namespace orv {
 // "line" (from 0), "sheetRow" (from 1) and "logLine" (from 0) are null when not known.
 // aMessage: the message box text of a rejected run or the error of an aborted one.
 QByteArray ProblemsReportJson(const QString& aSource, const ConvertResult& aResult,
-                              const QString& aMessage, const BookProblems& aProblems);
+                              const QString& aMessage, const BookProblems& aProblems,
+                              const TKindDescription& aKind);
 
 // The outcome's name in the report.
 QString OutcomeName(ConvertOutcome aOutcome);

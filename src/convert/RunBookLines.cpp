@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "book/FieldChecks.h"
-#include "book/XMLSalesBook.h"
+#include "book/BookWriter.h"
 #include "common/Trim.h"
 #include "input/EventPump.h"
 
@@ -21,81 +21,40 @@ namespace orv {
 
 namespace {
 
-// Number and date of a cell that holds both, split at the divider.
-struct NumberDate {
-    QString Number, Date;
-};
-
-NumberDate SplitNumberDate(const QString& aCell, const QString& aDivider) {
-    TTextParts parts = PartsAround(aCell, aDivider, false);
-    return {std::move(parts.Before), ExpandYear(parts.After)};
-}
-
-// The INN/KPP cell of a party: "/" or ";" between INN and KPP; 12 characters before it make
-// an individual.
-struct PartyIds {
-    QString JurInn, JurKpp, FizInn;
-};
-
-bool SplitParty(const QString& aCell, PartyIds* aIds) {
-    if (Trimmed(aCell).size() < 2) return false;
-    const QString separator =
-        aCell.contains(QLatin1Char('/')) ? QStringLiteral("/") : QStringLiteral(";");
-    TTextParts parts = PartsAround(aCell, separator, true);
-    if (parts.Before.size() == 12)
-        *aIds = {QString(), QString(), std::move(parts.Before)};
-    else
-        *aIds = {std::move(parts.Before), std::move(parts.After), QString()};
-    return true;
-}
-
 // Writes book lines [aFrom, aTo) of the table with the writer, logging into aLog; aWritten(i)
 // follows each line written to its end. False when the error limit ended the run (its
 // message is logged then).
 template <class F>
-bool WriteLineRange(TXMLSalesBook& aBook, const ColumnTable& aTable, int aDataType,
-                    const QString& aDivider, CheckLog& aLog, int aFrom, int aTo, F&& aWritten) {
-    // Book column n (1..19, 7а) of the line being written, copied out of the table once per line
-    // into strings used line after line: their buffers are kept, so the copies cost no
-    // allocation once the longest texts have been met. A column the book does not have is empty.
-    QString texts[kColumnIds];
-    auto cell = [&texts](int n) -> const QString& { return texts[n - 1]; };
-    auto limitReached = [&] {
-        if (aBook.ErrCount() <= kErrorLimit || aBook.FormWithErrors()) return false;
-        aLog.Append(QString::fromUtf8(
-            "Достигнуто максимально допустимое во время формирования количество ошибок: 300."));
-        return true;
-    };
-
+bool WriteLineRange(TBookWriter& aBook, const ColumnTable& aTable, CheckLog& aLog, int aFrom,
+                    int aTo, F&& aWritten) {
+    // The line's columns, copied out of the table once per line into strings used line after
+    // line: their buffers are kept, so the copies cost no allocation once the longest texts
+    // have been met. A column the book does not have is empty.
+    TLineCells cells(aTable.Columns());
+    const std::vector<int>& ids = cells.Ids();
     for (int i = aFrom; i < aTo; ++i) {
-        for (size_t n = 0; n < aTable.size(); ++n) {
-            if (i < aTable[n].StrValues.size())
-                aTable[n].StrValues.copyTo(i, texts[n]);
+        for (int id : ids) {
+            const TextList& values = aTable.Column(id).StrValues;
+            if (i < values.size())
+                values.copyTo(i, cells.Text(id));
             else
-                texts[n].truncate(0);
+                cells.Text(id).truncate(0);
         }
-        NumberDate parts[4];
-        for (int n = 3; n <= 6; ++n) parts[n - 3] = SplitNumberDate(cell(n), aDivider);
-        aBook.Checks().SetLine(i, cell(1));
-        const bool written = aBook.WriteInvoice(
-            cell(1), parts[0].Number, parts[0].Date, parts[1].Number, parts[1].Date,
-            parts[2].Number, parts[2].Date, parts[3].Number, parts[3].Date, cell(13), cell(14),
-            cell(15), cell(2), cell(8), cell(7), aDataType, cell(kColumn7a));
-        // A line the writer rejected is checked to its end as well: its parties and
-        // traceability details are checked (not written), so one run lists all its problems.
-        if (!aBook.LineStarted()) continue;
-        if (limitReached()) return false;
-
-        PartyIds party;
-        if (SplitParty(cell(10), &party))
-            aBook.WriteSeller(party.JurInn, party.JurKpp, party.FizInn);
-        if (SplitParty(cell(12), &party))
-            aBook.WriteAgent(party.JurInn, party.JurKpp, party.FizInn);
-        if (!Trimmed(cell(16)).isEmpty())
-            aBook.WriteSvedReg(cell(16), cell(17), cell(18), cell(19));
-        aBook.EndLine();
-        if (limitReached()) return false;
-        if (written) aWritten(i);
+        aBook.Checks().SetLine(i, cells(kLineNumberColumn));
+        // A line the writer rejected is checked to its end as well, so one run lists all its
+        // problems.
+        switch (aBook.WriteLine(cells)) {
+            case TBookWriter::LineOutcome::loLimit:
+                aLog.Append(QString::fromUtf8("Достигнуто максимально допустимое во время "
+                                              "формирования количество ошибок: 300."));
+                return false;
+            case TBookWriter::LineOutcome::loWritten:
+                aWritten(i);
+                break;
+            case TBookWriter::LineOutcome::loRejected:
+            case TBookWriter::LineOutcome::loNotStarted:
+                break;
+        }
     }
     return true;
 }
@@ -155,7 +114,7 @@ private:
 QString NumberBefore(const ColumnTable& aTable, int aLine) {
     QString text;
     for (int i = aLine - 1; i >= 0; --i) {
-        aTable[0].StrValues.copyTo(i, text);
+        aTable.Numbers().copyTo(i, text);
         if (!Trimmed(text).isEmpty()) return text;
     }
     return QStringLiteral("0");
@@ -167,13 +126,13 @@ struct TShare {
     int From = 0, To = 0;
     TRecordedLog Log;
     BookProblems Problems;
-    std::unique_ptr<TXMLSalesBook> Book;  // null when its writer could not be made
+    std::unique_ptr<TBookWriter> Book;  // null when its writer could not be made
     std::exception_ptr Failure;           // what ended the share early, where it did
 };
 
 // Takes over the lines a share's writer wrote, after aBook's own lines, with its error count
 // and its current line number; the problems it logged are the caller's to carry over.
-void TakeLinesOf(TXMLSalesBook& aBook, TXMLSalesBook& aShare) {
+void TakeLinesOf(TBookWriter& aBook, TBookWriter& aShare) {
     aBook.Output().TakeLinesOf(aShare.Output());
     aBook.Checks().AddErrors(aShare.ErrCount());
     aBook.Checks().SetCurNo(aShare.CurNo());
@@ -218,7 +177,7 @@ private:
 // after the lines and log lines the share wrote before it.
 class TLineShares {
 public:
-    TLineShares(TXMLSalesBook& aBook, const BookContext& aContext, const ColumnTable& aTable,
+    TLineShares(TBookWriter& aBook, const BookContext& aContext, const ColumnTable& aTable,
                 Progress& aBar, int aLinesPerShare, const ShareWriterMaker& aMakeWriter)
         : FBook(aBook),
           FContext(aContext),
@@ -226,9 +185,8 @@ public:
           FBar(aBar),
           FEvents(aBar),
           FMakeWriter(aMakeWriter),
-          FDataType(int(aContext.Settings.Kind)),
           FLinesPerShare(aLinesPerShare),
-          FLines(int(aTable[0].StrValues.size())),
+          FLines(int(aTable.Numbers().size())),
           FShares((FLines + aLinesPerShare - 1) / aLinesPerShare),
           FOpen(0, FShares - 1),  // the last share is the helper's first
           FHelped(size_t(FShares)),
@@ -282,8 +240,8 @@ private:
             share.Book = FMakeWriter(FBook, own);
             if (!share.Book) return;
             share.Book->Checks().SetCurNo(NumberBefore(FTable, share.From));
-            WriteLineRange(*share.Book, FTable, FDataType, FContext.Divider, share.Log, share.From,
-                           share.To, [this](int) { FHelperLines.fetch_add(1); });
+            WriteLineRange(*share.Book, FTable, share.Log, share.From, share.To,
+                           [this](int) { FHelperLines.fetch_add(1); });
         } catch (...) {
             share.Failure = std::current_exception();
         }
@@ -337,8 +295,7 @@ private:
 
     // Lines [aFrom, aTo) straight into the run's writer and log; false when the limit ended it.
     bool WriteOnThisThread(int aFrom, int aTo) {
-        return WriteLineRange(FBook, FTable, FDataType, FContext.Divider, FContext.Log, aFrom, aTo,
-                              [this](int i) {
+        return WriteLineRange(FBook, FTable, FContext.Log, aFrom, aTo, [this](int i) {
                                   ++FOwnLines;
                                   if (i % 10 == 0 || i == FLines - 1) ShowProgress();
                               });
@@ -349,13 +306,13 @@ private:
         FEvents.Run();
     }
 
-    TXMLSalesBook& FBook;
+    TBookWriter& FBook;
     const BookContext& FContext;
     const ColumnTable& FTable;
     Progress& FBar;
     EventPump FEvents;
     const ShareWriterMaker& FMakeWriter;
-    const int FDataType, FLinesPerShare, FLines, FShares;
+    const int FLinesPerShare, FLines, FShares;
     TOpenShares FOpen;
     std::vector<TShare> FHelped;  // by share; only the helper's are written
     std::atomic<bool> FStop{false};
@@ -367,20 +324,18 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TXMLSalesBook> ShareWriter(const TXMLSalesBook& aBook, const BookContext& aOwn) {
-    BookContext context = aOwn;
-    context.Format = &aBook.Format();
-    auto writer = std::make_unique<TXMLSalesBook>(aBook.FileName(), aBook.CorrNum(),
-                                                  aBook.LastActual(), aBook.DataType(), context);
+std::unique_ptr<TBookWriter> ShareWriter(const TBookWriter& aBook, const BookContext& aOwn) {
+    const BookContext& context = aOwn;
+    auto writer = std::make_unique<TBookWriter>(aBook.FileName(), aBook.CorrNum(),
+                                                aBook.LastActual(), aBook.Format(), context);
     writer->SetFormWithErrors(aBook.FormWithErrors());
     return writer;
 }
 
-void WriteBookLines(TXMLSalesBook& aBook, const BookContext& aContext, const ColumnTable& aTable,
+void WriteBookLines(TBookWriter& aBook, const BookContext& aContext, const ColumnTable& aTable,
                     Progress& aBar, int aLinesPerShare, const ShareWriterMaker& aMakeShareWriter) {
     const ConversionSettings& settings = aContext.Settings;
-    const int lines = int(aTable[0].StrValues.size());
-    const int dataType = int(settings.Kind);
+    const int lines = int(aTable.Numbers().size());
     bool finished = true;
     if (aBook.WritesLines() && aLinesPerShare > 0 && lines > aLinesPerShare) {
         const ShareWriterMaker makeWriter = aMakeShareWriter ? aMakeShareWriter : ShareWriter;
@@ -388,13 +343,12 @@ void WriteBookLines(TXMLSalesBook& aBook, const BookContext& aContext, const Col
     } else {
         EventPump events(aBar);
         // The bar moves with the lines written.
-        finished = WriteLineRange(aBook, aTable, dataType, aContext.Divider, aContext.Log, 0, lines,
-                                  [&](int i) {
-                                      if (i % 10 == 0 || i == lines - 1) {
-                                          aBar.SetPosition(i + 1);
-                                          events.Run();
-                                      }
-                                  });
+        finished = WriteLineRange(aBook, aTable, aContext.Log, 0, lines, [&](int i) {
+            if (i % 10 == 0 || i == lines - 1) {
+                aBar.SetPosition(i + 1);
+                events.Run();
+            }
+        });
     }
 
     // The lines after the one the limit stopped at were not checked: said, so that no one
@@ -402,17 +356,23 @@ void WriteBookLines(TXMLSalesBook& aBook, const BookContext& aContext, const Col
     const int stoppedAt = aBook.Checks().Line();
     if (!finished && stoppedAt >= 0 && stoppedAt + 1 < lines) {
         aContext.Log.Append(QString::fromUtf8("Строки книги с %1 по %2 не проверены.")
-                                .arg(CellText(aTable, 1, stoppedAt + 1),
-                                     CellText(aTable, 1, lines - 1)));
+                                .arg(CellText(aTable, kLineNumberColumn, stoppedAt + 1),
+                                     CellText(aTable, kLineNumberColumn, lines - 1)));
         if (aContext.Problems != nullptr) aContext.Problems->UncheckedFrom = stoppedAt + 1;
     }
     aBook.Checks().SetLine(-1, QString());
-    // A tax text that is no number was said by its line's check; after a stop at the error
-    // limit, or when no lines are written, the lines left unchecked are not named either.
+    // A text that is no number was said by its line's check; after a stop at the error limit,
+    // or when no lines are written, the lines left unchecked are not named either.
     const bool checked = finished && aBook.WritesLines();
-    const QString total = aBook.CalcTotalTax(aTable[14].StrValues, settings.AdditionalSheetTotalTax,
-                                             checked ? &aTable[0].StrValues : nullptr);
-    aBook.WriteSummary(total, settings.AdditionalSheetTotalTax, dataType);
+    const std::vector<const TBookTotal*> typed = aBook.Format().Description->TypedTotals();
+    for (const TBookTotal& total : aBook.Format().Totals()) {
+        const auto at = std::find(typed.begin(), typed.end(), &total);
+        const QString typedText =
+            at != typed.end() ? settings.TypedTotal(at - typed.begin()) : QString();
+        const QString sum = aBook.CalcTotal(total, aTable.Column(total.Column).StrValues,
+                                            typedText, checked ? &aTable.Numbers() : nullptr);
+        aBook.WriteTotal(total, sum, typedText);
+    }
 }
 
 }  // namespace orv

@@ -9,7 +9,7 @@
 
 namespace orv {
 
-class TXMLSalesBook;
+class TBookWriter;
 struct BookContext;
 
 // Book lines per share of the work when a long book is written on two threads.
@@ -17,11 +17,11 @@ constexpr int kLinesPerShare = 16384;
 
 // Makes the writer of a share of lines written on the helper thread: a writer of aBook's
 // document with the share's own context (its log and its record of problems).
-using ShareWriterMaker = std::function<std::unique_ptr<TXMLSalesBook>(const TXMLSalesBook& aBook,
+using ShareWriterMaker = std::function<std::unique_ptr<TBookWriter>(const TBookWriter& aBook,
                                                                       const BookContext& aOwn)>;
 // The writer every run uses: same name, kind, correction, format and forced output; its current
 // line number is "0".
-std::unique_ptr<TXMLSalesBook> ShareWriter(const TXMLSalesBook& aBook, const BookContext& aOwn);
+std::unique_ptr<TBookWriter> ShareWriter(const TBookWriter& aBook, const BookContext& aOwn);
 
 // Writes every book line of the table with the writer (number/date split, the line, its
 // seller, intermediary and traceability details), stopping once more than kErrorLimit errors
@@ -34,7 +34,7 @@ std::unique_ptr<TXMLSalesBook> ShareWriter(const TXMLSalesBook& aBook, const Boo
 // lines; the document, the log, the records, the count and a failure are those of a run on one
 // thread: what fails on the helper thread leaves this call as it would have on one thread, at
 // its place in line order. aMakeShareWriter (empty: ShareWriter) makes the helper's writers.
-void WriteBookLines(TXMLSalesBook& aBook, const BookContext& aContext, const ColumnTable& aTable,
+void WriteBookLines(TBookWriter& aBook, const BookContext& aContext, const ColumnTable& aTable,
                     Progress& aBar, int aLinesPerShare = kLinesPerShare,
                     const ShareWriterMaker& aMakeShareWriter = {});
 

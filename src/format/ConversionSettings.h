@@ -1,11 +1,11 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 namespace orv {
 
-// The book kinds. Each is one row of the kind list in src/format (BookFormat.cpp), which gives
-// its name, caption and everything else, at the place of its number; the number is passed to
-// the writer as aDataType.
+// The book kinds. Each is one description in the kind list of src/format (BookFormat.cpp),
+// which gives its columns, names, totals, rules and everything else, at the place of its number.
 enum class BookKind { PurchaseBook = 0, AdditionalSheet = 1 };
 
 // The exchange format versions the program writes, oldest first. Each is one row of the version
@@ -35,7 +35,12 @@ struct ConversionSettings {
     PartyIdLayout Layout = PartyIdLayout::SeparateColumns;
     QString NumberDateDivider = QString::fromUtf8("от");  // up to 30 characters
     bool CurrencyCodeWithName = false;
-    QString AdditionalSheetTotalTax = "0";  // up to 12 characters
+    // The totals of the original book that the user types for an additional sheet, in the order
+    // of the kind's typed totals; a total not given is "0".
+    QStringList TypedTotals;
+    QString TypedTotal(qsizetype aIndex) const {
+        return aIndex < TypedTotals.size() ? TypedTotals[aIndex] : QStringLiteral("0");
+    }
     // The exchange format written.
     FormatVersion Format = kNewestFormat;
     // The tax service's own XSD for the last check before saving; empty: the embedded one.

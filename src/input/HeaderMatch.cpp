@@ -13,11 +13,10 @@ QString HeaderText(SheetSource& sheet, int row, int col) {
     return sheet.Limits().Automation ? sheet.ValueText(row, col) : sheet.DisplayText(row, col);
 }
 
-// Column 7а: "7а" (or "7a" in Latin letters) exactly; for the automation semantics also with
-// other characters around it, as long as its digits are "7" and its letters and digits end in
-// the column's number and letter ("гр. 7а", "(7a)").
-bool Column7aMatches(const QString& cell, bool automation) {
-    const TBookColumn& column = BookColumn(kColumn7a);
+// A lettered column ("7а"): its header (or its Latin spelling, "7a") exactly; for the automation
+// semantics also with other characters around it, as long as its digits are the column's and
+// its letters and digits end in the column's number and letter ("гр. 7а", "(7a)").
+bool LetteredMatches(const QString& cell, const TBookColumn& column, bool automation) {
     const QString names[] = {NormalizeHeader(QString::fromUtf8(column.Header)),
                              NormalizeHeader(QString::fromUtf8(column.Latin))};
     if (!automation) return cell == names[0] || cell == names[1];
@@ -30,15 +29,15 @@ bool Column7aMatches(const QString& cell, bool automation) {
 
 }  // namespace
 
-bool HeaderCellMatches(SheetSource& sheet, int row, int col, const TXMLField& field, int entry) {
+bool HeaderCellMatches(SheetSource& sheet, int row, int col, const TBookColumn& column) {
     const QString cell = NormalizeHeader(HeaderText(sheet, row, col));
-    if (entry == kColumn7a - 1) return Column7aMatches(cell, sheet.Limits().Automation);
-    const QString name = NormalizeHeader(field.FieldName);
-    if (!sheet.Limits().Automation || entry == 0) return cell == name;
+    if (column.Lettered()) return LetteredMatches(cell, column, sheet.Limits().Automation);
+    const QString name = NormalizeHeader(QString::fromUtf8(column.Header));
+    if (!sheet.Limits().Automation || column.Id == kLineNumberColumn) return cell == name;
     return DigitsOnly(cell) == DigitsOnly(name);
 }
 
-void AppendMergedContinuation(SheetSource& sheet, int row, int col, TXMLField& field) {
+void AppendMergedContinuation(SheetSource& sheet, int row, int col, TColumnValues& field) {
     if (!sheet.IsMerged(row, col)) return;
     const SheetLimits& limits = sheet.Limits();
     const int last = std::min(limits.LastMergedCol, limits.LastColumn);

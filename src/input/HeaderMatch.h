@@ -4,15 +4,15 @@
 
 namespace orv {
 
-// Whether the cell (row, col) is the header of book column entry+1. Native sources compare
-// the normalised display text exactly; automation sources compare the normalised value text,
-// through DigitsOnly for every entry but the first. Column 7а (entry kColumn7a - 1) matches its
-// header "7а" or "7a".
-bool HeaderCellMatches(SheetSource& sheet, int row, int col, const TXMLField& field, int entry);
+// Whether the cell (row, col) is the header of the book column. Native sources compare the
+// normalised display text exactly; automation sources compare the normalised value text,
+// through DigitsOnly for every column but the line numbers'. A lettered column ("7а") matches
+// its header or its Latin spelling.
+bool HeaderCellMatches(SheetSource& sheet, int row, int col, const TBookColumn& column);
 
 // After a header cell at (row, col) has matched `field`: when that cell is merged, appends the
 // following columns of the header row that are merged and hold no text, up to the source's
 // last merged-continuation column.
-void AppendMergedContinuation(SheetSource& sheet, int row, int col, TXMLField& field);
+void AppendMergedContinuation(SheetSource& sheet, int row, int col, TColumnValues& field);
 
 }  // namespace orv

@@ -15,21 +15,24 @@ namespace orv {
 
 namespace {
 
-constexpr int kEntries = kRequiredColumns;
-// The optional column 7а stands between 7 and 8.
-constexpr int k7aEntry = kColumn7a - 1;
-constexpr int k7aAfter = 7;
 
 // The reader's state over one sheet: the source, its limits and the caller's context.
 class TableReader {
 public:
     TableReader(SheetSource& sheet, ReadContext& ctx)
-        : FSheet(sheet), FLimits(sheet.Limits()), FCtx(ctx), FEvents(ctx.Bar) {}
+        : FSheet(sheet),
+          FLimits(sheet.Limits()),
+          FCtx(ctx),
+          FEvents(ctx.Bar),
+          FKind(KindDescription(ctx.Settings.Kind)) {
+        for (const TBookColumn& c : FCtx.Table.Columns())
+            if (!c.Optional()) FRequired.push_back(&c);
+    }
 
     bool Read() {
         if (FLimits.Automation) {
             FCtx.Bar.SetPosition(0);
-            FCtx.Bar.SetMaximum(kEntries);
+            FCtx.Bar.SetMaximum(int(FRequired.size()));
             FCtx.Log.Clear();
             FCtx.Log.Append(QString::fromUtf8("Пожалуйста, подождите... чтение файла"));
             FEvents.Run();
@@ -40,54 +43,65 @@ public:
     }
 
 private:
-    // Walks the candidate cells for header "1" row by row; true when a candidate row holds
-    // all 19 numbers in ascending order.
+    // Walks the candidate cells for the header of the line numbers ("1") row by row; true when
+    // a candidate row holds all the kind's numbers in their order.
     bool FindHeader(int& headerRow) {
         const int lastCol = std::min(FLimits.LastCandidateCol, FLimits.LastColumn);
         for (int r = FLimits.FirstCandidateRow; r <= FLimits.LastCandidateRow; ++r)
             for (int c = FLimits.FirstCandidateCol; c <= lastCol; ++c)
-                if (HeaderCellMatches(FSheet, r, c, FCtx.Table[0], 0) && TryCandidate(r, c)) {
+                if (HeaderCellMatches(FSheet, r, c, *FRequired.front()) && TryCandidate(r, c)) {
                     headerRow = r;
                     return true;
                 }
         return false;
     }
 
-    // Scans the cells right of the candidate (r, c) for "2".."19". The scan ends at the last
-    // column the sheet holds, so a stray "1" fails as a candidate instead of failing the read.
+    // Scans the cells right of the candidate (r, c) for the kind's other columns: those every
+    // book has in their order, and an optional one (a lettered column) right after the column
+    // it follows. The scan ends at the last column the sheet holds, so a stray "1" fails as a
+    // candidate instead of failing the read.
     bool TryCandidate(int r, int c) {
-        for (TXMLField& field : FCtx.Table) field.Columns.clear();
-        FCtx.Table[0].Columns.push_back(c);
-        int found = 1;
+        for (TColumnValues& field : FCtx.Table) field.Columns.clear();
+        FCtx.Table.Column(FRequired.front()->Id).Columns.push_back(c);
+        size_t found = 1;
         if (FLimits.Automation) {
-            FCtx.Log.Append(ColumnMessage(found));
+            FCtx.Log.Append(ColumnMessage(int(found)));
             FEvents.Run();
         }
         const int lastCol = std::min(c + FLimits.ScanWidth, FLimits.LastColumn);
         for (int col = c + 1; col <= lastCol; ++col) {
-            if (found == k7aAfter && FCtx.Table[k7aEntry].Columns.empty() &&
-                HeaderCellMatches(FSheet, r, col, FCtx.Table[k7aEntry], k7aEntry)) {
-                FCtx.Table[k7aEntry].Columns.push_back(col);
-                AppendMergedContinuation(FSheet, r, col, FCtx.Table[k7aEntry]);
-                continue;
-            }
-            if (!HeaderCellMatches(FSheet, r, col, FCtx.Table[found], found)) continue;
-            TXMLField& field = FCtx.Table[found];
+            if (TakeOptional(r, col, FRequired[found - 1]->Id)) continue;
+            if (!HeaderCellMatches(FSheet, r, col, *FRequired[found])) continue;
+            TColumnValues& field = FCtx.Table.Column(FRequired[found]->Id);
             ++found;
             if (FLimits.Automation) {
-                FCtx.Log.ReplaceLast(ColumnMessage(found));
-                FCtx.Bar.SetPosition(found);
+                FCtx.Log.ReplaceLast(ColumnMessage(int(found)));
+                FCtx.Bar.SetPosition(int(found));
                 FEvents.Run();
             }
             field.Columns.push_back(col);
             AppendMergedContinuation(FSheet, r, col, field);
-            if (found == kEntries) return true;
+            if (found == FRequired.size()) return true;
+        }
+        return false;
+    }
+
+    // An optional column that stands after column aAfter, not found yet, whose header the cell
+    // is: taken.
+    bool TakeOptional(int r, int col, int aAfter) {
+        for (const TBookColumn& optional : FCtx.Table.Columns()) {
+            if (optional.After != aAfter) continue;
+            TColumnValues& field = FCtx.Table.Column(optional.Id);
+            if (!field.Columns.empty() || !HeaderCellMatches(FSheet, r, col, optional)) continue;
+            field.Columns.push_back(col);
+            AppendMergedContinuation(FSheet, r, col, field);
+            return true;
         }
         return false;
     }
 
     bool ReadLines(int headerRow) {
-        const int numberCol = FCtx.Table[0].Columns.front();
+        const int numberCol = FCtx.Table.Column(kLineNumberColumn).Columns.front();
         FindStrayColumns(headerRow);
         if (FLimits.Automation) {
             FCtx.Log.Append(QString::fromUtf8("Заполнение данными..."));
@@ -98,7 +112,7 @@ private:
         // Sized once from the sheet's rows, so the lists do not grow by copying themselves.
         const int rows = FSheet.RowCountHint();
         if (rows > 0)
-            for (TXMLField& field : FCtx.Table)
+            for (TColumnValues& field : FCtx.Table)
                 if (!field.Columns.empty()) field.StrValues.reserve(rows);
         int h = headerRow;
         QString previousNumber;
@@ -157,14 +171,14 @@ private:
                        after.Row, QString());
             return false;
         }
-        return !FCtx.Table[0].StrValues.isEmpty();
+        return !FCtx.Table.Numbers().isEmpty();
     }
 
     // Each field's text is assembled in one buffer used again line after line: the trimmed
     // value texts of its columns, joined by ";".
     void ReadLine(int row) {
         QString& text = FLineText;
-        for (TXMLField& field : FCtx.Table) {
+        for (TColumnValues& field : FCtx.Table) {
             if (field.Columns.empty()) continue;  // a column the book does not have
             // A field of one sheet column takes a text cell's text straight from the sheet.
             if (field.Columns.size() == 1 &&
@@ -256,11 +270,11 @@ private:
         return false;
     }
 
-    // The row holds what identifies a book line: the invoice (column 3), the seller (9, 10)
-    // or the amounts (14, 15).
+    // The row holds what identifies a book line of the kind (the purchase book's invoice,
+    // seller and amounts).
     bool HoldsLineData(int row) {
-        for (int id : {3, 9, 10, 14, 15})
-            for (int col : FCtx.Table[size_t(id - 1)].Columns)
+        for (int id : FKind.LineDataColumns)
+            for (int col : FCtx.Table.Column(id).Columns)
                 if (CellFilled(row, col)) return true;
         return false;
     }
@@ -269,10 +283,10 @@ private:
     // ones that hold a value on a book line are said after the read.
     void FindStrayColumns(int headerRow) {
         FStray.clear();
-        FFirstBookCol = FCtx.Table[0].Columns.front();
+        FFirstBookCol = FCtx.Table.Column(kLineNumberColumn).Columns.front();
         FLastBookCol = FFirstBookCol;
         std::vector<bool> taken;
-        for (const TXMLField& field : FCtx.Table)
+        for (const TColumnValues& field : FCtx.Table)
             for (int col : field.Columns) {
                 FLastBookCol = std::max(FLastBookCol, col);
                 if (col >= FFirstBookCol) {
@@ -367,6 +381,8 @@ private:
     const SheetLimits& FLimits;
     ReadContext& FCtx;
     EventPump FEvents;
+    const TKindDescription& FKind;
+    std::vector<const TBookColumn*> FRequired;  // the columns every book of the kind has
 };
 
 }  // namespace

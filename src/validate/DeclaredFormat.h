@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+#include "format/BookFormat.h"
 #include "format/ConversionSettings.h"
 
 namespace orv {
@@ -12,7 +13,7 @@ struct TDeclaredFormat {
     QString Version;  // as written; empty when absent
     QString Index;
     bool KindKnown = false;  // the kind below is the file's own
-    BookKind Kind = BookKind::PurchaseBook;
+    BookKind Kind = DefaultKind();
 };
 
 // Reads the start of an XML file (up to its second element) without network access or external

@@ -6,30 +6,16 @@
 
 namespace orv {
 
-namespace embedded {
-// Generated at build time from schemas/*.xsd.
-extern const unsigned char kSchemaPurchaseBook[];
-extern const std::size_t kSchemaPurchaseBookSize;
-extern const unsigned char kSchemaAdditionalSheet[];
-extern const std::size_t kSchemaAdditionalSheetSize;
-}  // namespace embedded
-
-QString SchemaFileName(BookKind aKind) {
-    return BookFormatOf(aKind, FormatVersion::v5_08).BaseSchema;
-}
+QString SchemaFileName(BookKind aKind) { return KindDescription(aKind).EmbeddedSchema(); }
 
 QString SchemaFileName(const TBookFormat& aFormat) { return aFormat.SchemaFile; }
 
 QByteArray SchemaBytes(BookKind aKind) {
-    using namespace embedded;
-    switch (aKind) {
-        case BookKind::PurchaseBook:
-            return QByteArray::fromRawData(reinterpret_cast<const char*>(kSchemaPurchaseBook),
-                                           qsizetype(kSchemaPurchaseBookSize));
-        case BookKind::AdditionalSheet:
-            return QByteArray::fromRawData(reinterpret_cast<const char*>(kSchemaAdditionalSheet),
-                                           qsizetype(kSchemaAdditionalSheetSize));
-    }
+    const QString name = SchemaFileName(aKind);
+    for (const embedded::TEmbeddedSchema& schema : embedded::Schemas())
+        if (name == QLatin1String(schema.FileName))
+            return QByteArray::fromRawData(reinterpret_cast<const char*>(schema.Bytes),
+                                           qsizetype(schema.Size));
     return QByteArray();
 }
 

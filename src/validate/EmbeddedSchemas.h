@@ -1,17 +1,29 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <cstddef>
+#include <vector>
 
 #include "format/ConversionSettings.h"
 #include "format/BookFormat.h"
 
 namespace orv {
 
+namespace embedded {
+// A schema file carried inside the program (generated from the schemas folder at build time).
+struct TEmbeddedSchema {
+    const char* FileName;
+    const unsigned char* Bytes;
+    std::size_t Size;
+};
+const std::vector<TEmbeddedSchema>& Schemas();
+}  // namespace embedded
+
 // The schemas of the book kinds carried inside the program: the tax service's schema of each
 // kind in format 5.08, and for every other version of the descriptions the same schema with
 // that version as the value of "ВерсФорм".
 
-// The schema's file name: "NO_NDS.8_1_003_01_05_08_01.xsd" or "NO_NDS.81_1_003_02_05_08_01.xsd".
+// The file name of the kind's embedded schema: "NO_NDS.8_1_003_01_05_08_01.xsd".
 QString SchemaFileName(BookKind aKind);
 // The file name of a format's schema ("NO_NDS.8_1_003_01_05_12_01.xsd").
 QString SchemaFileName(const TBookFormat& aFormat);

@@ -33,6 +33,14 @@ std::vector<const TDeclaredItem*> DeclarationsOf(const TLineDeclarations& aDecl,
     return {};
 }
 
+// Whether two fields write the same item (a name in the same element).
+bool SameItem(const TField& a, const TField& b) {
+    auto same = [](const char* x, const char* y) {
+        return (x == nullptr && y == nullptr) || (x != nullptr && y != nullptr && qstrcmp(x, y) == 0);
+    };
+    return a.Place == b.Place && same(a.Xml, b.Xml) && same(a.Parent, b.Parent);
+}
+
 // Whether a field writes this declared item.
 bool Writes(const TBookFormat& aFormat, const TLineDeclarations& aDecl,
             const TDeclaredItem& aItem) {
@@ -48,8 +56,16 @@ bool Writes(const TBookFormat& aFormat, const TLineDeclarations& aDecl,
 // in this schema (the parties' INN and KPP lie in the seller's and the intermediary's element).
 std::vector<int> ColumnsOf(const TBookFormat& aFormat, const TLineDeclarations& aDecl,
                            const TField& aField) {
-    if (aField.Column > 0) return {aField.Column};
     std::vector<int> columns;
+    // A name written at several columns (a party's INN: the seller's and the intermediary's)
+    // stands for all of them.
+    if (aField.Column > 0) {
+        for (const TField& f : aFormat.Fields)
+            if (f.Column > 0 && SameItem(f, aField) &&
+                std::find(columns.begin(), columns.end(), f.Column) == columns.end())
+                columns.push_back(f.Column);
+        return columns;
+    }
     QStringList holders;
     if (aField.Place == FieldPlace::fpChildAttr) {
         for (const TDeclaredItem& item : aDecl.Items)
@@ -68,10 +84,11 @@ std::vector<int> ColumnsOf(const TBookFormat& aFormat, const TLineDeclarations& 
 
 // "Графа 15: реквизит СумНДСВыч", "Графы 10, 12: реквизит ИННЮЛ", or "Реквизит ИННЮЛ" when no
 // column can be named.
-QString Subject(const std::vector<int>& aColumns, const QString& aName) {
+QString Subject(const TKindDescription& aKind, const std::vector<int>& aColumns,
+                const QString& aName) {
     if (aColumns.empty()) return QStringLiteral("Реквизит %1").arg(aName);
     QStringList labels;
-    for (int c : aColumns) labels << ColumnLabel(c);
+    for (int c : aColumns) labels << aKind.ColumnLabel(c);
     return QStringLiteral("%1 %2: реквизит %3")
         .arg(aColumns.size() == 1 ? QStringLiteral("Графа") : QStringLiteral("Графы"),
              labels.join(QStringLiteral(", ")), aName);
@@ -141,7 +158,6 @@ QStringList TSchemaComparison::Texts(bool aRefusing) const {
 
 TValueRule RuleOfField(const TField& aField) {
     TValueRule rule;
-    const QString format = U(aField.Format);
     switch (aField.Form) {
         case FieldForm::ffNone:
             rule.Kind = TValueRule::Base::Complex;
@@ -149,14 +165,14 @@ TValueRule RuleOfField(const TField& aField) {
         case FieldForm::ffAmount:
             rule.Kind = TValueRule::Base::Decimal;
             rule.Builtin = QStringLiteral("decimal");
-            rule.TotalDigits = format.section(QLatin1Char('.'), 0, 0).toInt();
-            rule.FractionDigits = format.section(QLatin1Char('.'), 1, 1).toInt();
+            rule.TotalDigits = aField.Digits;
+            rule.FractionDigits = aField.Fraction;
             return rule;
         case FieldForm::ffPositiveInteger:
         case FieldForm::ffInteger:
             rule.Kind = TValueRule::Base::Integer;
             rule.Builtin = QStringLiteral("integer");
-            rule.TotalDigits = format.toInt();
+            rule.TotalDigits = aField.Digits;
             return rule;
         default:
             rule.Kind = TValueRule::Base::Text;
@@ -179,7 +195,14 @@ bool CompareWithSchema(const TBookFormat& aFormat, const QString& aSchema, const
         if (f.Xml == nullptr || f.Place == FieldPlace::fpNone) continue;
         if (f.Parent != nullptr && undeclared.contains(U(f.Parent))) continue;
         const std::vector<const TDeclaredItem*> found = DeclarationsOf(decl, f);
-        const QString subject = Subject(ColumnsOf(aFormat, decl, f), U(f.Xml));
+        // A name the fields write at several columns is compared once.
+        bool compared = false;
+        for (const TField& earlier : aFormat.Fields) {
+            if (&earlier == &f) break;
+            compared = compared || SameItem(earlier, f);
+        }
+        if (compared) continue;
+        const QString subject = Subject(*aFormat.Description, ColumnsOf(aFormat, decl, f), U(f.Xml));
         if (found.empty()) {
             if (f.Form == FieldForm::ffNone) undeclared << U(f.Xml);
             aComparison->Findings.push_back(

@@ -127,7 +127,7 @@ bool ReadSchemaText(const QByteArray& aBytes, const QString& aPath, TSchemaFile*
                       .arg(Shown(aPath));
         return false;
     }
-    BookKind kind = BookKind::PurchaseBook;
+    BookKind kind = DefaultKind();
     bool known = false;
     for (const QString& index : found.Indexes)
         if (KindFromIndex(index, &kind)) {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "format/BookFormat.h"
 #include "format/ConversionSettings.h"
 
 namespace orv {
@@ -14,7 +15,7 @@ struct TSchemaFile {
     QString Path;
     QByteArray Bytes;  // the file as read
     QString Text;      // the schema as text (whatever encoding the file declares)
-    BookKind Kind = BookKind::PurchaseBook;
+    BookKind Kind = DefaultKind();
     QStringList Versions;  // as the schema writes them
 };
 

@@ -38,7 +38,7 @@ bool Is(const xmlChar* aName, const char* aUtf8) {
 // The format a document declares: its kind by "Индекс" (section 8 when it names none the
 // program knows), its version by "ВерсФорм" (the newest when it names another).
 const TBookFormat& DeclaredFormat(const QString& aIndex, const QString& aVersion) {
-    BookKind kind = BookKind::PurchaseBook;
+    BookKind kind = DefaultKind();
     FormatVersion version = kNewestFormat;
     KindFromIndex(aIndex, &kind);
     VersionFromText(aVersion, &version);
@@ -83,8 +83,10 @@ struct TStreamCheck::TState {
     // so errors the schema finds at that end tag still name it.
     QString LineNo;
     bool LineEnded = false;
-    QString SellerCode;  // the first operation code of the line that needs a seller
-    bool HasSeller = false;
+    // By the kind's party rule: the first operation code of the line that needs the party, and
+    // whether the line names it.
+    std::vector<QString> PartyCode;
+    std::vector<bool> HasParty;
     bool InCode = false;
     QString Code;
 
@@ -153,40 +155,38 @@ struct TStreamCheck::TState {
     void StartLine(const TAttributes& a) {
         LineNo = a.Value(X(FieldId::fiLineNumber));
         LineEnded = false;
-        SellerCode.clear();
-        HasSeller = false;
+        const TLineRules& rules = Names->Rules();
+        PartyCode.assign(rules.Parties.size(), QString());
+        HasParty.assign(rules.Parties.size(), false);
         // The texts of a broken rule are made only when one is broken: a long book breaks none.
         auto name = [this](FieldId aField) { return QString::fromUtf8(X(aField)); };
-        // Number and date of a correction come together.
-        for (auto [number, date] :
-             {std::pair(FieldId::fiInvoiceCorrectionNo, FieldId::fiInvoiceCorrectionDate),
-              std::pair(FieldId::fiCorrectiveCorrectionNo, FieldId::fiCorrectiveCorrectionDate)})
-            if (a.Has(X(number)) != a.Has(X(date)))
-                Rule(LinePrefix() +
-                     QStringLiteral("%1 и %2 указываются вместе").arg(name(number), name(date)));
-        const bool hasInvoiceNo = a.Has(X(FieldId::fiCorrectiveInvoiceNo));
-        const bool hasInvoiceDate = a.Has(X(FieldId::fiCorrectiveInvoiceDate));
-        const bool correction = a.Has(X(FieldId::fiCorrectiveCorrectionNo)) ||
-                                a.Has(X(FieldId::fiCorrectiveCorrectionDate));
-        if (!hasInvoiceNo && (correction || hasInvoiceDate))
-            Rule(LinePrefix() + QStringLiteral("при %1, %2 или %3 обязателен %4")
-                                    .arg(name(FieldId::fiCorrectiveInvoiceDate),
-                                         name(FieldId::fiCorrectiveCorrectionNo),
-                                         name(FieldId::fiCorrectiveCorrectionDate),
-                                         name(FieldId::fiCorrectiveInvoiceNo)));
-        if (!hasInvoiceDate && (correction || hasInvoiceNo))
-            Rule(LinePrefix() + QStringLiteral("при %1, %2 или %3 обязательна %4")
-                                    .arg(name(FieldId::fiCorrectiveInvoiceNo),
-                                         name(FieldId::fiCorrectiveCorrectionNo),
-                                         name(FieldId::fiCorrectiveCorrectionDate),
-                                         name(FieldId::fiCorrectiveInvoiceDate)));
+        for (const TFieldPair& pair : rules.Together)
+            if (a.Has(X(pair.First)) != a.Has(X(pair.Second)))
+                Rule(LinePrefix() + QStringLiteral("%1 и %2 указываются вместе")
+                                        .arg(name(pair.First), name(pair.Second)));
+        for (const TRequiredWhen& rule : rules.Required) {
+            if (a.Has(X(rule.Required))) continue;
+            bool any = false;
+            for (FieldId other : rule.AnyOf) any = any || a.Has(X(other));
+            if (!any) continue;
+            // "при A, B или C обязателен D"
+            QStringList others;
+            for (FieldId other : rule.AnyOf) others << name(other);
+            const QString last = others.takeLast();
+            const QString listed =
+                others.isEmpty() ? last : others.join(QStringLiteral(", ")) + QStringLiteral(" или ") + last;
+            Rule(LinePrefix() + QStringLiteral("при %1 %2 %3")
+                                    .arg(listed, QString::fromUtf8(rule.Word), name(rule.Required)));
+        }
     }
 
     void EndLine() {
-        if (!SellerCode.isEmpty() && !HasSeller)
-            Rule(LinePrefix() + QStringLiteral("при %1 %2 обязателен %3")
-                                    .arg(QString::fromUtf8(X(FieldId::fiOperationCode)), SellerCode,
-                                         QString::fromUtf8(X(FieldId::fiSeller))));
+        const std::vector<TPartyForCodes>& parties = Names->Rules().Parties;
+        for (size_t r = 0; r < parties.size(); ++r)
+            if (!PartyCode[r].isEmpty() && !HasParty[r])
+                Rule(LinePrefix() + QStringLiteral("при %1 %2 обязателен %3")
+                                        .arg(QString::fromUtf8(X(FieldId::fiOperationCode)),
+                                             PartyCode[r], QString::fromUtf8(X(parties[r].Party))));
         LineEnded = true;
     }
 
@@ -210,8 +210,10 @@ struct TStreamCheck::TState {
             if (Is(aName, X(FieldId::fiOperationCode))) {
                 InCode = true;
                 Code.clear();
-            } else if (Is(aName, X(FieldId::fiSeller))) {
-                HasSeller = true;
+            } else {
+                const std::vector<TPartyForCodes>& parties = Names->Rules().Parties;
+                for (size_t r = 0; r < parties.size(); ++r)
+                    if (Is(aName, X(parties[r].Party))) HasParty[r] = true;
             }
         }
     }
@@ -222,7 +224,10 @@ struct TStreamCheck::TState {
             if (Depth == 5 && InCode) {
                 InCode = false;
                 const QString code = Code.trimmed();
-                if (SellerCode.isEmpty() && Names->NeedsSeller(code)) SellerCode = code;
+                const std::vector<TPartyForCodes>& parties = Names->Rules().Parties;
+                for (size_t r = 0; r < parties.size(); ++r)
+                    if (PartyCode[r].isEmpty() && Names->NeedsParty(parties[r], code))
+                        PartyCode[r] = code;
             } else if (Depth == 4 && InDocument && Is(aName, Names->LineElement)) {
                 EndLine();
             } else if (Depth == 2 && Is(aName, "Документ")) {

@@ -104,7 +104,7 @@ TEST(StopRun, StoppedRunLeavesTheFoldersAsTheyWere) {
         EXPECT_EQ(Entries(temp.path()), QStringList());
         // Stopped at the next stop point, not at the end of the book.
         if (c.stopWhileReading) {
-            EXPECT_EQ(kit.Table[0].StrValues.size(), 0);
+            EXPECT_EQ(kit.Table.Column(1).StrValues.size(), 0);
         } else if (c.stopAt < c.lines - 1) {
             EXPECT_LT(bar.Last, c.lines - 1);
         }

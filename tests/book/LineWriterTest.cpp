@@ -25,10 +25,13 @@ TEST_F(LineWriterTest, FullLine) {
     l.Oper = U("1;06");
     l.DateStart = U("10.02.21");
     l.PayDocs = U("15 от 01.02.21, 16 от 02.02.2021");
+    l.Seller = U("7701234560/770101001");
+    l.Agent = U("500100732259");
+    l.RegNo = U("10714040/140917/0090376/1");
+    l.Okei = U("796");
+    l.Quantity = U("5");
+    l.TraceCost = U("1000");
     ASSERT_TRUE(Write(l));
-    EXPECT_TRUE(Book->WriteSeller(U("7701234560"), U("770101001"), QString()));
-    EXPECT_TRUE(Book->WriteAgent(QString(), QString(), U("500100732259")));
-    EXPECT_TRUE(Book->WriteSvedReg(U("10714040/140917/0090376/1"), U("796"), U("5"), U("1000")));
     EXPECT_EQ(LineOutline(),
               U("КнПокСтр НомерПор=\"1\" НомСчФПрод=\"СФ-15\" ДатаСчФПрод=\"01.02.2021\" "
                 "НомИспрСчФ=\"1\" ДатаИспрСчФ=\"03.02.2021\" НомКСчФПрод=\"К-7\" "
@@ -50,18 +53,18 @@ TEST_F(LineWriterTest, FullLine) {
 }
 
 TEST_F(LineWriterTest, AdditionalSheetNames) {
-    Make(1, false, 1);
+    Make(1, false, true);
     Line l;
     l.PayDocs = U("3 от 05.03.2021");
-    ASSERT_TRUE(Write(l, 1));
-    Book->WriteSummary(U("30"), U("10"), 1);
+    ASSERT_TRUE(Write(l));
+    WriteTotals(U("30"), U("10"));
     const QString outline = SavedOutline();
     EXPECT_TRUE(outline.contains(
         U("  Документ Индекс=\"0000081\" НомКорр=\"1\" ПризнСвед81=\"0\"\n"
           "    КнигаПокупДЛ СумНДСИтКПк=\"10\" СумНДСИтП1Р8=\"30\"\n"
           "      КнПокДЛСтр НомерПор=\"1\" НомСчФПрод=\"15\" ДатаСчФПрод=\"01.02.2021\" "
           "СтоимПокупВ=\"120\" СумНДС=\"20\"\n"
-          "        КодВидОпер : 01\n"
+          "        КодВидОпер : 06\n"
           "        ДокПдтвУпл НомДокПдтвУпл=\"3\" ДатаДокПдтвУпл=\"05.03.2021\"\n")))
         << outline.toStdString();
 }
@@ -198,7 +201,7 @@ TEST_F(LineWriterTest, LinesThatEndEarly) {
           "подтверждающего уплату налога\" должно быть заполнено!"},
          2,
          "КнПокСтр НомерПор=\"1\" НомСчФПрод=\"15\" ДатаСчФПрод=\"01.02.2021\" "
-         "СтоимПокупВ=\"120\" СумНДСВыч=\"20\"\n  КодВидОпер : 01\n  ДокПдтвУпл\n"},
+         "СтоимПокупВ=\"120\" СумНДСВыч=\"20\"\n  КодВидОпер : 06\n  ДокПдтвУпл\n"},
         {"payment date wrong",
          [](Line& l) { l.PayDocs = U("15 от 32.01.2021"); },
          false,
@@ -208,11 +211,11 @@ TEST_F(LineWriterTest, LinesThatEndEarly) {
           "корректно!"},
          1,
          "КнПокСтр НомерПор=\"1\" НомСчФПрод=\"15\" ДатаСчФПрод=\"01.02.2021\" "
-         "СтоимПокупВ=\"120\" СумНДСВыч=\"20\"\n  КодВидОпер : 01\n"
+         "СтоимПокупВ=\"120\" СумНДСВыч=\"20\"\n  КодВидОпер : 06\n"
          "  ДокПдтвУпл НомДокПдтвУпл=\"15\"\n"},
         {"wrong acceptance date and operation code",
          [](Line& l) {
-             l.Oper = U("123;2");
+             l.Oper = U("123;6");
              l.DateStart = U("1.2.21;05.02.21");
          },
          false,
@@ -221,7 +224,7 @@ TEST_F(LineWriterTest, LinesThatEndEarly) {
           "№1: Неверный формат даты \"1.2.21\", должен быть \"ДД.ММ.ГГГГ\"."},
          2,
          "КнПокСтр НомерПор=\"1\" НомСчФПрод=\"15\" ДатаСчФПрод=\"01.02.2021\" "
-         "СтоимПокупВ=\"120\" СумНДСВыч=\"20\"\n  КодВидОпер : 02\n  ДатаУчТов : 05.02.2021\n"},
+         "СтоимПокупВ=\"120\" СумНДСВыч=\"20\"\n  КодВидОпер : 06\n  ДатаУчТов : 05.02.2021\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -244,7 +247,9 @@ TEST_F(LineWriterTest, PaymentDocumentsStopAtTheErrorLimit) {
         Make();
         Book->SetFormWithErrors(forced);
         for (int i = 0; i < 299; ++i) Book->Checks().Count();
-        ASSERT_TRUE(Write(l));
+        // The limit ends the line after its own attributes (its payment documents among them).
+        EXPECT_EQ(WriteOutcome(l), forced ? TBookWriter::LineOutcome::loWritten
+                                          : TBookWriter::LineOutcome::loLimit);
         EXPECT_EQ(LineOutline().count(U("\n  ДокПдтвУпл")), forced ? 3 : 1);
         EXPECT_EQ(Book->ErrCount(), forced ? 305 : 301);
     }
@@ -341,9 +346,9 @@ TEST_F(LineWriterTest, MessagesAnAccountantReadsRight) {
         SCOPED_TRACE(c.Log.front());
         Log.Clear();
         Make();
-        ASSERT_TRUE(Write(Line{}));
-        if (c.Writes == Seller) EXPECT_FALSE(Book->WriteSeller(U(c.Inn), U(c.Kpp), QString()));
-        if (c.Writes == Agent) EXPECT_FALSE(Book->WriteAgent(U(c.Inn), U(c.Kpp), QString()));
+        Line l;
+        (c.Writes == Seller ? l.Seller : l.Agent) = Party(U(c.Inn), U(c.Kpp), QString());
+        EXPECT_FALSE(Write(l));
         EXPECT_EQ(Log.Lines(), Lines(c.Log));
     }
     // The cells of an invoice line.
@@ -418,48 +423,57 @@ TEST_F(LineWriterTest, Parties) {
           "(графа 10)",
           "№1: Значение не заполнено / КПП продавца (графа 10)"},
          "  СвПрод\n    СведЮЛ ИННЮЛ=\"770123456\" КПП=\"\"\n"},
+        // Eleven digits are no person's INN (twelve): an organisation's INN without its KPP.
         {"",
          "",
          "50010073225",
          false,
          false,
-         {"№1: Строка \"50010073225\" должна состоять из 12 знаков (в ней 11 знаков) / ИНН "
-          "продавца (графа 10)"},
-         "  СвПрод\n    СведИП\n"},
+         {"№1: Строка \"50010073225\" должна состоять из 10 знаков (в ней 11 знаков) / ИНН "
+          "продавца (графа 10)",
+          "№1: Значение не заполнено / КПП продавца (графа 10)"},
+         "  СвПрод\n    СведЮЛ\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.JurInn + std::string(c.FizInn));
         Log.Clear();
         Make();
-        ASSERT_TRUE(Write(Line{}));
         Book->SetFormWithErrors(c.Forced);
-        EXPECT_EQ(Book->WriteSeller(U(c.JurInn), U(c.JurKpp), U(c.FizInn)), c.Result);
+        Line l;
+        l.Seller = Party(U(c.JurInn), U(c.JurKpp), U(c.FizInn));
+        EXPECT_EQ(Write(l), c.Result);
         EXPECT_EQ(Log.Lines(), Lines(c.Log));
         EXPECT_EQ(Book->ErrCount(), int(c.Log.size()));
-        EXPECT_TRUE(LineOutline().endsWith(U("КодВидОпер : 01\n") + U(c.Party)))
+        EXPECT_TRUE(LineOutline().endsWith(U("КодВидОпер : 06\n") + U(c.Party)))
             << LineOutline().toStdString();
     }
 }
 
 TEST_F(LineWriterTest, Traceability) {
     Make();
-    // No line written yet: nothing to attach to.
-    EXPECT_FALSE(Book->WriteSvedReg(U("10714040/140917/0090376/1"), U("796"), U("5"), U("1")));
-    EXPECT_FALSE(Book->WriteSeller(U("7701234560"), U("770101001"), QString()));
-    ASSERT_TRUE(Write(Line{}));
-    EXPECT_TRUE(
-        Book->WriteSvedReg(U("10714040/140917/0090376/1"), U("796"), U("1,5"), U("100,50")));
-    EXPECT_FALSE(Book->WriteSvedReg(U("123"), U("796"), QString(), QString()));
+    Line l;
+    l.RegNo = U("10714040/140917/0090376/1");
+    l.Okei = U("796");
+    l.Quantity = U("1,5");
+    l.TraceCost = U("100,50");
+    // A quantity or a cost that fails is left out; the line is still written.
+    EXPECT_TRUE(Write(l));
+    Line bad;
+    bad.No = U("2");
+    bad.RegNo = U("123");
+    bad.Okei = U("796");
+    EXPECT_FALSE(Write(bad));
     EXPECT_EQ(Log.Lines(),
               Lines({"№1: Строка \"1,5\" не может быть приведена к числовому формату 10! "
                      "(ошибка в количестве товаров)",
                      "№1: Строка \"100,50\" не может быть приведена к числовому формату 17! "
                      "(ошибка в стоимости товаров)",
-                     "№1: Строка \"123\" должна содержать от 13 до 29 знаков (в ней 3 знака)",
-                     "№1: Неверно указан регистрационный номер на товары (прослеживаемости)!"}));
+                     "№2: Строка \"123\" должна содержать от 13 до 29 знаков (в ней 3 знака)",
+                     "№2: Неверно указан регистрационный номер на товары (прослеживаемости)!"}));
     EXPECT_EQ(Book->ErrCount(), 3);  // the last line explains the one before it
     EXPECT_TRUE(LineOutline().endsWith(
-        U("  СвРегНом РегНомПросл=\"10714040/140917/0090376/1\" ОКЕИ=\"796\"\n  СвРегНом\n")));
+        U("  СвРегНом РегНомПросл=\"10714040/140917/0090376/1\" ОКЕИ=\"796\"\n")))
+        << LineOutline().toStdString();
 }
 
 }  // namespace
@@ -491,13 +505,16 @@ TEST_F(LineWriterTest, Column7a) {
             EXPECT_EQ(Log.Lines(), QStringList{refused.arg(VersionText(version))});
             EXPECT_EQ(Book->ErrCount(), 1);
             ASSERT_EQ(problems.Items.size(), 1u);
-            EXPECT_EQ(problems.Items[0].Columns, std::vector<int>{kColumn7a});
+            EXPECT_EQ(problems.Items[0].Columns,
+                      std::vector<int>{Book->Format().Field(FieldId::fiShipmentInvoiceNo).Column});
+            EXPECT_EQ(Book->Format().Description->ColumnLabel(problems.Items[0].Columns[0]),
+                      U("7а"));
             EXPECT_EQ(problems.Items[0].Text, cell);
             if (forced) {
                 EXPECT_EQ(LineOutline(),
                           U("КнПокСтр НомерПор=\"1\" НомСчФПрод=\"15\" ДатаСчФПрод=\"01.02.2021\" "
                             "СтоимПокупВ=\"120\" СумНДСВыч=\"20\"\n"
-                            "  КодВидОпер : 01\n"));
+                            "  КодВидОпер : 06\n"));
             }
         }
     }
@@ -521,7 +538,7 @@ TEST_F(LineWriterTest, Column7a) {
               U("КнПокСтр НомерПор=\"1\" НомСчФПрод=\"15\" ДатаСчФПрод=\"01.02.2021\" "
                 "СтоимПокупВ=\"120\" СумНДСВыч=\"20\" НомСчФОтгр=\"12\" "
                 "ДатаСчФОтгр=\"05.01.2026\"\n"
-                "  КодВидОпер : 01\n"));
+                "  КодВидОпер : 06\n"));
     Make();
     l.Shipment = U("12 от 31.02.2026");
     EXPECT_FALSE(Write(l));

@@ -80,7 +80,7 @@ TEST_F(SchemaFaultsTest, LineValues) {
          [](Line& l) { l.AccNo = U("12\n34\u0001"); },
          true,
          {"№1: Поле \"Номер счета-фактуры продавца\": управляющие символы заменены пробелами, "
-          "значение \"12 34 \" (предупреждение)"}},
+          "значение \"12 34\" (предупреждение)"}},  // the cell's number part is trimmed
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -147,30 +147,39 @@ TEST_F(SchemaFaultsTest, Parties) {
         SCOPED_TRACE(c.Log);
         Log.Clear();
         Make();
-        ASSERT_TRUE(Write(Line{}));
-        EXPECT_FALSE(Book->WriteSeller(U(c.JurInn), U(c.JurKpp), U(c.FizInn)));
+        Line l;
+        l.Seller = Party(U(c.JurInn), U(c.JurKpp), U(c.FizInn));
+        EXPECT_FALSE(Write(l));
         EXPECT_EQ(Log.Lines(), Lines({c.Log}));
         EXPECT_EQ(Book->ErrCount(), 1);
     }
     // A KPP with letters in its fifth and sixth places is a real KPP.
     Log.Clear();
     Make();
-    ASSERT_TRUE(Write(Line{}));
-    EXPECT_TRUE(Book->WriteSeller(U("7707083893"), U("7707AB001"), QString()));
+    Line l;
+    l.Seller = U("7707083893/7707AB001");
+    EXPECT_TRUE(Write(l));
     EXPECT_EQ(Log.Lines(), QStringList());
 }
 
 TEST_F(SchemaFaultsTest, Traceability) {
     Make();
-    ASSERT_TRUE(Write(Line{}));
-    EXPECT_FALSE(
-        Book->WriteSvedReg(U("10714040/140917/0090376/1"), U("штук"), QString(), QString()));
-    EXPECT_TRUE(Book->WriteSvedReg(U("10714040/140917/0090376/1"), U("796"), U("abc"), U("1-5")));
+    Line unit;
+    unit.RegNo = U("10714040/140917/0090376/1");
+    unit.Okei = U("штук");
+    EXPECT_FALSE(Write(unit));
+    Line amounts;
+    amounts.No = U("2");
+    amounts.RegNo = U("10714040/140917/0090376/1");
+    amounts.Okei = U("796");
+    amounts.Quantity = U("abc");
+    amounts.TraceCost = U("1-5");
+    EXPECT_TRUE(Write(amounts));
     EXPECT_EQ(Log.Lines(),
               Lines({"№1: Строка \"штук\" должна состоять только из цифр!",
                      "№1: Неверно указан код ОКЕИ!",
-                     "№1: Строка \"abc\" должна быть целым числом! (ошибка в количестве товаров)",
-                     "№1: Строка \"1-5\" должна быть целым числом! (ошибка в стоимости товаров)"}));
+                     "№2: Строка \"abc\" должна быть целым числом! (ошибка в количестве товаров)",
+                     "№2: Строка \"1-5\" должна быть целым числом! (ошибка в стоимости товаров)"}));
 }
 
 TEST_F(SchemaFaultsTest, SellerRequiredByOperationCode) {
@@ -186,11 +195,8 @@ TEST_F(SchemaFaultsTest, SellerRequiredByOperationCode) {
         Make();
         Line l;
         l.Oper = U(c.Oper);
-        ASSERT_TRUE(Write(l));
-        if (c.WithSeller) {
-            ASSERT_TRUE(Book->WriteSeller(U("7707083893"), U("770101001"), QString()));
-        }
-        EXPECT_EQ(Book->EndLine(), c.Result);
+        if (c.WithSeller) l.Seller = U("7707083893/770101001");
+        EXPECT_EQ(Write(l), c.Result);
         EXPECT_EQ(Log.Lines(), c.Result ? QStringList()
                                         : Lines({"№1: Для указанного кода вида операции должны "
                                                  "быть заполнены ИНН/КПП продавца (графа 10)!"}));

@@ -72,17 +72,12 @@ TEST_F(SkeletonTest, CorrectionNumberAndLastActual) {
 }
 
 // A kind number that is no kind is refused, never written as another kind's book.
-TEST_F(SkeletonTest, KindNumberOfNoKindIsRefused) {
-    for (int dataType : {2, -1}) EXPECT_THROW(Make(0, false, dataType), std::out_of_range);
-    Make();
-    EXPECT_THROW(Write(Line{}, 2), std::out_of_range);
-}
-
 TEST_F(SkeletonTest, LastActualWithCorrectionWritesNoLinesAndNoTotals) {
     Make(2, true);
-    EXPECT_FALSE(Write(Line{}));
-    EXPECT_FALSE(Book->WriteSeller(U("7701234560"), U("770101001"), QString()));
-    Book->WriteSummary(U("10"), U("0"), 0);
+    Line l;
+    l.Seller = U("7701234560/770101001");
+    EXPECT_FALSE(Write(l));
+    WriteTotals(U("10"));
     EXPECT_EQ(SavedOutline(), Header(2) + U(" ПризнСвед8=\"1\"\n"));
     EXPECT_EQ(Log.Count(), 0);
     EXPECT_EQ(Book->ErrCount(), 0);
@@ -94,9 +89,9 @@ TEST_F(SkeletonTest, BookElementIsCreatedByTheFirstLineOrTotal) {
     EXPECT_EQ(SavedOutline(),
               Header() + U("\n    КнигаПокуп\n      КнПокСтр НомерПор=\"1\" НомСчФПрод=\"15\" "
                            "ДатаСчФПрод=\"01.02.2021\" СтоимПокупВ=\"120\" СумНДСВыч=\"20\"\n"
-                           "        КодВидОпер : 01\n"));
+                           "        КодВидОпер : 06\n"));
     Make(0, true);
-    Book->WriteSummary(U("0"), U("0"), 0);
+    WriteTotals(U("0"));
     EXPECT_EQ(SavedOutline(), Header() + U("\n    КнигаПокуп СумНДСВсКПк=\"0\"\n"));
 }
 
@@ -105,7 +100,7 @@ TEST_F(SkeletonTest, SavedBytes) {
     Line l;
     l.AccNo = U("A№Ω");  // "№" is in windows-1251, the Greek letter is not
     ASSERT_TRUE(Write(l));
-    Book->WriteSummary(U("20"), U("0"), 0);
+    WriteTotals(U("20"));
     Book->Save();
     QFile f(Path());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -119,7 +114,7 @@ TEST_F(SkeletonTest, SavedBytes) {
                        "    <КнигаПокуп СумНДСВсКПк=\"20\">\n"
                        "      <КнПокСтр НомерПор=\"1\" НомСчФПрод=\"A№&#937;\" "
                        "ДатаСчФПрод=\"01.02.2021\" СтоимПокупВ=\"120\" СумНДСВыч=\"20\">\n"
-                       "        <КодВидОпер>01</КодВидОпер>\n"
+                       "        <КодВидОпер>06</КодВидОпер>\n"
                        "      </КнПокСтр>\n"
                        "    </КнигаПокуп>\n"
                        "  </Документ>\n"
@@ -147,10 +142,10 @@ TEST_F(SkeletonTest, ManyLinesStreamInOrderAndTheCurrentLineIsSaved) {
     for (int i = 1; i <= n; ++i) {
         Line l;
         l.No = QString::number(i);
+        // The last line, with a party, is still the current one when the document is saved.
+        if (i == n) l.Seller = U("500100732259");
         ASSERT_TRUE(Write(l));
     }
-    // The last line is still being written when the document is saved.
-    ASSERT_TRUE(Book->WriteSeller(QString(), QString(), U("500100732259")));
     const QString outline = SavedOutline();
     const QStringList numbers = [&] {
         QStringList out;
@@ -284,9 +279,10 @@ TEST_F(SkeletonTest, EachVersionWritesItsVersionText) {
         for (FormatVersion version : FormatVersions()) {
             Settings.Format = version;
             const TBookFormat& f = BookFormatOf(kind, version);
-            const int dataType = kind == BookKind::PurchaseBook ? 0 : 1;
-            Make(0, false, dataType);
-            ASSERT_TRUE(Write(Line(), dataType));
+            Format = &f;
+            Make();
+            Format = nullptr;
+            ASSERT_TRUE(Write(Line()));
             const QString outline = SavedOutline();
             EXPECT_TRUE(outline.startsWith(
                 U("Файл ИдФайл=\"NO_NDS.8_A_B_C_D_E\" ВерсПрог=\"Orvenda, версия ") +

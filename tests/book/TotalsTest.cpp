@@ -33,7 +33,7 @@ TEST_F(TotalsTest, TotalTaxText) {
         Log.Clear();
         Prompts.Warnings.clear();
         Make(0, false, c.DataType);
-        EXPECT_EQ(Book->CalcTotalTax(TextList(c.Values), U(c.Typed)), U(c.Total));
+        EXPECT_EQ(TaxTotal(TextList(c.Values), U(c.Typed)), U(c.Total));
         QStringList expected;
         for (const char* l : c.Log) expected << U(l);
         EXPECT_EQ(Log.Lines(), expected);
@@ -46,10 +46,11 @@ TEST_F(TotalsTest, TotalTaxText) {
 // check; one without (its checks never ran) is named once, by its place and the column.
 TEST_F(TotalsTest, TaxTextsThatAreNoNumbersAreSaidOnlyWhereTheLineDidNot) {
     BookProblems problems;
-    Book = std::make_unique<TXMLSalesBook>(
-        Path(), 0, false, 0, BookContext{Settings, Log, Prompts, Regional, Divider, &problems});
+    Book = std::make_unique<TBookWriter>(
+        Path(), 0, false, BookFormatOf(Settings),
+        BookContext{Settings, Log, Prompts, Regional, Divider, &problems});
     const TextList numbers(QStringList{U("1"), U(""), U("3"), U(" ")});
-    EXPECT_EQ(Book->CalcTotalTax(TextList(QStringList{U("-"), U("без НДС"), U("5"), U("7")}),
+    EXPECT_EQ(TaxTotal(TextList(QStringList{U("-"), U("без НДС"), U("5"), U("7")}),
                                  U("0"), &numbers),
               U("12"));
     EXPECT_EQ(Log.Lines(), QStringList{U("Строка книги 2 (без номера), графа 15: \"без НДС\" не "
@@ -89,8 +90,7 @@ TEST_F(TotalsTest, TypedTotalAcceptedWhereTheTotalsTakeIt) {
         EXPECT_EQ(TypedTotalTaxAccepted(U(c.Typed), Regional.DecimalSeparator), c.Accepted);
         Log.Clear();
         Make(0, false, 1);
-        Book->WriteSummary(Book->CalcTotalTax(TextList(QStringList{U("0")}), U(c.Typed)),
-                           U(c.Typed), 1);
+        WriteTotals(TaxTotal(TextList(QStringList{U("0")}), U(c.Typed)), U(c.Typed));
         EXPECT_EQ(Log.Lines().isEmpty(), c.Accepted) << Log.Lines().join(U("\n")).toStdString();
     }
 }
@@ -118,7 +118,7 @@ TEST_F(TotalsTest, ExactAtAnySize) {
         SCOPED_TRACE(c.Total);
         Log.Clear();
         Make(0, false, c.DataType);
-        EXPECT_EQ(Book->CalcTotalTax(TextList(c.Values), U(c.Typed)), U(c.Total));
+        EXPECT_EQ(TaxTotal(TextList(c.Values), U(c.Typed)), U(c.Total));
         EXPECT_EQ(Log.Lines(), QStringList());
         EXPECT_TRUE(Prompts.Warnings.isEmpty());
     }
@@ -158,7 +158,7 @@ TEST_F(TotalsTest, SummaryAttributes) {
         Log.Clear();
         Make(0, false, c.DataType);
         Book->SetFormWithErrors(c.Forced);
-        Book->WriteSummary(U(c.Total), U(c.Typed), c.DataType);
+        WriteTotals(U(c.Total), U(c.Typed));
         QStringList expected;
         for (const char* l : c.Log) expected << U(l);
         EXPECT_EQ(Log.Lines(), expected);
@@ -173,7 +173,7 @@ TEST_F(TotalsTest, MessagesCarryTheLastLineNumber) {
     ASSERT_TRUE(Write(l));
     l.No = QString();
     EXPECT_FALSE(Write(l));
-    Book->WriteSummary(U("1 0"), U("0"), 0);
+    WriteTotals(U("1 0"));
     EXPECT_EQ(Log.Lines().last(),
               U("№7: Строка \"1 0\" не может быть отформатирована как число - в ней содержатся "
                 "пробелы!"));

@@ -175,10 +175,10 @@ TEST(BookProblems, ErrorLimitStillStops) {
     EXPECT_EQ(log[304], QString::fromUtf8("Строки книги с 152 по 200 не проверены."));
     EXPECT_EQ(run.Problems.UncheckedFrom, 151);
     const QJsonObject report =
-        QJsonDocument::fromJson(ProblemsReportJson("book.xls", run.Result, {}, run.Problems))
+        QJsonDocument::fromJson(ProblemsReportJson("book.xls", run.Result, {}, run.Problems, KindDescription(DefaultKind())))
             .object();
     EXPECT_EQ(report.value("uncheckedFrom").toInt(-1), 151);
-    EXPECT_FALSE(QJsonDocument::fromJson(ProblemsReportJson("book.xls", run.Result, {}, {}))
+    EXPECT_FALSE(QJsonDocument::fromJson(ProblemsReportJson("book.xls", run.Result, {}, {}, KindDescription(DefaultKind())))
                      .object()
                      .contains("uncheckedFrom"));
 }
@@ -202,7 +202,7 @@ TEST(BookProblems, TotalsBelongToNoLineAndRunsStartAfresh) {
     ProblemRun run({CleanLine(1)});
     EXPECT_TRUE(run.Problems.Items.empty());
     run.Kit.Settings.Kind = BookKind::AdditionalSheet;
-    run.Kit.Settings.AdditionalSheetTotalTax = "1 000 000";
+    run.Kit.Settings.TypedTotals = {"1 000 000"};
     run.Result = ConvertCommand(run.Kit.Context).Execute(false);
     ASSERT_EQ(run.Problems.Items.size(), 2u);
     EXPECT_EQ(run.Problems.Items[0].Message, QString::fromUtf8("Не могу добавить \"1 000 000\"."));

@@ -41,7 +41,7 @@ void SaveAndCheck(test::RunKit& aKit, BookKind aKind, MemoryCheckLog* aLog) {
     aKit.Settings.Kind = aKind;
     aKit.FillTable(FullBook());
     ConvertCommand command(aKit.Context);
-    const ConvertResult result = command.CreateSalesBook(false);
+    const ConvertResult result = command.CreateBookFile(false);
     ASSERT_EQ(result.Outcome, ConvertOutcome::coSaved) << aKit.Log.Lines().join('\n').toStdString();
     EXPECT_TRUE(CheckXmlValid(*aLog, aKind, result.OutputPath))
         << aLog->Lines().join('\n').toStdString();
@@ -49,7 +49,7 @@ void SaveAndCheck(test::RunKit& aKit, BookKind aKind, MemoryCheckLog* aLog) {
 
 TEST_P(CheckConverterOutput, CleanBookIsValid) {
     test::RunKit kit;
-    kit.Settings.AdditionalSheetTotalTax = "1000";
+    kit.Settings.TypedTotals = {"1000"};
     MemoryCheckLog log;
     SaveAndCheck(kit, GetParam(), &log);
     EXPECT_EQ(log.Lines().value(1), QStringLiteral("Проверка завершена: ошибок нет!"));

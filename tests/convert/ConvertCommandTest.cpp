@@ -320,7 +320,7 @@ TEST(ConvertCommand, LastActualWithCorrectionWritesHeaderOnly) {
 // saving refuses it (forced output writes it).
 TEST(ConvertCommand, EmptyTableGivesBookWithoutLinesOnlyWhenForced) {
     RunKit kit;
-    const ConvertResult r = ConvertCommand(kit.Context).CreateSalesBook(false);
+    const ConvertResult r = ConvertCommand(kit.Context).CreateBookFile(false);
     ASSERT_EQ(r.Outcome, ConvertOutcome::coNotSaved);
     EXPECT_EQ(r.ErrCount, 1);
     EXPECT_TRUE(kit.OutputFiles().isEmpty());
@@ -335,7 +335,7 @@ TEST(ConvertCommand, EmptyTableGivesBookWithoutLinesOnlyWhenForced) {
     EXPECT_EQ(kit.Log.Lines()[3], kDone);
 
     RunKit forced;
-    const ConvertResult f = ConvertCommand(forced.Context).CreateSalesBook(true);
+    const ConvertResult f = ConvertCommand(forced.Context).CreateBookFile(true);
     ASSERT_EQ(f.Outcome, ConvertOutcome::coSaved);
     const QString xml = RunKit::ReadXml(f.OutputPath);
     EXPECT_TRUE(xml.contains(QString::fromUtf8("<КнигаПокуп СумНДСВсКПк=\"0\"/>")));
@@ -349,7 +349,7 @@ TEST(ConvertCommand, NonIntegerCorrectionNumberOfTheReturnAbortsTheRun) {
     RunKit kit;
     kit.FillTable({CleanLine(1)});
     kit.Settings.CorrectionNumber = "1a";
-    ConvertResult r = ConvertCommand(kit.Context).CreateSalesBook(true);
+    ConvertResult r = ConvertCommand(kit.Context).CreateBookFile(true);
     EXPECT_EQ(r.Outcome, ConvertOutcome::coAborted);
     EXPECT_TRUE(r.ErrorText.contains("\"1a\"")) << r.ErrorText.toStdString();
     EXPECT_EQ(kit.Log.Lines(), QStringList{FormatLogLine(kit.Settings)});
@@ -367,7 +367,7 @@ TEST(ConvertCommand, NonIntegerColumn6NumberIsAProblemOfItsLine) {
                             .Set(5, QString::fromUtf8("55 от 01.04.2021"))
                             .Set(6, QString::fromUtf8("1а от 02.04.2021")),
                         BadDateLine(8)});
-        const ConvertResult r = ConvertCommand(line.Context).CreateSalesBook(forced);
+        const ConvertResult r = ConvertCommand(line.Context).CreateBookFile(forced);
         EXPECT_EQ(r.Outcome, forced ? ConvertOutcome::coSaved : ConvertOutcome::coNotSaved);
         EXPECT_EQ(r.ErrCount, 2);
         ASSERT_EQ(line.Problems.Items.size(), 2u);
@@ -414,7 +414,7 @@ TEST(ConvertCommand, FailedSaveIsLoggedAndTheRunEnds) {
         if (c.mriLength != 4) kit.FillTable({CleanLine(1)});
         ConvertCommand command(kit.Context);
         const ConvertResult r =
-            c.mriLength != 4 ? command.CreateSalesBook(c.forced) : command.Execute(c.forced);
+            c.mriLength != 4 ? command.CreateBookFile(c.forced) : command.Execute(c.forced);
         EXPECT_EQ(r.Outcome, ConvertOutcome::coNotSaved);
         QString cause = QString::fromUtf8(c.cause);
         if (c.removeFolder) cause = cause.arg(folder);
@@ -467,7 +467,7 @@ TEST(ConvertCommand, SecondRunDuringARunIsRefused) {
                                           [&](ConvertPage) {
                                               EXPECT_TRUE(self->Running());
                                               inner.push_back(self->Execute(false).Outcome);
-                                              inner.push_back(self->CreateSalesBook(false).Outcome);
+                                              inner.push_back(self->CreateBookFile(false).Outcome);
                                           },
                                           kit.Context.OpenSheet});
     self = &command;

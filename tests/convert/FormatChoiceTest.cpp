@@ -40,7 +40,7 @@ TEST(FormatChoice, EachVersionIsWrittenNamedAndValidatedAsItsOwn) {
             kit.Settings.Kind = kind;
             kit.Settings.Format = version;
             kit.FillTable({CleanLine(1), CleanLine(2)});
-            const ConvertResult r = ConvertCommand(kit.Context).CreateSalesBook(false);
+            const ConvertResult r = ConvertCommand(kit.Context).CreateBookFile(false);
             const std::string name =
                 VersionText(version).toStdString() + " " + BookFormatOf(kind, version).FilePrefix;
             ASSERT_EQ(r.Outcome, ConvertOutcome::coSaved) << name;
@@ -73,7 +73,7 @@ TEST(FormatChoice, GivenSchemaIsTheOneOfTheLastCheckAndOfTheCheckCommand) {
     kit.FillTable({CleanLine(1).Set(3, U("1234 от 05.04.2021"))});
 
     // The embedded schema takes the line.
-    const ConvertResult saved = ConvertCommand(kit.Context).CreateSalesBook(false);
+    const ConvertResult saved = ConvertCommand(kit.Context).CreateBookFile(false);
     ASSERT_EQ(saved.Outcome, ConvertOutcome::coSaved);
     MemoryCheckLog log;
     TCheckRequest request;
@@ -87,7 +87,7 @@ TEST(FormatChoice, GivenSchemaIsTheOneOfTheLastCheckAndOfTheCheckCommand) {
     QFile::remove(saved.OutputPath);
     kit.Log.Clear();
     kit.Settings.SchemaPath = strict;
-    const ConvertResult refused = ConvertCommand(kit.Context).CreateSalesBook(false);
+    const ConvertResult refused = ConvertCommand(kit.Context).CreateBookFile(false);
     EXPECT_EQ(refused.Outcome, ConvertOutcome::coNotSaved);
     EXPECT_TRUE(kit.OutputFiles().isEmpty());
     EXPECT_EQ(kit.Log.Lines().value(0),
@@ -137,7 +137,7 @@ TEST(FormatChoice, FormatIsHeldAgainstTheGivenSchema) {
     kit.Settings.SchemaPath = newer;
     kit.Log.Clear();
     kit.FillTable({CleanLine(1)});
-    const ConvertResult saved = ConvertCommand(kit.Context).CreateSalesBook(false);
+    const ConvertResult saved = ConvertCommand(kit.Context).CreateBookFile(false);
     ASSERT_EQ(saved.Outcome, ConvertOutcome::coSaved) << kit.Log.Lines().join('\n').toStdString();
     EXPECT_EQ(kit.Log.Lines().mid(0, 2), (QStringList{FormatLogLine(kit.Settings), unfilled}));
     EXPECT_EQ(kit.Log.Lines().count(unfilled), 1);

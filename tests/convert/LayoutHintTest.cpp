@@ -37,9 +37,9 @@ TEST(LayoutHint, TheInvoiceCellsDecideAndTheHeaderWhenTheyCannot) {
         SCOPED_TRACE(c.Invoices.join(U("|")).toStdString());
         ColumnTable table;
         InitXMLFields(table);
-        table[2].StrValues = TextList(c.Invoices);
-        table[2].Columns = std::vector<int>(size_t(c.InvoiceColumns), 3);
-        table[9].Columns = std::vector<int>(size_t(c.SellerColumns), 10);
+        table.Column(3).StrValues = TextList(c.Invoices);
+        table.Column(3).Columns = std::vector<int>(size_t(c.InvoiceColumns), 3);
+        table.Column(10).Columns = std::vector<int>(size_t(c.SellerColumns), 10);
         ConversionSettings s;
         s.Layout = c.Chosen;
         s.NumberDateDivider = U(c.Divider);

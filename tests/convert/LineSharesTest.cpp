@@ -10,7 +10,7 @@
 
 #include "support/ConvertTestKit.h"
 #include "convert/RunBookLines.h"
-#include "book/XMLSalesBook.h"
+#include "book/BookWriter.h"
 
 namespace orv {
 namespace {
@@ -154,7 +154,7 @@ TEST(LineShares, MixedBookIsWrittenAsOnOneThread) {
     unnumberedEnd.push_back(CleanLine(41).Set(1, " "));
     auto hugeTypedTotal = [](ConversionSettings& s) {
         s.Kind = BookKind::AdditionalSheet;
-        s.AdditionalSheetTotalTax = "123456789012345678901,00";
+        s.TypedTotals = {"123456789012345678901,00"};
     };
     const RunOutcome withTotals = RunBook(unnumberedEnd, true, INT_MAX, hugeTypedTotal);
     EXPECT_TRUE(withTotals.Log.filter(QString::fromUtf8("№40: ")).size() > 1);
@@ -241,7 +241,7 @@ Written WriteLines(const std::vector<BookLine>& aLines, int aLinesPerShare, cons
     FailingLog log(kit.Log, aFailAt);
     const BookContext context{kit.Settings, log, kit.Prompts, kit.Regional,
                               divider(kit.Settings, false)};
-    TXMLSalesBook book(kit.Dir.filePath("out/book.xml"), 0, false, 0, context);
+    TBookWriter book(kit.Dir.filePath("out/book.xml"), 0, false, BookFormatOf(kit.Settings), context);
     Written w;
     try {
         WriteBookLines(book, context, kit.Table, kit.Bar, aLinesPerShare, aMakeShareWriter);
@@ -268,7 +268,7 @@ TEST(LineShares, HelperFailureIsRaisedAsOnOneThread) {
     // The share writers log through a FailingLog of their own.
     std::vector<std::unique_ptr<FailingLog>> shareLogs;
     auto failingShares = [&shareLogs](const QString& aFailAt) {
-        return [&shareLogs, aFailAt](const TXMLSalesBook& aBook, const BookContext& aOwn) {
+        return [&shareLogs, aFailAt](const TBookWriter& aBook, const BookContext& aOwn) {
             shareLogs.push_back(std::make_unique<FailingLog>(aOwn.Log, aFailAt));
             return ShareWriter(aBook, {aOwn.Settings, *shareLogs.back(), aOwn.Prompts,
                                        aOwn.Regional, aOwn.Divider, aOwn.Problems});
@@ -287,7 +287,7 @@ TEST(LineShares, HelperFailureIsRaisedAsOnOneThread) {
     // The helper cannot make the writer of its first share: the run fails where that share
     // begins, after the lines before it, rather than writing the share again on this thread.
     int made = 0;
-    auto firstFails = [&made](const TXMLSalesBook& aBook, const BookContext& aOwn) {
+    auto firstFails = [&made](const TBookWriter& aBook, const BookContext& aOwn) {
         if (made++ == 0) throw std::runtime_error("no writer");
         return ShareWriter(aBook, aOwn);
     };

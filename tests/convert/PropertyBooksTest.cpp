@@ -308,7 +308,7 @@ void ConvertAndCheck(const QString& path, const GeneratedBook& book, BookKind ki
     kit.Settings.Kind = kind;
     kit.Settings.Layout =
         book.Combined ? PartyIdLayout::Combined1C : PartyIdLayout::SeparateColumns;
-    kit.Settings.AdditionalSheetTotalTax = "1000";
+    kit.Settings.TypedTotals = {"1000"};
     const QString context =
         what + " faults: " + QStringList(book.Faults.begin(), book.Faults.end()).join("; ");
     ConvertCommand cmd{

@@ -45,7 +45,7 @@ TEST(BookLineLoop, ErrorLimit) {
         RunKit kit;
         kit.Context.Problems = &kit.Problems;
         kit.FillTable(c.lines);
-        const ConvertResult r = ConvertCommand(kit.Context).CreateSalesBook(c.forced);
+        const ConvertResult r = ConvertCommand(kit.Context).CreateBookFile(c.forced);
         EXPECT_EQ(r.ErrCount, c.errors) << c.what;
         EXPECT_EQ(r.Outcome, c.forced ? ConvertOutcome::coSaved : ConvertOutcome::coNotSaved)
             << c.what;
@@ -70,7 +70,7 @@ TEST(BookLineLoop, ErrorLimit) {
     // The line that reaches the limit through its seller.
     RunKit kit;
     kit.FillTable(afterParty);
-    ConvertCommand(kit.Context).CreateSalesBook(false);
+    ConvertCommand(kit.Context).CreateBookFile(false);
     EXPECT_TRUE(kit.Log.Lines()[301].endsWith(QString::fromUtf8(" / ИНН продавца (графа 10)")));
 }
 
@@ -80,7 +80,7 @@ TEST(BookLineLoop, ProgressEveryTenWrittenLinesAndAtTheLast) {
     for (int i = 1; i <= 25; ++i) lines.push_back(CleanLine(i));
     lines[10].Set(1, "");  // not written: no progress step for index 10
     kit.FillTable(lines);
-    ConvertCommand(kit.Context).CreateSalesBook(true);
+    ConvertCommand(kit.Context).CreateBookFile(true);
     EXPECT_EQ(kit.Bar.Maximum, 25);
     EXPECT_EQ(kit.Bar.Positions, (std::vector<int>{0, 1, 21, 25}));
     EXPECT_GE(kit.Bar.EventRuns, 1);
@@ -139,7 +139,7 @@ TEST(BookLineLoop, CellSplitAndPartyRule) {
         {"additional sheet",
          [](RunKit& k, BookLine&) {
              k.Settings.Kind = BookKind::AdditionalSheet;
-             k.Settings.AdditionalSheetTotalTax = "1000";
+             k.Settings.TypedTotals = {"1000"};
          },
          {"<КнПокДЛСтр ", "СумНДС=\"200.00\"", "СумНДСИтКПк=\"1000\" СумНДСИтП1Р8=\"1200\""},
          {"КнПокСтр"}},
@@ -149,7 +149,7 @@ TEST(BookLineLoop, CellSplitAndPartyRule) {
         BookLine line = CleanLine(1);
         c.change(kit, line);
         kit.FillTable({line});
-        const ConvertResult r = ConvertCommand(kit.Context).CreateSalesBook(true);
+        const ConvertResult r = ConvertCommand(kit.Context).CreateBookFile(true);
         ASSERT_EQ(r.Outcome, ConvertOutcome::coSaved) << c.what;
         const QString xml = RunKit::ReadXml(r.OutputPath);
         for (const QString& p : c.present)

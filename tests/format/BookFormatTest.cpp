@@ -117,8 +117,8 @@ TEST(BookFormat, KindsAndVersionsByNameAndUnknownOnesRefused) {
     }
 }
 
-// The fields of each row lie in FieldId order (the writer finds a field by its id), name a book
-// column that exists, and only column 7а lacks XML names.
+// The fields of each row lie in FieldId order (the writer finds a field by its id), name a
+// column of the kind (or none), and only the optional column 7а lacks XML names.
 TEST(BookFormat, FieldTablesAreInIdOrderAndOnlyColumn7aHasNoPlace) {
     for (BookKind kind : BookKinds())
         for (FormatVersion version : FormatVersions()) {
@@ -127,8 +127,10 @@ TEST(BookFormat, FieldTablesAreInIdOrderAndOnlyColumn7aHasNoPlace) {
             for (size_t i = 0; i < f.Fields.size(); ++i) {
                 const TField& field = f.Fields[i];
                 EXPECT_EQ(size_t(field.Id), i) << f.Title().toStdString();
-                EXPECT_TRUE(field.Column >= 0 && field.Column <= kColumnIds);
-                EXPECT_EQ(field.Xml == nullptr, field.Column == kColumn7a)
+                const TBookColumn* column = f.Description->Column(field.Column);
+                EXPECT_TRUE(field.Column == 0 || column != nullptr);
+                EXPECT_EQ(field.Xml == nullptr,
+                          column != nullptr && column->Optional() && column->Lettered())
                     << f.Title().toStdString() << " field " << i;
             }
         }
@@ -140,16 +142,42 @@ TEST(BookFormat, FieldTablesAreInIdOrderAndOnlyColumn7aHasNoPlace) {
 }
 
 TEST(BookFormat, ColumnsStandInTheBooksOrderWith7aBetween7And8) {
-    QStringList labels;
-    for (const TBookColumn& c : BookColumns()) labels << ColumnLabel(c.Id);
-    EXPECT_EQ(labels.join(' '), U("1 2 3 4 5 6 7 7а 8 9 10 11 12 13 14 15 16 17 18 19"));
-    std::set<int> ids;
-    for (const TBookColumn& c : BookColumns()) {
-        ids.insert(c.Id);
-        EXPECT_EQ(c.Optional, c.Id == kColumn7a);
+    for (BookKind kind : BookKinds()) {
+        const TKindDescription& k = KindDescription(kind);
+        QStringList labels;
+        std::set<int> ids;
+        for (const TBookColumn& c : *k.Columns) {
+            labels << k.ColumnLabel(c.Id);
+            ids.insert(c.Id);
+            // An optional column stands right after the column it follows.
+            if (c.Optional()) EXPECT_EQ((&c - 1)->Id, c.After) << c.Header;
+        }
+        EXPECT_EQ(labels.join(' '), U("1 2 3 4 5 6 7 7а 8 9 10 11 12 13 14 15 16 17 18 19"));
+        EXPECT_EQ(ids.size(), k.Columns->size());
+        EXPECT_EQ(k.Columns->front().Id, kLineNumberColumn);
+        const TBookColumn& c7a = (*k.Columns)[7];
+        EXPECT_TRUE(c7a.Optional() && c7a.Lettered());
+        EXPECT_EQ(U(c7a.Latin), U("7a"));
+        EXPECT_EQ(k.Column(99), nullptr);
+        EXPECT_EQ(k.ColumnLabel(99), QString());
     }
-    EXPECT_EQ(ids.size(), size_t(kColumnIds));
-    EXPECT_EQ(U(BookColumn(kColumn7a).Latin), U("7a"));
+}
+
+// A field's check format is made from its one length or digits: nothing says it twice.
+TEST(BookFormat, CheckFormatComesFromTheFieldsLengthOrDigits) {
+    const TBookFormat& f = BookFormatOf(DefaultKind(), kNewestFormat);
+    const struct {
+        FieldId Id;
+        const char* Format;
+    } cases[] = {{FieldId::fiCost, "19.2"},           {FieldId::fiLineNumber, "12"},
+                 {FieldId::fiCurrency, "=3"},          {FieldId::fiSellerInvoiceNo, "1-1000"},
+                 {FieldId::fiUnitCode, "3-4"},         {FieldId::fiSellerInvoiceDate, ""},
+                 {FieldId::fiSeller, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckFormatOf(f.Field(c.Id)), QString::fromLatin1(c.Format)) << int(c.Id);
+    TField open = f.Field(FieldId::fiSellerInvoiceNo);
+    open.MaxLength = 0;
+    EXPECT_EQ(CheckFormatOf(open), QStringLiteral("1-"));
 }
 
 TEST(BookFormat, SellerIsNeededForCodes01To05And07To13) {
@@ -160,11 +188,14 @@ TEST(BookFormat, SellerIsNeededForCodes01To05And07To13) {
                  {"13", true}, {"14", false}, {"00", false}, {"22", false},
                  {"1", false}, {"ab", false}, {"", false}};
     for (BookKind kind : BookKinds())
-        for (FormatVersion version : FormatVersions())
+        for (FormatVersion version : FormatVersions()) {
+            const TBookFormat& f = BookFormatOf(kind, version);
+            ASSERT_EQ(f.Rules().Parties.size(), 1u);
+            const TPartyForCodes& seller = f.Rules().Parties.front();
+            EXPECT_EQ(seller.Party, FieldId::fiSeller);
             for (const auto& c : cases)
-                EXPECT_EQ(BookFormatOf(kind, version).NeedsSeller(QString::fromLatin1(c.Code)),
-                          c.Needs)
-                    << c.Code;
+                EXPECT_EQ(f.NeedsParty(seller, QString::fromLatin1(c.Code)), c.Needs) << c.Code;
+        }
 }
 
 }  // namespace

@@ -208,7 +208,7 @@ TEST(AutomationSheet, HeaderBelowRow30IsNotFound) {
     Reader r;
     EXPECT_FALSE(r.ReadFile(Fixture("xlsx/lo-header-row31.xlsx")));
     EXPECT_TRUE(r.Prompts.Infos.isEmpty());
-    EXPECT_TRUE(r.Table[0].StrValues.isEmpty());
+    EXPECT_TRUE(r.Table.Column(1).StrValues.isEmpty());
     EXPECT_FALSE(r.Log.Lines().contains(U("Заполнение данными...")));
 }
 

@@ -14,13 +14,13 @@ namespace {
 
 TEST(ColumnTable, InitXMLFieldsNamesColumnsAndDropsEarlierData) {
     ColumnTable table;
-    table[4].Columns = {7, 8};
-    table[4].StrValues = TextList{"x"};
+    table.Column(5).Columns = {7, 8};
+    table.Column(5).StrValues = TextList{"x"};
     InitXMLFields(table);
     for (int i = 0; i < 19; ++i) {
-        EXPECT_EQ(table[i].FieldName, QString::number(i + 1));
-        EXPECT_TRUE(table[i].Columns.empty());
-        EXPECT_TRUE(table[i].StrValues.isEmpty());
+        EXPECT_EQ(table.Column(i + 1).FieldName, QString::number(i + 1));
+        EXPECT_TRUE(table.Column(i + 1).Columns.empty());
+        EXPECT_TRUE(table.Column(i + 1).StrValues.isEmpty());
     }
 }
 
@@ -99,9 +99,9 @@ TEST(ColumnTable, HeaderMatchDiffersByBackEnd) {
         native.Set(3, 3, QString::fromUtf8(c.cell));
         auto automation = test::GridSheet::Automation();
         automation.Set(3, 3, QString::fromUtf8(c.cell));
-        const TXMLField& f = table[size_t(c.entry)];
-        EXPECT_EQ(HeaderCellMatches(native, 3, 3, f, c.entry), c.native) << c.cell;
-        EXPECT_EQ(HeaderCellMatches(automation, 3, 3, f, c.entry), c.automation) << c.cell;
+        const TBookColumn& f = *table.Kind().Column(c.entry + 1);
+        EXPECT_EQ(HeaderCellMatches(native, 3, 3, f), c.native) << c.cell;
+        EXPECT_EQ(HeaderCellMatches(automation, 3, 3, f), c.automation) << c.cell;
     }
 }
 
@@ -111,10 +111,10 @@ TEST(ColumnTable, HeaderMatchUsesDisplayTextNativeAndValueTextAutomation) {
     // Shown as "5", stored as 5.0001 (a number format hides the fraction).
     auto native = test::GridSheet::Native();
     native.Set(0, 0, "5", "5,0001");
-    EXPECT_TRUE(HeaderCellMatches(native, 0, 0, table[4], 4));
+    EXPECT_TRUE(HeaderCellMatches(native, 0, 0, *table.Kind().Column(5)));
     auto automation = test::GridSheet::Automation();
     automation.Set(1, 1, "5", "5,0001");
-    EXPECT_FALSE(HeaderCellMatches(automation, 1, 1, table[4], 4));
+    EXPECT_FALSE(HeaderCellMatches(automation, 1, 1, *table.Kind().Column(5)));
 }
 
 TEST(ColumnTable, MergedContinuationTakesEmptyMergedCellsUpToColumn100) {
@@ -136,7 +136,7 @@ TEST(ColumnTable, MergedContinuationTakesEmptyMergedCellsUpToColumn100) {
         sheet.Set(0, c.headerCol, "3");
         if (c.mergedTo >= 0) sheet.Merge(0, c.headerCol, c.mergedTo);
         if (c.numberedNext >= 0) sheet.Set(0, c.numberedNext, "4");
-        TXMLField field{"3", {c.headerCol}, {}};
+        TColumnValues field{3, "3", {c.headerCol}, {}};
         AppendMergedContinuation(sheet, 0, c.headerCol, field);
         EXPECT_EQ(field.Columns, c.columns) << c.what;
     }

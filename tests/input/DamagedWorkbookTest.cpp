@@ -87,7 +87,7 @@ struct Outcome {
 QByteArray DigestOf(bool result, const ColumnTable& table, const MemoryCheckLog& log) {
     QCryptographicHash hash(QCryptographicHash::Sha1);
     hash.addData(result ? "1" : "0");
-    for (const TXMLField& field : table)
+    for (const TColumnValues& field : table)
         for (const QString& value : field.StrValues)
             hash.addData((value + QChar(0)).toUtf8());
     for (const QString& line : log.Lines()) hash.addData((line + QChar(1)).toUtf8());
@@ -134,7 +134,7 @@ Outcome OpenAndRead(const QString& path, Via via, bool scanForMarker) {
         ReadContext ctx{settings, table, log, bar, prompts, rs};
         const bool result = ReadSheet(*sheet, ctx);
         o.What = Outcome::Read;
-        o.Lines = int(table[0].StrValues.size());
+        o.Lines = int(table.Column(1).StrValues.size());
         o.Digest = DigestOf(result, table, log);
         o.SawMarker = scanForMarker && ShowsMarker(*sheet);
     } catch (const std::exception& e) {

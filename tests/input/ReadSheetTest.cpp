@@ -57,9 +57,9 @@ TEST(ReadSheet, HeaderIsSearchedWithinEachBackEndsCandidateCells) {
         Reader r;
         EXPECT_EQ(r.Read(sheet), c.found) << c.automation << " " << c.row << "," << c.col;
         if (c.found) {
-            EXPECT_EQ(r.Table[18].Columns, std::vector<int>{c.col + 18});
-            EXPECT_EQ(r.Table[18].StrValues, QStringList({"c19", "c19"}));
-            EXPECT_EQ(r.Table[0].StrValues, QStringList({"1", "2"}));
+            EXPECT_EQ(r.Table.Column(19).Columns, std::vector<int>{c.col + 18});
+            EXPECT_EQ(r.Table.Column(19).StrValues, QStringList({"c19", "c19"}));
+            EXPECT_EQ(r.Table.Column(1).StrValues, QStringList({"1", "2"}));
         }
     }
 }
@@ -90,7 +90,7 @@ TEST(ReadSheet, FailedCandidateIsDroppedAndTheRealHeaderFound) {
     Reader r;
     EXPECT_TRUE(r.Read(native));
     EXPECT_EQ(native.MaxColumnSeen(), 255);
-    for (int k = 0; k < 19; ++k) EXPECT_EQ(r.Table[k].Columns, std::vector<int>{k});
+    for (int k = 0; k < 19; ++k) EXPECT_EQ(r.Table.Column(k + 1).Columns, std::vector<int>{k});
     EXPECT_EQ(r.Lines(), 2);
     EXPECT_TRUE(r.Log.Lines().isEmpty());
 
@@ -103,7 +103,7 @@ TEST(ReadSheet, FailedCandidateIsDroppedAndTheRealHeaderFound) {
     Book(automation, 3, 1, {"1", "2", "3"});
     Reader a;
     EXPECT_TRUE(a.Read(automation));
-    for (int k = 0; k < 19; ++k) EXPECT_EQ(a.Table[k].Columns, std::vector<int>{k + 1});
+    for (int k = 0; k < 19; ++k) EXPECT_EQ(a.Table.Column(k + 1).Columns, std::vector<int>{k + 1});
     EXPECT_EQ(
         a.Log.Lines(),
         QStringList({QString::fromUtf8("Пожалуйста, подождите... чтение файла"),
@@ -156,16 +156,16 @@ TEST(ReadSheet, MergedHeadersGiveMultiColumnEntriesAndJoinedTexts) {
 
         Reader r;
         ASSERT_TRUE(r.Read(sheet)) << automation;
-        EXPECT_EQ(r.Table[0].Columns, std::vector<int>{b});
-        EXPECT_EQ(r.Table[2].Columns, (std::vector<int>{b + 3, b + 4, b + 5}));
-        EXPECT_EQ(r.Table[3].Columns, (std::vector<int>{b + 6, b + 7}));
-        EXPECT_EQ(r.Table[0].StrValues, QStringList({"1", "2"}));
+        EXPECT_EQ(r.Table.Column(1).Columns, std::vector<int>{b});
+        EXPECT_EQ(r.Table.Column(3).Columns, (std::vector<int>{b + 3, b + 4, b + 5}));
+        EXPECT_EQ(r.Table.Column(4).Columns, (std::vector<int>{b + 6, b + 7}));
+        EXPECT_EQ(r.Table.Column(1).StrValues, QStringList({"1", "2"}));
         if (automation) {
-            EXPECT_EQ(r.Table[2].StrValues, QStringList({"123;01.02.2021", "77"}));
-            EXPECT_EQ(r.Table[3].StrValues, QStringList({"x;y", ""}));
+            EXPECT_EQ(r.Table.Column(3).StrValues, QStringList({"123;01.02.2021", "77"}));
+            EXPECT_EQ(r.Table.Column(4).StrValues, QStringList({"x;y", ""}));
         } else {
-            EXPECT_EQ(r.Table[2].StrValues, QStringList({"123;;01.02.2021", "77;;"}));
-            EXPECT_EQ(r.Table[3].StrValues, QStringList({"x;y", ";"}));
+            EXPECT_EQ(r.Table.Column(3).StrValues, QStringList({"123;;01.02.2021", "77;;"}));
+            EXPECT_EQ(r.Table.Column(4).StrValues, QStringList({"x;y", ";"}));
         }
     }
 }
@@ -178,8 +178,8 @@ TEST(ReadSheet, AutomationMatchesDecoratedHeaderDigits) {
     sheet.Line(3, 1, LineTexts("1"));
     Reader r;
     EXPECT_TRUE(r.Read(sheet));
-    EXPECT_EQ(r.Table[9].Columns, std::vector<int>{10});
-    EXPECT_EQ(r.Table[14].Columns, std::vector<int>{15});
+    EXPECT_EQ(r.Table.Column(10).Columns, std::vector<int>{10});
+    EXPECT_EQ(r.Table.Column(15).Columns, std::vector<int>{15});
 }
 
 // Where the book ends: the numbers column, per back-end. Each case lists the "1" texts of
@@ -237,7 +237,7 @@ TEST(ReadSheet, Column7aBetween7And8IsReadInBothBackEnds) {
     Reader r;
     ASSERT_TRUE(r.Read(sheet));
     EXPECT_TRUE(r.Columns(kColumn7a).empty());
-    EXPECT_EQ(r.Table[kColumn7a - 1].FieldName, QString::fromUtf8("7а"));
+    EXPECT_EQ(r.Table.Column(kColumn7a).FieldName, QString::fromUtf8("7а"));
     EXPECT_EQ(r.Values(kColumn7a), QStringList{});
     EXPECT_EQ(r.Values(19), QStringList({"c19", "c19"}));
 }
@@ -267,8 +267,8 @@ TEST(ReadSheet, EndOfBookPerBackEnd) {
             EXPECT_EQ(r.Read(sheet), expected > 0 && !refused) << c.what << " " << automation;
             EXPECT_EQ(r.Lines(), expected) << c.what << " " << automation;
             // Every column of the book has a text per line; 7а, which it lacks, has none.
-            for (const TXMLField& f : r.Table)
-                EXPECT_EQ(int(f.StrValues.size()), &f == &r.Table[kColumn7a - 1] ? 0 : expected);
+            for (const TColumnValues& f : r.Table)
+                EXPECT_EQ(int(f.StrValues.size()), &f == &r.Table.Column(kColumn7a) ? 0 : expected);
         }
     }
 }

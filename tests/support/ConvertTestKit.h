@@ -76,7 +76,7 @@ struct RunKit : ReadKit {
     void FillTable(const std::vector<BookLine>& lines) {
         InitXMLFields(Table);
         for (const BookLine& line : lines)
-            for (int k = 0; k < 19; ++k) Table[k].StrValues.append(line.Texts[k]);
+            for (int k = 0; k < 19; ++k) Table.Column(k + 1).StrValues.append(line.Texts[k]);
     }
 
     QStringList OutputFiles() const {

@@ -30,16 +30,16 @@ struct ReadKit {
         return ReadExcelFile(Ctx);
     }
     // The texts of book column `bookColumn` (from 1), one per line read.
-    QStringList Values(int bookColumn) const { return Table[bookColumn - 1].StrValues.toList(); }
+    QStringList Values(int bookColumn) const { return Table.Column(bookColumn).StrValues.toList(); }
     // Reads an in-memory (or already open) sheet.
     bool Read(SheetSource& sheet) { return ReadSheet(sheet, Ctx); }
     // The sheet columns that book column `bookColumn` (from 1) was found in.
-    std::vector<int> Columns(int bookColumn) const { return Table[bookColumn - 1].Columns; }
+    std::vector<int> Columns(int bookColumn) const { return Table.Column(bookColumn).Columns; }
     // The text of book column `bookColumn` (from 1) in line `line` (from 0).
     QString At(int bookColumn, int line) const {
-        return Table[size_t(bookColumn - 1)].StrValues.value(line);
+        return Table.Column(bookColumn).StrValues.value(line);
     }
-    int Lines() const { return int(Table[0].StrValues.size()); }
+    int Lines() const { return int(Table.Column(1).StrValues.size()); }
 };
 
 }  // namespace orv::test

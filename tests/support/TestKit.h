@@ -15,6 +15,11 @@
 // Readable QString values in test failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
+namespace orv {
+// The purchase book's column 7а, by its id in the kind's description (the one after 19).
+inline constexpr int kColumn7a = 20;
+}  // namespace orv
+
 namespace orv::test {
 
 inline QString U(const char* s) { return QString::fromUtf8(s); }

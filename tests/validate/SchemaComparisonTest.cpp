@@ -54,22 +54,12 @@ bool SchemaAdmits(const TValueRule& r, const QString& text) {
     return true;
 }
 
-// Whether the program's checks of a text field let the text through.
+// Whether the program's checks of a text field let the text through: the one function that
+// maps a field's rule to its checks.
 bool ProgramAdmits(const TField& f, const QString& text) {
     MemoryCheckLog log;
     TFieldChecks checks(log);
-    if (f.Form == FieldForm::ffDate) return checks.CheckDate(text, false, QString());
-    if (!checks.CheckLength(text, U(f.Format), QString())) return false;
-    switch (f.Form) {
-        case FieldForm::ffDigits:
-            return checks.CheckValue(text, ValueKind::vkDigits, QString());
-        case FieldForm::ffInn:
-            return checks.CheckValue(text, ValueKind::vkInn, QString());
-        case FieldForm::ffKpp:
-            return checks.CheckValue(text, ValueKind::vkKpp, QString());
-        default:
-            return true;
-    }
+    return checks.Check(f, text);
 }
 
 // Texts of every shape the text fields take, right and wrong: dates, codes, INNs with right and
@@ -107,7 +97,7 @@ TEST(FieldFacets, EveryFieldRowHoldsAgainstTheEmbeddedSchema) {
                 const std::vector<const TDeclaredItem*> items = Declared(decl, field);
                 ASSERT_FALSE(items.empty()) << Name(f, field);
                 ++checked;
-                const QString format = U(field.Format);
+                const QString format = CheckFormatOf(field);
                 for (const TDeclaredItem* item : items) {
                     const TValueRule& r = item->Rule;
                     using B = TValueRule::Base;

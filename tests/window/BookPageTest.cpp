@@ -31,7 +31,7 @@ struct SampleBook {
         InitXMLFields(Table);
         for (int line = 0; line < 5; ++line)
             for (int c = 0; c < 19; ++c)
-                Table[std::size_t(c)].StrValues.append(
+                Table.Column(int(c) + 1).StrValues.append(
                     c == 0 ? QString::number(line + 1)
                            : QStringLiteral("L%1C%2").arg(line).arg(c + 1));
         Problems.SheetRows = {7, 8, 9, 10, 11};
@@ -71,7 +71,7 @@ TEST(BookModel, Column7aIsShownBetween7And8WhenTheBookHasIt) {
     model.Show(book.Table, book.Problems);
     EXPECT_EQ(model.SectionOfId(kColumn7a), -1);
     for (int line = 0; line < 5; ++line)
-        book.Table[kColumn7a - 1].StrValues.append(line == 1 ? QStringLiteral("12 от 05.01.2026")
+        book.Table.Column(kColumn7a).StrValues.append(line == 1 ? QStringLiteral("12 от 05.01.2026")
                                                              : QString());
     book.Add(1, {kColumn7a}, false, "№2: 7a has no place");
     model.Show(book.Table, book.Problems);
@@ -99,8 +99,9 @@ TEST(BookModel, ShowsTheLinesAsReadWithProblemsOnTheirCells) {
     EXPECT_EQ(model.index(2, 0).data().toString(), "3");
     EXPECT_EQ(model.index(4, 18).data().toString(), "L4C19");
     EXPECT_FALSE(model.flags(model.index(1, 2)) & Qt::ItemIsEditable);
-    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), BookColumnCaption(1));
-    EXPECT_TRUE(BookColumnCaption(15).startsWith("15\n"));
+    const TKindDescription& kind = KindDescription(DefaultKind());
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), BookColumnCaption(*kind.Column(1)));
+    EXPECT_TRUE(BookColumnCaption(*kind.Column(15)).startsWith("15\n"));
 
     const struct {
         int row, column;  // book column 1..19
@@ -161,7 +162,7 @@ TEST(BookModel, ToleratesProblemsAndRowsOutsideTheTable) {
 
     // A column shorter than column 1 shows empty cells below its end.
     ColumnTable ragged = book.Table;
-    ragged[4].StrValues = TextList{QStringLiteral("only")};
+    ragged.Column(5).StrValues = TextList{QStringLiteral("only")};
     model.Show(ragged, book.Problems);
     EXPECT_EQ(model.index(0, 4).data().toString(), "only");
     EXPECT_EQ(model.index(3, 4).data().toString(), "");
@@ -236,7 +237,7 @@ TEST(BookPage, LinesLeftUncheckedAreMarkedAsSuch) {
 
 TEST(BookPage, CtrlCCopiesTheSelectedCellsAsTabSeparatedText) {
     SampleBook book;
-    book.Table[2].StrValues = TextList{"a", "b", "c\td", "say \"hi\"", "e"};
+    book.Table.Column(3).StrValues = TextList{"a", "b", "c\td", "say \"hi\"", "e"};
     BookPage page;
     page.show();
     page.Show(book.Table, book.Problems);
@@ -265,8 +266,8 @@ TEST(BookPage, CtrlCCopiesTheSelectedCellsAsTabSeparatedText) {
 // copies without the ";" its empty KPP leaves.
 TEST(BookPage, MultiLineTextsAndPartyIdsShowWhole) {
     SampleBook book;
-    book.Table[2].StrValues = TextList{"a", "101\nот 05.04.2021", "c", "d", "e"};
-    book.Table[9].StrValues = TextList{"500100732259;", "7701234560;770101001", "", "x", "y"};
+    book.Table.Column(3).StrValues = TextList{"a", "101\nот 05.04.2021", "c", "d", "e"};
+    book.Table.Column(10).StrValues = TextList{"500100732259;", "7701234560;770101001", "", "x", "y"};
     BookPage page;
     page.show();
     page.Show(book.Table, book.Problems);
@@ -278,7 +279,8 @@ TEST(BookPage, MultiLineTextsAndPartyIdsShowWhole) {
     EXPECT_EQ(model.index(2, 2).data(Qt::ToolTipRole), QVariant());  // one line, no problem
     EXPECT_EQ(model.index(0, 9).data().toString(), "500100732259");
     EXPECT_EQ(model.index(1, 9).data().toString(), "7701234560;770101001");
-    EXPECT_EQ(BookCellText("ООО Ромашка;", 9), QString::fromUtf8("ООО Ромашка;"));  // not an INN
+    EXPECT_EQ(BookCellText("ООО Ромашка;", 9, KindDescription(DefaultKind())),
+              QString::fromUtf8("ООО Ромашка;"));  // not an INN
 
     BookView& view = page.View();
     view.selectionModel()->select(QItemSelection(model.index(0, 9), model.index(1, 9)),

@@ -54,7 +54,7 @@ TEST_F(WindowTest, FirstStartShowsTheDefaults) {
     EXPECT_EQ(s.Layout, PartyIdLayout::SeparateColumns);
     EXPECT_EQ(s.NumberDateDivider, defaults.NumberDateDivider);
     EXPECT_FALSE(s.CurrencyCodeWithName);
-    EXPECT_EQ(s.AdditionalSheetTotalTax, "0");
+    EXPECT_EQ(s.TypedTotal(0), "0");
 
     auto* pages = Child<QTabWidget>(*w, "pcMain");
     const QStringList captions = {" Формирование книги покупок в XML ", " Сообщения проверки ",
@@ -162,7 +162,7 @@ TEST_F(WindowTest, EveryStoredPropertyRoundTripsUnderItsValueName) {
     EXPECT_EQ(s.Kind, BookKind::AdditionalSheet);
     EXPECT_EQ(s.Layout, PartyIdLayout::Combined1C);
     EXPECT_FALSE(Child<QRadioButton>(*w, "rbCust")->isChecked());
-    EXPECT_EQ(s.AdditionalSheetTotalTax, "0");
+    EXPECT_EQ(s.TypedTotal(0), "0");
     EXPECT_EQ(s.Format, FormatVersion::v5_11);
     EXPECT_EQ(s.SchemaPath, "/data/NO_NDS.8_1_003_01_05_11_01.xsd");
 }

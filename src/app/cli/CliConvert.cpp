@@ -90,7 +90,7 @@ int CliConvert(const QStringList& args) {
     StderrPrompts prompts;
     NullProgress bar;
     ColumnTable& table = ProcessTable();
-    InitXMLFields(table);
+    InitXMLFields(table, KindDescription(o.Settings.Kind));
     const RegionalSettings regional = RegionalSettings::Russian();
     BookProblems problems;
     ConvertContext context{o.Settings, table, log, prompts, bar, regional};
@@ -115,7 +115,8 @@ int CliConvert(const QStringList& args) {
                                     ? prompts.LastInformation()
                                     : r.WriteFailure;
         if (!WriteReport(o.ReportPath,
-                         ProblemsReportJson(o.Settings.SourcePath, r, message, problems)))
+                         ProblemsReportJson(o.Settings.SourcePath, r, message, problems,
+                                            KindDescription(o.Settings.Kind))))
             return 1;
     }
     switch (r.Outcome) {

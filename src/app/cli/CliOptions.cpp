@@ -122,7 +122,7 @@ const OptionEntry kOptions[] = {
                             .arg(v);
              return false;
          }
-         o.Settings.AdditionalSheetTotalTax = v;
+         o.Settings.TypedTotals = {v};
          return true;
      }},
     {"--force", nullptr, nullptr, ccConvert, false, nullptr, nullptr,

@@ -12,12 +12,6 @@
 
 namespace orv::cli {
 
-namespace {
-
-constexpr size_t kEntries = kRequiredColumns;  // the book's numbered columns
-
-}  // namespace
-
 // orvenda-cli read: the book lines, one per output line, the 19 column texts joined by TAB (with
 // the text of column 7а between 7 and 8 when the book has that column).
 // Exit 0 when at least one line was read, 1 otherwise, 2 for a wrong command line.
@@ -31,7 +25,7 @@ int CliRead(const QStringList& args) {
     StderrPrompts prompts;
     NullProgress bar;
     ColumnTable& table = ProcessTable();
-    InitXMLFields(table);
+    InitXMLFields(table, KindDescription(o.Settings.Kind));
     const RegionalSettings regional = RegionalSettings::Russian();
     ReadContext ctx{o.Settings, table, log, bar, prompts, regional};
     bool found = false;
@@ -50,27 +44,27 @@ int CliRead(const QStringList& args) {
     if (!found) {
         // Nothing was said when the book was simply not there: say what was missing.
         if (log.Count() == 0 && !prompts.SaidAnything())
-            Print(stderr, table[kEntries - 1].Columns.empty()
+            Print(stderr, table.Column(table.Columns().back().Id).Columns.empty()
                               ? QStringLiteral("orvenda-cli: no header row with the column numbers "
                                                "1 to 19 in the first sheet")
                               : QStringLiteral("orvenda-cli: no book line under the header row"));
         return 1;
     }
-    const int lines = int(table[0].StrValues.size());
+    const int lines = int(table.Numbers().size());
     {
         LineOutput out(stdout);
         QString text;
         // The columns in the book's order, those it has.
-        std::vector<size_t> shown;
-        for (const TBookColumn& c : BookColumns())
-            if (!table[size_t(c.Id - 1)].Columns.empty()) shown.push_back(size_t(c.Id - 1));
+        std::vector<const TextList*> shown;
+        for (const TColumnValues& c : table)
+            if (!c.Columns.empty()) shown.push_back(&c.StrValues);
         for (int i = 0; i < lines; ++i) {
-            for (size_t k : shown) {
-                if (k != shown.front()) out.Append('\t');
+            for (const TextList* values : shown) {
+                if (values != shown.front()) out.Append('\t');
                 // A text kept in windows-1251 goes out without a string in between.
-                const TextList::TStored t = table[k].StrValues.stored(i);
+                const TextList::TStored t = values->stored(i);
                 if (t.Wide) {
-                    table[k].StrValues.copyTo(i, text);
+                    values->copyTo(i, text);
                     out.AppendEscaped(text);
                 } else {
                     out.AppendEscapedCp1251(t.Data, size_t(t.Length));

@@ -50,7 +50,10 @@ QString CopiedCell(const QString& text) {
 
 // The INN/KPP columns: their sheet columns are joined with ";", which an individual's empty
 // KPP leaves at the end.
-bool IsPartyIdColumn(int column) { return column == 10 || column == 12; }
+bool IsPartyIdColumn(int column, const TKindDescription& kind) {
+    return std::find(kind.PartyColumns.begin(), kind.PartyColumns.end(), column) !=
+           kind.PartyColumns.end();
+}
 
 // A text of several lines shown on one: each line break as a visible mark.
 QString OneLine(QString text) {
@@ -66,30 +69,31 @@ bool HasLineBreak(const QString& text) {
 
 }  // namespace
 
-QString BookCellText(const QString& text, int column) {
-    if (!IsPartyIdColumn(column)) return text;
+QString BookCellText(const QString& text, int column, const TKindDescription& kind) {
+    if (!IsPartyIdColumn(column, kind)) return text;
     qsizetype end = text.size();
     while (end > 0 && text.at(end - 1) == QLatin1Char(';')) --end;
     return text.left(end);
 }
 
-QString BookColumnCaption(int column) {
-    if (column < 1 || column > kColumnIds) return {};
-    return ColumnLabel(column) + QLatin1Char('\n') + U(BookColumn(column).Short);
+QString BookColumnCaption(const TBookColumn& column) {
+    return U(column.Header) + QLatin1Char('\n') + U(column.Short);
 }
 
-// The columns shown, by id in the book's order: every column a book always has, and an optional
-// one (7а) when the table has it.
-std::vector<int> ShownColumns(const ColumnTable* table) {
+// The columns shown, by id in the book's order: every column a book of the kind always has, and
+// an optional one (7а) when the table has it.
+std::vector<int> ShownColumns(const TKindDescription& kind, const ColumnTable* table) {
     std::vector<int> ids;
-    for (const TBookColumn& c : BookColumns())
-        if (!c.Optional ||
-            (table != nullptr && !(*table)[std::size_t(c.Id - 1)].StrValues.isEmpty()))
+    for (const TBookColumn& c : *kind.Columns)
+        if (!c.Optional() || (table != nullptr && !table->Column(c.Id).StrValues.isEmpty()))
             ids.push_back(c.Id);
     return ids;
 }
 
-BookModel::BookModel(QObject* parent) : QAbstractTableModel(parent), FIds(ShownColumns(nullptr)) {}
+BookModel::BookModel(QObject* parent)
+    : QAbstractTableModel(parent),
+      FKind(&KindDescription(DefaultKind())),
+      FIds(ShownColumns(*FKind, nullptr)) {}
 
 int BookModel::IdOfSection(int section) const {
     return section >= 0 && section < int(FIds.size()) ? FIds[std::size_t(section)] : 0;
@@ -103,9 +107,10 @@ int BookModel::SectionOfId(int id) const {
 void BookModel::Show(const ColumnTable& table, const BookProblems& problems) {
     beginResetModel();
     FTable = &table;
-    FIds = ShownColumns(&table);
+    FKind = &table.Kind();
+    FIds = ShownColumns(*FKind, &table);
     FProblems = &problems;
-    FLines = int(table[0].StrValues.size());
+    FLines = int(table.Numbers().size());
     // The problems grouped by book line, in log order within a line (a counting sort).
     FLineStart.assign(std::size_t(FLines) + 1, 0);
     const std::vector<BookProblem>& items = problems.Items;
@@ -128,7 +133,7 @@ void BookModel::Show(const ColumnTable& table, const BookProblems& problems) {
 void BookModel::Clear() {
     beginResetModel();
     FTable = nullptr;
-    FIds = ShownColumns(nullptr);
+    FIds = ShownColumns(*FKind, nullptr);
     FProblems = nullptr;
     FLines = 0;
     FLineStart.clear();
@@ -242,8 +247,8 @@ QVariant BookModel::data(const QModelIndex& index, int role) const {
     const int column = IdOfSection(index.column());
     if (line < 0 || column < 1) return {};
     auto text = [&] {
-        const TextList& texts = (*FTable)[std::size_t(column - 1)].StrValues;
-        return BookCellText(line < texts.size() ? texts.at(line) : QString(), column);
+        const TextList& texts = FTable->Column(column).StrValues;
+        return BookCellText(line < texts.size() ? texts.at(line) : QString(), column, *FKind);
     };
     switch (role) {
         case Qt::DisplayRole:
@@ -271,9 +276,10 @@ QVariant BookModel::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation == Qt::Horizontal) {
         const int id = IdOfSection(section);
         if (id < 1) return {};
-        if (role == Qt::DisplayRole) return BookColumnCaption(id);
-        if (role == Qt::ToolTipRole)
-            return ColumnLabel(id) + QStringLiteral(". ") + U(BookColumn(id).Full);
+        const TBookColumn* column = FKind->Column(id);
+        if (column == nullptr) return {};
+        if (role == Qt::DisplayRole) return BookColumnCaption(*column);
+        if (role == Qt::ToolTipRole) return U(column->Header) + QStringLiteral(". ") + U(column->Full);
         return {};
     }
     // Rows are named by the sheet row of their book line, where the user finds it in the
@@ -437,9 +443,10 @@ void BookPage::SizeColumns() {
     QHeaderView* header = tvBook->horizontalHeader();
     const QFontMetrics metrics = tvBook->fontMetrics();
     for (int c = 0; c < FModel.columnCount(); ++c) {
-        const int id = FModel.IdOfSection(c);
-        int width = metrics.averageCharWidth() * BookColumn(id).Chars + 12;
-        for (const QString& part : BookColumnCaption(id).split(QLatin1Char('\n')))
+        const TBookColumn* column = FModel.Kind().Column(FModel.IdOfSection(c));
+        if (column == nullptr) continue;
+        int width = metrics.averageCharWidth() * column->Chars + 12;
+        for (const QString& part : BookColumnCaption(*column).split(QLatin1Char('\n')))
             width = std::max(width, metrics.horizontalAdvance(part) + 16);
         header->resizeSection(c, width);
     }

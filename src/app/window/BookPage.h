@@ -12,13 +12,12 @@ class QLabel;
 
 namespace orv {
 
-// The caption of book column `column` (1..19, kColumn7a) over the book page: its number and a
-// short name.
-QString BookColumnCaption(int column);
+// The caption of a book column over the book page: its number and a short name.
+QString BookColumnCaption(const TBookColumn& column);
 
-// The text a cell of book column `column` shows and copies: the text read, but for the INN/KPP
-// columns without the ";" an empty KPP leaves at the end.
-QString BookCellText(const QString& text, int column);
+// The text a cell of book column `column` shows and copies: the text read, but for the parties'
+// INN/KPP columns without the ";" an empty KPP leaves at the end.
+QString BookCellText(const QString& text, int column, const TKindDescription& kind);
 
 // The book lines as a run read them: one row per book line, one column per book column, with
 // the run's problems on their cells. The model reads the column table in place and copies no
@@ -58,6 +57,8 @@ public:
     // book has it.
     int IdOfSection(int section) const;
     int SectionOfId(int id) const;
+    // The kind whose columns are shown.
+    const TKindDescription& Kind() const { return *FKind; }
     // The problems shown on a cell (book line, book column id), in log order.
     std::vector<int> ProblemsOfCell(int line, int column) const;
 
@@ -76,7 +77,8 @@ private:
     QString Messages(const std::vector<int>& problems) const;
 
     const ColumnTable* FTable = nullptr;
-    std::vector<int> FIds;  // the book column of each section
+    const TKindDescription* FKind;  // the kind of the table shown (the default one before)
+    std::vector<int> FIds;          // the book column of each section
     const BookProblems* FProblems = nullptr;
     int FLines = 0;
     std::vector<int> FLineStart;

@@ -18,7 +18,6 @@ std::unique_ptr<QSettings> OpenUserSettings(const QString& programName) {
 
 StoredProperty KindProperty(std::function<BookKind()> get, std::function<void(BookKind)> set) {
     // The window's list as it stood when the index was stored; it never changes.
-    static const BookKind kOldItems[] = {BookKind::PurchaseBook, BookKind::AdditionalSheet};
     StoredProperty p{QStringLiteral("cbDataType_Kind"), [get] { return KindKey(get()); },
                      [set](const QString& v) {
                          BookKind kind;
@@ -30,8 +29,9 @@ StoredProperty KindProperty(std::function<BookKind()> get, std::function<void(Bo
     p.SetFromOld = [set](const QString& v) {
         bool ok = false;
         const int i = v.toInt(&ok);
-        if (!ok || i < 0 || i >= int(std::size(kOldItems))) return false;
-        set(kOldItems[i]);
+        BookKind kind;
+        if (!ok || !KindFromOldIndex(i, &kind)) return false;
+        set(kind);
         return true;
     };
     return p;

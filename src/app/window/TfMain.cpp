@@ -574,7 +574,7 @@ ConversionSettings TfMain::Settings() const {
     s.Layout = rb1C->isChecked() ? PartyIdLayout::Combined1C : PartyIdLayout::SeparateColumns;
     s.NumberDateDivider = eNumDateSFDivider->text();
     s.CurrencyCodeWithName = cbCurrCode->isChecked();
-    s.AdditionalSheetTotalTax = e1->text();
+    s.TypedTotals = {e1->text()};
     s.Format = VersionOf(cbFormat);
     s.SchemaPath = eSchemaFile->text().trimmed();
     return s;
@@ -748,7 +748,7 @@ void TfMain::cbDataTypeChange() {
     // The page holds the typed total of the book, which only some kinds have.
     pcMain->setTabVisible(
         int(WindowPage::pgAdditional),
-        BookFormatOf(KindOf(cbDataType), kNewestFormat).TypedTotalAttr != nullptr);
+        !KindDescription(KindOf(cbDataType)).TypedTotals().empty());
 }
 
 void TfMain::btn1Click() {
@@ -967,7 +967,7 @@ bool TfMain::CorrectionNumberAccepted() {
 bool TfMain::TotalTaxAccepted() {
     // Only the additional sheet adds and writes it; a text the total cannot take would
     // otherwise be blamed on the book's last line after the whole book was read.
-    if (Settings().Kind != BookKind::AdditionalSheet ||
+    if (KindDescription(Settings().Kind).TypedTotals().empty() ||
         TypedTotalTaxAccepted(e1->text(), RegionalSettings::Russian().DecimalSeparator))
         return true;
     FLog->Clear();
