@@ -27,6 +27,9 @@ const char kIndent4[] = "        ";
 const char kIndent5[] = "          ";
 // A book's serialized lines go to its store in blocks of this size.
 constexpr size_t kStoreBlock = size_t(1) << 20;
+// A line start is recorded every so many lines: a long document is cut for its check near its
+// middle, between two lines, without a search of its text.
+constexpr qint64 kLineStartEvery = 16;
 
 // Which characters become references: attribute values also escape quotes, TAB and LF.
 enum class Escape { Attribute, Text, Name };
@@ -246,6 +249,8 @@ QByteArray EndTag(const Element* aNode) { return Bytes("</" + aNode->Encoded + "
 struct TXMLBookOutput::BookElement {
     Element* Node = nullptr;
     std::vector<std::unique_ptr<QTemporaryFile>> Stores;
+    // By store: the offsets in it where every kLineStartEvery-th of its lines begins.
+    std::vector<std::vector<qint64>> LineStarts;
     bool Open = false;  // the last store is this writer's own and takes further lines
     std::string Pending;
     bool Failed = false;  // a store could not be created or written
@@ -274,6 +279,7 @@ struct TXMLBookOutput::BookElement {
             return false;
         }
         Stores.push_back(std::move(store));
+        LineStarts.emplace_back();
         Open = true;
         Pending.reserve(kStoreBlock + 4096);
         return true;
@@ -298,7 +304,9 @@ struct TXMLBookOutput::BookElement {
         }
         Open = false;  // the next line of this writer goes after the lines taken over
         for (auto& store : aOther.Stores) Stores.push_back(std::move(store));
+        for (auto& starts : aOther.LineStarts) LineStarts.push_back(std::move(starts));
         aOther.Stores.clear();
+        aOther.LineStarts.clear();
         aOther.Open = false;
         Lines += aOther.Lines;
         aOther.Lines = 0;
@@ -471,6 +479,9 @@ void TXMLBookOutput::FinishLine() {
     if (FLineBook == nullptr) return;
     BookElement* book = FLineBook;
     if (book->EnsureStore()) {
+        if (book->Lines % kLineStartEvery == 0)
+            book->LineStarts.back().push_back(book->Stores.back()->pos() +
+                                              qint64(book->Pending.size()));
         AppendCurrentLine(book->Pending);
         ++book->Lines;
         if (book->Pending.size() >= kStoreBlock) book->WritePending();
@@ -514,7 +525,8 @@ void TXMLBookOutput::Assemble(const std::function<void(const QByteArray&)>& aPut
 }
 
 bool TXMLBookOutput::LineParts(qint64 aMinBytes, QByteArray* aHead,
-                               std::vector<std::pair<QString, qint64>>* aFiles, QByteArray* aTail) {
+                               std::vector<std::pair<QString, qint64>>* aFiles, QByteArray* aTail,
+                               std::vector<qint64>* aLineStarts) {
     // A short document is left as it is: its current line may not even need a store.
     qint64 stored = 0;
     for (const auto& book : FBooks) {
@@ -533,14 +545,19 @@ bool TXMLBookOutput::LineParts(qint64 aMinBytes, QByteArray* aHead,
     aHead->clear();
     aFiles->clear();
     aTail->clear();
+    aLineStarts->clear();
     bool ok = true;
     bool past = false;
     Assemble([&](const QByteArray& aBytes) { (past ? aTail : aHead)->append(aBytes); },
              [&](BookElement& book) {
                  past = true;
-                 for (const auto& store : book.Stores) {
+                 qint64 base = 0;
+                 for (size_t k = 0; k < book.Stores.size(); ++k) {
+                     const auto& store = book.Stores[k];
                      if (!store->flush()) ok = false;
+                     for (qint64 at : book.LineStarts[k]) aLineStarts->push_back(base + at);
                      aFiles->push_back({store->fileName(), store->size()});
+                     base += store->size();
                  }
              });
     return ok;

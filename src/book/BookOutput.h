@@ -102,12 +102,15 @@ public:
 
     // The document as Save writes it, in three parts, for a check that reads its lines in
     // pieces: the bytes before the lines of its one book element with lines, the files that
-    // hold those lines (path and size, in order), and the bytes after them. The current line
+    // hold those lines (path and size, in order), and the bytes after them; with offsets into
+    // those lines where a book line begins (recorded as the lines are stored, every few
+    // lines), so that the lines can be cut between two of them. The current line
     // is finished first. False, with nothing changed, when fewer than aMinBytes of lines are
     // stored; false as well when the document has lines under two book elements, or a store
     // failed.
     bool LineParts(qint64 aMinBytes, QByteArray* aHead,
-                   std::vector<std::pair<QString, qint64>>* aFiles, QByteArray* aTail);
+                   std::vector<std::pair<QString, qint64>>* aFiles, QByteArray* aTail,
+                   std::vector<qint64>* aLineStarts);
 
 private:
     struct BookElement;

@@ -125,7 +125,8 @@ void ReportGuard(const TCheckResult& aCheck, TBookWriter& aBook, const ColumnTab
 std::optional<TCheckResult> CheckLinesInHalves(TBookWriter& aWriter, const QString& aSchema,
                                                const QString& aPath, qint64 aMinBytes) {
     TBookText text;
-    if (!aWriter.Output().LineParts(aMinBytes, &text.Head, &text.LineFiles, &text.Tail))
+    if (!aWriter.Output().LineParts(aMinBytes, &text.Head, &text.LineFiles, &text.Tail,
+                                       &text.LineStarts))
         return std::nullopt;
     return CheckInHalves(aSchema, aPath, text);
 }

@@ -450,32 +450,14 @@ bool FeedLines(const TBookText& aText, qint64 aFrom, qint64 aTo, TStreamCheck& a
     return true;
 }
 
-// The first place at or after aFrom where a book line begins: just past a line end that is
-// followed by the indentation of a book line and a start tag ("\n      <" and no "/"). -1:
-// none, or a file that cannot be read.
-qint64 LineStartFrom(const TBookText& aText, qint64 aFrom) {
-    static const QByteArray kMark("\n      <");
-    qint64 base = 0;
-    for (const auto& [path, size] : aText.LineFiles) {
-        base += size;
-        if (base <= aFrom) continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return -1;
-        qint64 at = std::max<qint64>(aFrom - (base - size), 0);
-        while (at < size) {
-            if (!file.seek(at)) return -1;
-            const QByteArray piece = file.read(1 << 16);
-            if (piece.isEmpty()) return -1;
-            for (qsizetype i = piece.indexOf(kMark); i >= 0; i = piece.indexOf(kMark, i + 1)) {
-                const qsizetype next = i + kMark.size();
-                if (next >= piece.size()) break;  // read again from the line end
-                if (piece[next] != '/' && piece[next] != ' ') return base - size + at + i + 1;
-            }
-            // A mark cut by the end of the piece is found again from its line end.
-            at += std::max<qsizetype>(piece.size() - kMark.size(), 1);
-        }
-    }
-    return -1;
+// The recorded line start nearest the middle of the lines, inside them; -1 for none.
+qint64 MiddleLineStart(const TBookText& aText, qint64 aTotal) {
+    qint64 best = -1;
+    for (qint64 at : aText.LineStarts)
+        if (at > 0 && at < aTotal &&
+            (best < 0 || std::llabs(at - aTotal / 2) < std::llabs(best - aTotal / 2)))
+            best = at;
+    return best;
 }
 
 // One half: the head, its lines, the tail, through a schema of its own.
@@ -503,7 +485,7 @@ std::optional<TCheckResult> CheckInHalves(const QString& aXsd, const QString& aF
                                           const TBookText& aText) {
     qint64 total = 0;
     for (const auto& file : aText.LineFiles) total += file.second;
-    const qint64 split = LineStartFrom(aText, total / 2);
+    const qint64 split = MiddleLineStart(aText, total);
     if (split <= 0 || split >= total) return std::nullopt;
 
     // The second half on a thread of its own, the first on this one. libxml2 sets up its

@@ -108,10 +108,13 @@ struct TBookText {
     QByteArray Head;
     std::vector<std::pair<QString, qint64>> LineFiles;  // path and size, in document order
     QByteArray Tail;
+    // Offsets into the lines (the files one after another) where a book line begins, as the
+    // writer recorded them, ascending; the document is halved at one of them.
+    std::vector<qint64> LineStarts;
 };
 
 // Checks the document in two halves at once, each of them its head, half its lines and its
-// tail, on two threads with a schema each (compiled from aXsd); the results are those one
+// tail, on two threads with a schema each, split at the recorded line start nearest the middle (compiled from aXsd); the results are those one
 // check of the whole document gives: the problems of each part at the lines of the whole
 // text, in document order, those of the head and tail once. Nothing when it cannot be done
 // that way (too few lines to halve, a file that cannot be read, a part that is not well-formed

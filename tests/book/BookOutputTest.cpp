@@ -91,5 +91,35 @@ TEST(BookOutputTest, LineEscapingAndLayoutAreThoseOfLibxml2) {
     EXPECT_EQ(bytes, head + EncodeCp1251(expected) + tail);
 }
 
+// The lines handed to a check in parts come with the places where lines begin, as they were
+// stored: each one the start of a line element, in order, so the check can cut there.
+TEST(BookOutputTest, LinePartsRecordWhereLinesBegin) {
+    TXMLBookOutput out;
+    for (int i = 1; i <= 40; ++i) {
+        out.NewLine("КнигаПокуп", "КнПокСтр");
+        out.LineAttr(TXmlName("НомерПор"), QString::number(i));
+        out.LineText(TXmlName("КодВидОпер"), U("01"));
+    }
+    QByteArray head, tail;
+    std::vector<std::pair<QString, qint64>> files;
+    std::vector<qint64> starts;
+    ASSERT_TRUE(out.LineParts(0, &head, &files, &tail, &starts));
+    QByteArray lines;
+    for (const auto& [path, size] : files) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        lines += f.readAll();
+    }
+    ASSERT_EQ(starts.size(), 3u);  // lines 1, 17 and 33
+    const QByteArray tag = EncodeCp1251(U("<КнПокСтр НомерПор=\""));
+    const int numbers[] = {1, 17, 33};
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const QByteArray at = lines.mid(starts[k]).trimmed();
+        EXPECT_TRUE(at.startsWith(tag + QByteArray::number(numbers[k]) + '"')) << at.left(40).data();
+        // Between two lines: the byte before is the end of the line before.
+        if (starts[k] > 0) EXPECT_EQ(lines[starts[k] - 1], '\n');
+    }
+}
+
 }  // namespace
 }  // namespace orv

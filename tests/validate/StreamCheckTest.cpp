@@ -172,6 +172,7 @@ namespace {
 // Returned in the three parts the writer gives: head, lines, tail (windows-1251).
 struct Parts {
     QByteArray Head, Lines, Tail;
+    std::vector<qint64> Starts;  // where each line begins in Lines, as a writer records it
     QByteArray Whole() const { return Head + Lines + Tail; }
 };
 Parts MakeBook(int lines, const std::function<void(int, QString&)>& edit,
@@ -187,15 +188,17 @@ Parts MakeBook(int lines, const std::function<void(int, QString&)>& edit,
     }
     const QString templates[2] = {xml.mid(linesAt, secondAt - linesAt),
                                   xml.mid(secondAt, tailAt - secondAt)};
-    QString body;
+    QByteArray body;
+    std::vector<qint64> starts;
     for (int i = 1; i <= lines; ++i) {
         QString line = templates[i % 2];
         line.replace(QRegularExpression(QStringLiteral("НомерПор=\"\\d+\"")),
                      QStringLiteral("НомерПор=\"%1\"").arg(i));
         if (edit) edit(i, line);
-        body += line;
+        starts.push_back(body.size());
+        body += EncodeCp1251(line);
     }
-    return {EncodeCp1251(head), EncodeCp1251(body), EncodeCp1251(tail)};
+    return {EncodeCp1251(head), body, EncodeCp1251(tail), starts};
 }
 
 TCheckResult WholeCheck(const QByteArray& bytes, const QString& path) {
@@ -207,10 +210,12 @@ TCheckResult WholeCheck(const QByteArray& bytes, const QString& path) {
     return ResultOf(check);
 }
 
-// The lines in two files, cut at `cut` bytes (anywhere, even inside a line).
+// The lines in two files, cut at `cut` bytes (anywhere, even inside a line), with the line
+// starts recorded (all of them, unless given).
 std::optional<TCheckResult> HalvesCheck(const Parts& parts, const QString& path, QTemporaryDir& dir,
-                                        qsizetype cut) {
-    TBookText text{parts.Head, {}, parts.Tail};
+                                        qsizetype cut,
+                                        const std::vector<qint64>* starts = nullptr) {
+    TBookText text{parts.Head, {}, parts.Tail, starts != nullptr ? *starts : parts.Starts};
     const QByteArray pieces[2] = {parts.Lines.left(cut), parts.Lines.mid(cut)};
     for (int k = 0; k < 2; ++k) {
         QFile f(dir.filePath(QString("lines%1").arg(k)));
@@ -282,6 +287,13 @@ TEST(StreamCheckHalves, GiveWhatOneCheckOfTheWholeGives) {
             ExpectSameProblems(halves->SchemaErrors, whole.SchemaErrors);
             ExpectSameProblems(halves->RuleProblems, whole.RuleProblems);
         }
+        // Halved where the writer recorded a line start, not in the middle: one at a third.
+        const std::vector<qint64> third{c.parts.Starts[c.parts.Starts.size() / 3]};
+        const std::optional<TCheckResult> atThird =
+            HalvesCheck(c.parts, c.path, dir, c.parts.Lines.size() / 2, &third);
+        ASSERT_TRUE(atThird.has_value());
+        ExpectSameProblems(atThird->SchemaErrors, whole.SchemaErrors);
+        ExpectSameProblems(atThird->RuleProblems, whole.RuleProblems);
     }
     // Problems of every kind were met, and the cap.
     const TCheckResult many = WholeCheck(MakeBook(61, broken, flagged).Whole(), "/out/other.xml");
@@ -301,7 +313,10 @@ TEST(StreamCheckHalves, LeaveToTheWholeWhatTheyCannotTell) {
     });
     EXPECT_FALSE(HalvesCheck(broken, QString(), dir, 100).has_value());
     EXPECT_FALSE(HalvesCheck(MakeBook(1, {}), QString(), dir, 10).has_value());
-    TBookText missing{MakeBook(40, {}).Head, {{dir.filePath("none"), 5000}}, {}};
+    // No line start recorded inside the lines: nothing to halve at.
+    const std::vector<qint64> none{0};
+    EXPECT_FALSE(HalvesCheck(MakeBook(40, {}), QString(), dir, 100, &none).has_value());
+    TBookText missing{MakeBook(40, {}).Head, {{dir.filePath("none"), 5000}}, {}, {2500}};
     EXPECT_FALSE(
         CheckInHalves(DecodeCodePage(SchemaBytes(BookKind::PurchaseBook), 1251), QString(), missing)
             .has_value());
