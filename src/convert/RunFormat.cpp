@@ -11,7 +11,7 @@ namespace orv {
 bool RunSchemaOf(const ConversionSettings& aSettings, TRunSchema* aSchema, QString* aError) {
     const TBookFormat& format = BookFormatOf(aSettings);
     if (aSettings.SchemaPath.isEmpty()) {
-        *aSchema = {SchemaText(format), QString()};
+        *aSchema = {SchemaText(format), QString(), {}};
         return true;
     }
     TSchemaFile schema;

@@ -117,7 +117,7 @@ TEST(BookOutputTest, LinePartsRecordWhereLinesBegin) {
         const QByteArray at = lines.mid(starts[k]).trimmed();
         EXPECT_TRUE(at.startsWith(tag + QByteArray::number(numbers[k]) + '"')) << at.left(40).data();
         // Between two lines: the byte before is the end of the line before.
-        if (starts[k] > 0) EXPECT_EQ(lines[starts[k] - 1], '\n');
+        if (starts[k] > 0) { EXPECT_EQ(lines[starts[k] - 1], '\n'); }
     }
 }
 

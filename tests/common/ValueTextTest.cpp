@@ -196,7 +196,7 @@ TEST(ValueText, DateSerialsAndTimesOfDay) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Serial);
         EXPECT_EQ(IsDateSerial(c.Serial, c.Date1904), c.IsDate) << c.Date1904;
-        if (c.IsDate) EXPECT_EQ(DateSerialDays(c.Serial, c.Date1904), c.Days) << c.Date1904;
+        if (c.IsDate) { EXPECT_EQ(DateSerialDays(c.Serial, c.Date1904), c.Days) << c.Date1904; }
     }
     EXPECT_FALSE(IsDateSerial(std::nan(""), false));
     const RegionalSettings rs = RegionalSettings::Russian();

@@ -150,7 +150,7 @@ TEST(BookFormat, ColumnsStandInTheBooksOrderWith7aBetween7And8) {
             labels << k.ColumnLabel(c.Id);
             ids.insert(c.Id);
             // An optional column stands right after the column it follows.
-            if (c.Optional()) EXPECT_EQ((&c - 1)->Id, c.After) << c.Header;
+            if (c.Optional()) { EXPECT_EQ((&c - 1)->Id, c.After) << c.Header; }
         }
         EXPECT_EQ(labels.join(' '), U("1 2 3 4 5 6 7 7а 8 9 10 11 12 13 14 15 16 17 18 19"));
         EXPECT_EQ(ids.size(), k.Columns->size());

@@ -201,7 +201,7 @@ TEST(AutomationSheet, ThreeFormatsReadAlike) {
     EXPECT_EQ(lines[0][9], (QStringList{"7707083893;773601001", "500100732259"}));
     EXPECT_EQ(lines[2], lines[1]);
     for (size_t k = 0; k < 19; ++k)
-        if (compared(1, int(k) + 1)) EXPECT_EQ(lines[1][k], lines[0][k]) << k + 1;
+        if (compared(1, int(k) + 1)) { EXPECT_EQ(lines[1][k], lines[0][k]) << k + 1; }
 }
 
 TEST(AutomationSheet, HeaderBelowRow30IsNotFound) {

@@ -342,8 +342,9 @@ TEST_F(WindowTest, EveryRunEndsWithTheBarTellingWhatHappened) {
         const QStringList lines = w->Log().Lines();
         EXPECT_EQ(Prompts.Shown.size(), c.noInn ? 1 : 0) << Prompts.Shown.join("\n").toStdString();
         // Every run that reached the conversion ends with its closing line.
-        if (!c.noInn && !c.book.empty())
+        if (!c.noInn && !c.book.empty()) {
             EXPECT_EQ(lines.value(lines.size() - 1), QString::fromUtf8("Выполнение завершено!"));
+        }
         if (c.removeFolder) {
             ASSERT_GE(lines.size(), 2);
             EXPECT_TRUE(lines[lines.size() - 2].endsWith(
@@ -353,11 +354,11 @@ TEST_F(WindowTest, EveryRunEndsWithTheBarTellingWhatHappened) {
         }
         const bool idle = c.state == BarState::bsIdle;
         EXPECT_EQ(bar->isTextVisible(), !idle);
-        if (!idle) EXPECT_EQ(bar->text(), QString::fromUtf8(c.text));
+        if (!idle) { EXPECT_EQ(bar->text(), QString::fromUtf8(c.text)); }
         const QColor colour = bar->palette().color(QPalette::Highlight);
-        if (c.state == BarState::bsDone) EXPECT_GT(colour.green(), colour.red() + 40);
-        if (c.state == BarState::bsWarning) EXPECT_GT(colour.green(), colour.blue() + 40);
-        if (c.state == BarState::bsFailed) EXPECT_GT(colour.red(), colour.green() + 80);
+        if (c.state == BarState::bsDone) { EXPECT_GT(colour.green(), colour.red() + 40); }
+        if (c.state == BarState::bsWarning) { EXPECT_GT(colour.green(), colour.blue() + 40); }
+        if (c.state == BarState::bsFailed) { EXPECT_GT(colour.red(), colour.green() + 80); }
         EXPECT_EQ(bar->value(), idle ? bar->minimum() : bar->maximum());
         QDir(out).removeRecursively();
     }

@@ -100,7 +100,7 @@ TEST_F(ModelTest, ValueKindsRoundTrip) {
         const bool inCell = v.Kind() == vkDouble || v.Kind() == vkDate || v.Kind() == vkBoolean ||
                             v.Kind() == vkSingle;
         EXPECT_EQ(stored == nullptr, inCell) << row;
-        if (stored) EXPECT_EQ(*stored, v) << row;
+        if (stored) { EXPECT_EQ(*stored, v) << row; }
     }
     // Replacing a pooled value by an inline one and back keeps the right content.
     TCell* c = cells.GetCell(3, 0);

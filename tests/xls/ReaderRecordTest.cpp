@@ -202,7 +202,7 @@ TEST(ReaderRecords, Excel95CodePages) {
         QByteArray Text;     // the sheet name and its cell's text
         int CodePage;
         const char* Expected;
-        const char* Notice;
+        const char* Notice = nullptr;
     } cases[] = {
         {"Russian fonts, no CODEPAGE", Font(204, "Arial Cyr") + Font(204), cp1251, 1251, "Книга"},
         {"Central European fonts", Font(238) + Font(0), cp1250, 1250, "Łódź"},

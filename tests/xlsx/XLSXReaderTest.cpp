@@ -591,7 +591,7 @@ TEST(XLSXReader, SharedStringsBeyondTheCeilingAreRefused) {
     for (const auto& c : cases) {
         test::TParts parts =
             test::BookParts(TBook{"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>", "",
-                                  "<si><t>x</t></si>", "", "", ""});
+                                  "<si><t>x</t></si>", "", "", "", ""});
         const bool four_strings = std::string(c.Sst) != "uniqueCount=\"3\"";
         parts["xl/sharedStrings.xml"] = std::string("<?xml version=\"1.0\"?><sst ") + test::kNs +
                                         " " + c.Sst + ">" +
