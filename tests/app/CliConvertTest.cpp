@@ -12,6 +12,7 @@
 #include "CliRunKit.h"
 #include "common/CodePage.h"
 #include "support/TestKit.h"
+#include "validate/EmbeddedSchemas.h"
 
 namespace {
 
@@ -171,6 +172,7 @@ TEST(CliConvert, UsageErrorsExitWith2) {
     const CliRun help = RunCli({"convert", "--help"});
     EXPECT_EQ(help.Exit, 0);
     EXPECT_TRUE(help.Out.contains("--total-tax"));
+    EXPECT_TRUE(help.Out.contains("--verbose"));
 }
 
 TEST(CliConvert, FailedInputCheckExitsWith2) {
@@ -314,6 +316,35 @@ TEST(CliConvert, Column7aIsReportedAndTheChosenVersionWritten) {
     const CliRun read = RunCli({"read", kit.Book});
     EXPECT_EQ(read.OutLines().value(0).split('\t').mid(6, 3),
               QStringList({"", QString::fromUtf8("12 от 05.01.2026"), ""}));
+}
+
+// The last check before saving says a schema error in one Russian sentence; --verbose adds
+// libxml2's own text. The schema given is the embedded one with invoice numbers of at most 3
+// characters.
+TEST(CliConvert, VerboseAddsLibxmlTextToTheLastCheck) {
+    CliKit kit({BookRow(1, QString::fromUtf8("1234 от 05.04.2021"))});
+    QByteArray schema = orv::SchemaBytes(orv::BookKind::PurchaseBook);
+    ASSERT_TRUE(schema.contains("<xs:maxLength value=\"1000\"/>"));
+    schema.replace("<xs:maxLength value=\"1000\"/>", "<xs:maxLength value=\"3\"/>");
+    const QString strict = kit.Dir.filePath("strict.xsd");
+    ASSERT_TRUE(WriteFile(strict, schema));
+    const QString sentence = QString::fromUtf8(
+        "№1: Файл XML не прошел проверку по схеме: Атрибут \"НомСчФПрод\" (номер "
+        "счета-фактуры продавца) элемента \"КнПокСтр\" (строка книги покупок) содержит "
+        "\"1234\" (4 знака); требуется не более 3 знаков.");
+    for (const bool verbose : {false, true}) {
+        QStringList options{"--mri", "7700", "--ifns", "7701", "--schema", strict};
+        if (verbose) options << "--verbose";
+        const CliRun r = RunCli(kit.Convert(options));
+        EXPECT_EQ(r.Exit, 1) << r.Out.toStdString();
+        EXPECT_TRUE(kit.Files().isEmpty());
+        const QStringList found = r.OutLines().filter(sentence);
+        ASSERT_EQ(found.size(), 1) << r.Out.toStdString();
+        EXPECT_EQ(found[0].contains("[facet 'maxLength']"), verbose) << found[0].toStdString();
+        if (!verbose) {
+            EXPECT_TRUE(found[0].endsWith(sentence)) << found[0].toStdString();
+        }
+    }
 }
 
 TEST(CliConvert, UnreadableWorkbookExitsWith1) {

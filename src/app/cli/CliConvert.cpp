@@ -2,13 +2,13 @@
 #include <csignal>
 #include <cstdio>
 
-#include "convert/ConvertCommand.h"
-#include "convert/ProblemsReport.h"
 #include "app/cli/CliCommands.h"
 #include "app/cli/CliConsole.h"
 #include "app/cli/CliOptions.h"
 #include "common/Progress.h"
 #include "common/RegionalSettings.h"
+#include "convert/ConvertCommand.h"
+#include "convert/ProblemsReport.h"
 #include "validate/SchemaFile.h"
 
 namespace orv::cli {
@@ -100,6 +100,7 @@ int CliConvert(const QStringList& args) {
                                                     : QStringLiteral("укажите --layout separate");
     };
     context.Stop = &gStop;
+    context.LibxmlText = o.Verbose;
     // Until the command ends (its report written), a signal only stops the run: one that comes
     // after the file was saved leaves it saved.
     const StopSignals signals;
