@@ -298,6 +298,19 @@ TEST(CliConvert, Column7aIsReportedAndTheChosenVersionWritten) {
     EXPECT_EQ(problem.value("message").toString(),
               QString::fromUtf8("№1: Графа 7а (\"12 от 05.01.2026\") не предусмотрена форматом "
                                 "5.11: ее значение не может быть записано в файл!"));
+    // The end says why no file was made and how to have it without the column.
+    EXPECT_TRUE(plain.Err.endsWith(QString::fromUtf8(
+        "orvenda-cli: Графа 7а пока не может быть записана в файл: ее реквизиты в формате 5.11 "
+        "не опубликованы; файл без графы 7а — с --force\n")))
+        << plain.Err.toStdString();
+    // Not when another error keeps the file from being made as well.
+    QStringList badDate = BookRow(3, QString::fromUtf8("14 от 31.02.2026"));
+    badDate.insert(7, QString());
+    CliKit mixed({line, badDate}, header);
+    const CliRun both = RunCli(mixed.Convert({"--mri", "7700", "--ifns", "7701"}));
+    EXPECT_EQ(both.Exit, 1);
+    EXPECT_TRUE(both.Out.contains(QString::fromUtf8("№1: Графа 7а (")));
+    EXPECT_FALSE(both.Err.contains(QString::fromUtf8("Графа 7а"))) << both.Err.toStdString();
 
     const CliRun forced =
         RunCli(kit.Convert({"--mri", "7700", "--ifns", "7701", "--format", "5.11", "--force"}));

@@ -675,6 +675,36 @@ TEST_F(WindowTest, ForceCheckBoxForcesOneRunAndIsNotKept) {
     EXPECT_FALSE(Check(*next, "cbForce")->isChecked());
 }
 
+// A 2026 book with values in column 7а makes no file unless forced: when that is all that keeps
+// it from being made, the bar says so and how to have the file without the column.
+TEST_F(WindowTest, RefusedRunOfColumn7aAloneSaysSoOnTheBar) {
+    auto w = NewWindow();
+    FillValidInputs(*w);
+    QStringList header;
+    for (int n = 1; n <= 19; ++n) header << QString::number(n);
+    header.insert(7, QString::fromUtf8("7а"));
+    auto with7a = [](QStringList line, const QString& cell) {
+        line.insert(7, cell);
+        return line;
+    };
+    const QStringList shipped = with7a(CleanLine(1), QString::fromUtf8("12 от 05.01.2026"));
+    QProgressBar* bar = Child<QProgressBar>(*w, "pbProgress");
+
+    w->SetSheetOpener(OpenBook({shipped, with7a(CleanLine(2), QString())}, header));
+    ClickConvert(*w);
+    EXPECT_TRUE(OutputFiles().isEmpty());
+    EXPECT_EQ(bar->text(),
+              QString::fromUtf8("Графа 7а пока не может быть записана в файл: ее реквизиты в "
+                                "формате 5.12 не опубликованы; файл без графы 7а — с отметкой "
+                                "«несмотря на ошибки»"));
+
+    // With another error as well, the usual end line: the count and how to force.
+    w->SetSheetOpener(OpenBook({shipped, with7a(BadDateLine(2), QString())}, header));
+    ClickConvert(*w);
+    EXPECT_EQ(bar->text(), QString::fromUtf8("XML файл не сформирован, ошибок: 2. С ошибками: "
+                                             "«Сформировать файл, несмотря на ошибки»"));
+}
+
 TEST_F(WindowTest, CommandsAreDisabledWhileOneRuns) {
     auto w = NewWindow();
     FillValidInputs(*w);

@@ -42,8 +42,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "convert/CheckCommand.h"
-#include "convert/LayoutHint.h"
+#include "app/Column7aEnd.h"
 #include "app/window/BarProgress.h"
 #include "app/window/BookPage.h"
 #include "app/window/ConvertIcon.h"
@@ -53,6 +52,8 @@
 #include "app/window/RunLink.h"
 #include "book/TypedTotal.h"
 #include "common/Trim.h"
+#include "convert/CheckCommand.h"
+#include "convert/LayoutHint.h"
 
 namespace orv {
 
@@ -997,6 +998,11 @@ void TfMain::ShowOutcomeOnBar(const ConvertResult& result, bool forced) {
                 FProgress->Finish(
                     BarState::bsFailed,
                     U("Остановлено: более %1 ошибок, XML файл не сформирован").arg(kErrorLimit));
+            else if (const QString only7a =
+                         Column7aEndLine(FProblems, result.ErrCount, result.Format,
+                                         U("с отметкой «несмотря на ошибки»"));
+                     !only7a.isEmpty())
+                FProgress->Finish(BarState::bsFailed, only7a);
             else
                 FProgress->Finish(BarState::bsFailed,
                                   U("XML файл не сформирован, ошибок: %1. С ошибками: "
