@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -21,9 +22,9 @@
 #include "WindowFakes.h"
 #include "WindowFixture.h"
 #include "WindowTestEnv.h"
-#include "convert/RunFormat.h"
 #include "app/window/LinkLabel.h"
 #include "app/window/TfMain.h"
+#include "convert/RunFormat.h"
 
 namespace orv::test {
 namespace {
@@ -422,6 +423,26 @@ TEST_F(WindowTest, AdditionalSheetTabFollowsTheUsersBookKind) {
     QTest::keyClick(kind, Qt::Key_Up);
     QTest::keyClick(kind, Qt::Key_Down);
     EXPECT_TRUE(pages->isTabVisible(int(WindowPage::pgAdditional)));
+}
+
+// The note beside the format list says the period each version serves, in words; the open
+// list says it too, as each item's hint.
+TEST_F(WindowTest, FormatNoteSaysThePeriodOfEachVersion) {
+    auto w = NewWindow();
+    auto* format = Child<QComboBox>(*w, "cbFormat");
+    auto* note = Child<QLabel>(*w, "lblFormatNote");
+    for (FormatVersion v : FormatVersions()) {
+        const int item = format->findText(VersionText(v));
+        format->setCurrentIndex(item);
+        EXPECT_EQ(note->text(), VersionNote(v));
+        EXPECT_TRUE(note->text().startsWith(VersionText(v) + QString::fromUtf8(" — ")));
+        EXPECT_EQ(format->itemData(item, Qt::ToolTipRole).toString(), VersionNote(v));
+    }
+    EXPECT_TRUE(VersionNote(FormatVersion::v5_12)
+                    .startsWith(QString::fromUtf8("5.12 — отчетность с I квартала 2026 года")));
+    EXPECT_TRUE(VersionNote(FormatVersion::v5_08)
+                    .startsWith(QString::fromUtf8(
+                        "5.08 — за 2021 год и уточненные декларации за 2021 год")));
 }
 
 TEST_F(WindowTest, BrowseButtonsFillTheirFields) {

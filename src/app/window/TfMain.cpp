@@ -436,7 +436,11 @@ QWidget* TfMain::BuildSettingsPage() {
     // note under it says how sure the chosen version is.
     cbFormat = new QComboBox(page);
     cbFormat->setObjectName(QStringLiteral("cbFormat"));
-    for (FormatVersion v : FormatVersions()) cbFormat->addItem(VersionText(v));
+    // Each item's hint is its note, so the open list tells which period each version serves.
+    for (FormatVersion v : FormatVersions()) {
+        cbFormat->addItem(VersionText(v));
+        cbFormat->setItemData(cbFormat->count() - 1, VersionNote(v), Qt::ToolTipRole);
+    }
     cbFormat->setCurrentIndex(cbFormat->findText(VersionText(ConversionSettings().Format)));
     lblFormatNote = new QLabel(page);
     lblFormatNote->setObjectName(QStringLiteral("lblFormatNote"));
