@@ -41,7 +41,15 @@ TEST_F(WindowTest, FirstStartShowsTheDefaults) {
     EXPECT_EQ(w->windowTitle(), kTitle + " (ver. " ORVENDA_VERSION ")");
     EXPECT_EQ(w->size(), QSize(632, 471));
     EXPECT_EQ(w->CurrentPage(), WindowPage::pgMain);
-    EXPECT_EQ(w->focusWidget(), Edit(*w, "eName"));
+    // The focus is on the first field the file needs; the name is said to go nowhere.
+    EXPECT_EQ(w->focusWidget(), Edit(*w, "eINN"));
+    EXPECT_EQ(Edit(*w, "eName")->placeholderText(),
+              QString::fromUtf8("для себя: в файл не записывается"));
+    // The inspectorate codes say which is which: the file's name holds them in that order.
+    EXPECT_TRUE(
+        Edit(*w, "eMRI")->toolTip().contains(QString::fromUtf8("первый код в имени файла")));
+    EXPECT_TRUE(
+        Edit(*w, "eIFNS")->toolTip().contains(QString::fromUtf8("второй код в имени файла")));
 
     const ConversionSettings s = w->Settings();
     const ConversionSettings defaults;

@@ -319,6 +319,8 @@ QWidget* TfMain::BuildMainPage() {
 
     auto* gbCompany = new QGroupBox(U(" Данные предоставляющей отчетность компании "), page);
     eName = NewEdit(gbCompany, "eName", 0);
+    // The name goes nowhere in the file: it is the user's own note of whose book this is.
+    eName->setPlaceholderText(U("для себя: в файл не записывается"));
     eINN = NewEdit(gbCompany, "eINN", 12);
     eKPP = NewEdit(gbCompany, "eKPP", 9);
     // The INN, the KPP and the codes make the file's name: digits, and the KPP's two places
@@ -343,6 +345,15 @@ QWidget* TfMain::BuildMainPage() {
     eIFNS = NewCodeEdit(gbExtra, "eIFNS", 4);
     MaskInput(eMRI, "[0-9]{0,4}");
     MaskInput(eIFNS, "[0-9]{0,4}");
+    // The two inspectorates of the file's name, in its order: where the file is sent, and whose
+    // it finally is.
+    eMRI->setToolTip(
+        U("Код инспекции, в которую направляется файл (межрайонной или межрегиональной "
+          "инспекции — МРИ, если отчетность сдается через нее; иначе тот же, что код ИФНС). "
+          "4 цифры; первый код в имени файла"));
+    eIFNS->setToolTip(
+        U("Код инспекции — конечного получателя файла: инспекции, где организация состоит на "
+          "учете. 4 цифры; второй код в имени файла"));
     auto* extraGrid = new QGridLayout(gbExtra);
     extraGrid->addWidget(BuddyLabel("Номер корр&ектировки:", eCorrNo), 0, 0);
     extraGrid->addWidget(eCorrNo, 0, 1, Qt::AlignLeft);
@@ -716,7 +727,8 @@ void TfMain::FormShow() {
     }
     if (eNumDateSFDivider->text().isEmpty()) eNumDateSFDivider->setText(QStringLiteral(" "));
     if (!isMaximized()) CenterOnScreen();
-    eName->setFocus();
+    // The first field that makes the file: the name above it is only the user's own note.
+    eINN->setFocus();
     eCorrNoChange();
     setWindowTitle(ApplicationTitle() + QStringLiteral(" (ver. " ORVENDA_VERSION ")"));
     ShowPage(WindowPage::pgMain);
