@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -16,6 +17,7 @@
 #include <QUrl>
 #include <QWindow>
 #include <atomic>
+#include <functional>
 
 #include "WindowFixture.h"
 #include "app/window/BarProgress.h"
@@ -361,6 +363,45 @@ TEST_F(WindowTest, EveryRunEndsWithTheBarTellingWhatHappened) {
         EXPECT_EQ(bar->value(), idle ? bar->minimum() : bar->maximum());
         QDir(out).removeRecursively();
     }
+}
+
+// The bar's verdict belongs to the inputs of its run: a change of any input clears it.
+TEST_F(WindowTest, ChangedInputClearsTheBarsVerdict) {
+    auto w = NewWindow();
+    FillValidInputs(*w);
+    w->SetSheetOpener(OpenBook({CleanLine(1)}));
+    auto* bar = Child<QProgressBar>(*w, "pbProgress");
+    const std::function<void()> changes[] = {
+        [&] { QTest::keyClick(Edit(*w, "eINN"), Qt::Key_Backspace); },
+        [&] { Edit(*w, "eSchemaFile")->setText("/data/official.xsd"); },
+        [&] { Check(*w, "cbCurrCode")->click(); },
+        [&] { Child<QRadioButton>(*w, "rb1C")->click(); },
+        [&] { Child<QComboBox>(*w, "cbFormat")->setCurrentIndex(0); },
+        [&] { Child<QComboBox>(*w, "cbDataType")->setCurrentIndex(1); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE(i);
+        FillValidInputs(*w);
+        Edit(*w, "eSchemaFile")->clear();
+        Check(*w, "cbCurrCode")->setChecked(false);
+        Child<QRadioButton>(*w, "rbCust")->setChecked(true);
+        Child<QComboBox>(*w, "cbFormat")->setCurrentIndex(2);
+        Child<QComboBox>(*w, "cbDataType")->setCurrentIndex(0);
+        ClickConvert(*w);
+        ASSERT_TRUE(bar->isTextVisible());
+        EXPECT_EQ(bar->text(), QString::fromUtf8("XML файл сохранен"));
+        changes[i]();
+        EXPECT_FALSE(bar->isTextVisible());
+        EXPECT_EQ(bar->value(), bar->minimum());
+    }
+    // The forced-output box is no input of the book: the red bar that names it stays while it
+    // is checked.
+    FillValidInputs(*w);
+    w->SetSheetOpener(OpenBook({BadDateLine(1)}));
+    ClickConvert(*w);
+    ASSERT_TRUE(bar->isTextVisible());
+    Check(*w, "cbForce")->click();
+    EXPECT_TRUE(bar->isTextVisible());
 }
 
 // The run goes on in a worker thread: the window takes its turns meanwhile and shows how far

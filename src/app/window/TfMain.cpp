@@ -283,6 +283,19 @@ void TfMain::BuildPages() {
     connect(cbDataType, &QComboBox::activated, this, [this] { cbDataTypeChange(); });
     connect(btn1, &QToolButton::clicked, this, [this] { btn1Click(); });
     connect(btnXML2, &QToolButton::clicked, this, [this] { btnXML2Click(); });
+
+    // The bar's verdict is that of the inputs it was made with: any change of an input ends it.
+    auto inputChanged = [this] {
+        if (FProgress && !FCommandRunning) FProgress->Finish(BarState::bsIdle);
+    };
+    for (QWidget* page : {tsMain, tsAdditional, tsSettings}) {
+        for (QLineEdit* edit : page->findChildren<QLineEdit*>())
+            connect(edit, &QLineEdit::textChanged, this, inputChanged);
+        for (QAbstractButton* box : page->findChildren<QAbstractButton*>())
+            if (box->isCheckable()) connect(box, &QAbstractButton::toggled, this, inputChanged);
+        for (QComboBox* list : page->findChildren<QComboBox*>())
+            connect(list, &QComboBox::currentIndexChanged, this, inputChanged);
+    }
 }
 
 QWidget* TfMain::BuildMainPage() {
