@@ -572,6 +572,10 @@ TEST_F(WindowTest, CleanRunOfARealWorkbookThroughTheWindow) {
     EXPECT_EQ(w->Log().Lines(),
               (QStringList{QString::fromUtf8("Файл XML: '%1'.").arg(path),
                            QString::fromUtf8("Проверка завершена: ошибок нет!")}));
+    auto* bar = Child<QProgressBar>(*w, "pbProgress");
+    EXPECT_EQ(bar->text(), QString::fromUtf8("Проверка завершена: ошибок нет"));
+    const QColor green = bar->palette().color(QPalette::Highlight);
+    EXPECT_GT(green.green(), green.red() + 40);
 }
 
 // A "-" or "без НДС" in column 15 is said once, by the line's own check; the total opens no
@@ -831,6 +835,12 @@ TEST_F(WindowTest, CheckCommandFromTheLinkAndF2) {
     EXPECT_EQ(lines[0], QString::fromUtf8("Файл XML: '%1'.").arg(broken.fileName()));
     EXPECT_TRUE(lines[1].startsWith(
         QString::fromUtf8("Во время проверки были обнаружены следующие ошибки: ")));
+    // The verdict is on the bar too, in red.
+    auto* bar = Child<QProgressBar>(*w, "pbProgress");
+    EXPECT_TRUE(bar->isTextVisible());
+    EXPECT_EQ(bar->text(), QString::fromUtf8("XML файл не прошел проверку"));
+    const QColor red = bar->palette().color(QPalette::Highlight);
+    EXPECT_GT(red.red(), red.green() + 80);
 }
 
 TEST_F(WindowTest, LinkLabelUnderlinedWhileHovered) {

@@ -1071,12 +1071,20 @@ void TfMain::aCheckXMLValidExecute() {
     request.Kind = settings.Kind;
     request.Selected = settings.Format;
     request.SchemaPath = settings.SchemaPath;
+    auto valid = std::make_shared<bool>(false);
     StartWorker(
         false,
-        [path, request](RunLink& link, const StopFlag&) {
-            CheckXmlValid(link.Log(), path, request);
+        [path, request, valid](RunLink& link, const StopFlag&) {
+            *valid = CheckXmlValid(link.Log(), path, request);
         },
-        [this] { ShowLogEnd(); });
+        [this, valid] {
+            ShowLogEnd();
+            // The verdict on the bar as well, green or red, as a conversion's.
+            if (*valid)
+                FProgress->Finish(BarState::bsDone, U("Проверка завершена: ошибок нет"));
+            else
+                FProgress->Finish(BarState::bsFailed, U("XML файл не прошел проверку"));
+        });
 }
 
 void TfMain::ShowLogEnd() {
