@@ -71,7 +71,8 @@ TEST_F(WindowTest, FirstStartShowsTheDefaults) {
     ASSERT_EQ(pages->count(), 5);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(pages->tabText(i), captions[i]);
-        EXPECT_TRUE(pages->isTabVisible(i)) << i;
+        // The additional sheet's page only for the additional sheet.
+        EXPECT_EQ(pages->isTabVisible(i), i != int(WindowPage::pgAdditional)) << i;
     }
     auto* kind = Child<QComboBox>(*w, "cbDataType");
     EXPECT_EQ(kind->itemText(0), QString::fromUtf8(" Книга покупок"));
@@ -408,29 +409,28 @@ TEST_F(WindowTest, WindowSizeIsKeptWithTheOtherSettings) {
     EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
 }
 
-TEST_F(WindowTest, AdditionalSheetTabFollowsTheUsersBookKind) {
-    {
-        QSettings store(SettingsFile(), QSettings::IniFormat);
-        store.setValue("TfMain/cbDataType_ItemIndex", "0");
+// The additional sheet's page is shown only while the additional sheet is the kind chosen:
+// at start (by the stored kind), and whether the user or the window changes the kind.
+TEST_F(WindowTest, AdditionalSheetTabFollowsTheBookKind) {
+    for (const char* stored : {"purchase", "additional"}) {
+        {
+            QSettings store(SettingsFile(), QSettings::IniFormat);
+            store.setValue("TfMain/cbDataType_Kind", stored);
+        }
+        auto w = NewWindow();
+        auto* pages = Child<QTabWidget>(*w, "pcMain");
+        auto* kind = Child<QComboBox>(*w, "cbDataType");
+        const bool additional = QByteArray(stored) == "additional";
+        EXPECT_EQ(kind->currentIndex(), additional ? 1 : 0) << stored;
+        EXPECT_EQ(pages->isTabVisible(int(WindowPage::pgAdditional)), additional) << stored;
+
+        kind->setFocus();
+        QTest::keyClick(kind, additional ? Qt::Key_Up : Qt::Key_Down);  // the user's pick
+        EXPECT_EQ(pages->isTabVisible(int(WindowPage::pgAdditional)), !additional) << stored;
+        kind->setCurrentIndex(additional ? 1 : 0);  // the window's own change
+        EXPECT_EQ(pages->isTabVisible(int(WindowPage::pgAdditional)), additional) << stored;
+        w->close();
     }
-    auto w = NewWindow();
-    auto* pages = Child<QTabWidget>(*w, "pcMain");
-    auto* kind = Child<QComboBox>(*w, "cbDataType");
-    EXPECT_TRUE(pages->isTabVisible(int(WindowPage::pgAdditional)));  // shown at start
-
-    kind->setFocus();
-    QTest::keyClick(kind, Qt::Key_Down);  // the user picks item 1
-    EXPECT_EQ(kind->currentIndex(), 1);
-    EXPECT_TRUE(pages->isTabVisible(int(WindowPage::pgAdditional)));
-    QTest::keyClick(kind, Qt::Key_Up);
-    EXPECT_EQ(kind->currentIndex(), 0);
-    EXPECT_FALSE(pages->isTabVisible(int(WindowPage::pgAdditional)));
-
-    kind->setCurrentIndex(1);  // not a user change: the rule does not run
-    EXPECT_FALSE(pages->isTabVisible(int(WindowPage::pgAdditional)));
-    QTest::keyClick(kind, Qt::Key_Up);
-    QTest::keyClick(kind, Qt::Key_Down);
-    EXPECT_TRUE(pages->isTabVisible(int(WindowPage::pgAdditional)));
 }
 
 // The note beside the format list says the period each version serves, in words; the open

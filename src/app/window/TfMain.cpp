@@ -280,7 +280,9 @@ void TfMain::BuildPages() {
     // correction number's keys and focus are watched through the same filter.
     for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->installEventFilter(this);
     connect(eCorrNo, &QLineEdit::textChanged, this, [this] { eCorrNoChange(); });
-    connect(cbDataType, &QComboBox::activated, this, [this] { cbDataTypeChange(); });
+    // The additional sheet's page follows the kind shown, however it came to be chosen.
+    connect(cbDataType, &QComboBox::currentIndexChanged, this, [this] { cbDataTypeChange(); });
+    cbDataTypeChange();
     connect(btn1, &QToolButton::clicked, this, [this] { btn1Click(); });
     connect(btnXML2, &QToolButton::clicked, this, [this] { btnXML2Click(); });
 
