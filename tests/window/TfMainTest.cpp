@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTest>
@@ -39,7 +40,8 @@ TEST_F(WindowTest, FirstStartShowsTheDefaults) {
     EXPECT_EQ(w->windowTitle(), kTitle);
     w->show();
     EXPECT_EQ(w->windowTitle(), kTitle + " (ver. " ORVENDA_VERSION ")");
-    EXPECT_EQ(w->size(), QSize(632, 471));
+    // The first-start size, cut to the test's small screen.
+    EXPECT_EQ(w->size(), kDefaultWindowSize.boundedTo(w->screen()->availableGeometry().size()));
     EXPECT_EQ(w->CurrentPage(), WindowPage::pgMain);
     // The focus is on the first field the file needs; the name is said to go nowhere.
     EXPECT_EQ(w->focusWidget(), Edit(*w, "eINN"));
@@ -384,6 +386,9 @@ TEST_F(WindowTest, WindowSizeIsKeptWithTheOtherSettings) {
         auto* log = Child<QPlainTextEdit>(*w, "mLog");
         auto* pages = Child<QTabWidget>(*w, "pcMain");
         pages->setCurrentIndex(int(WindowPage::pgMessages));
+        w->resize(kClassicWindowSize);  // as small as the pages make do with
+        QApplication::processEvents();
+        EXPECT_EQ(w->size(), kClassicWindowSize);
         const QSize logBefore = log->size();
         w->resize(760, 560);  // within the test screen of 800 x 600
         QApplication::processEvents();

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -22,6 +23,7 @@
 #include "WindowFixture.h"
 #include "app/window/BarProgress.h"
 #include "app/window/FolderOpener.h"
+#include "convert/RunFormat.h"
 #include "input/ReadExcelFile.h"
 
 namespace orv::test {
@@ -123,6 +125,12 @@ TEST_F(WindowTest, OpenFolderButtonFollowsASavedRun) {
     ASSERT_TRUE(button->isVisible());
     EXPECT_GE(button->mapTo(w.get(), QPoint()).y(),
               log->mapTo(w.get(), QPoint()).y() + log->height());  // right under the log
+    // Beside it, the saved file's name whole (its path in the hint).
+    auto* name = Child<QLabel>(*w, "lblSavedFile");
+    EXPECT_TRUE(name->isVisible());
+    EXPECT_EQ(name->text(), OutputFiles().first());
+    EXPECT_EQ(name->toolTip(),
+              QDir::toNativeSeparators(QDir(Dir.filePath("out")).filePath(OutputFiles().first())));
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(Dir.filePath("out"))});
     EXPECT_TRUE(Prompts.Shown.isEmpty());
@@ -323,7 +331,7 @@ TEST_F(WindowTest, EveryRunEndsWithTheBarTellingWhatHappened) {
          true,
          false,
          BarState::bsFailed,
-         "XML файл не сохранен"},
+         "XML файл не сохранен: каталог \"%1\" не найден"},
         {"rejected", {CleanLine(1)}, false, false, true, BarState::bsIdle, ""},
     };
     auto w = NewWindow();
@@ -355,7 +363,10 @@ TEST_F(WindowTest, EveryRunEndsWithTheBarTellingWhatHappened) {
         }
         const bool idle = c.state == BarState::bsIdle;
         EXPECT_EQ(bar->isTextVisible(), !idle);
-        if (!idle) EXPECT_EQ(bar->text(), QString::fromUtf8(c.text));
+        // A file not written: the bar ends with the cause, as the log's line does.
+        QString text = QString::fromUtf8(c.text);
+        if (text.contains("%1")) text = text.arg(QDir::toNativeSeparators(out));
+        if (!idle) EXPECT_EQ(bar->text(), text);
         const QColor colour = bar->palette().color(QPalette::Highlight);
         if (c.state == BarState::bsDone) EXPECT_GT(colour.green(), colour.red() + 40);
         if (c.state == BarState::bsWarning) EXPECT_GT(colour.green(), colour.blue() + 40);
@@ -363,6 +374,25 @@ TEST_F(WindowTest, EveryRunEndsWithTheBarTellingWhatHappened) {
         EXPECT_EQ(bar->value(), idle ? bar->minimum() : bar->maximum());
         QDir(out).removeRecursively();
     }
+}
+
+// At its first-start size the log shows the lines a run ends with whole, for a folder of a
+// usual depth: the format's line and the saved file's path.
+TEST_F(WindowTest, FirstStartSizeShowsARunsEndLinesWhole) {
+    auto w = NewWindow();
+    w->resize(kDefaultWindowSize);  // the test's screen is smaller than the one it is made for
+    w->findChild<QTabWidget*>("pcMain")->setCurrentIndex(int(WindowPage::pgMessages));
+    QApplication::processEvents();
+    auto* log = Child<QPlainTextEdit>(*w, "mLog");
+    const QString saved = QString::fromUtf8(
+        "XML файл сохранен под именем \"/home/buhgalter/Документы/Отчетность/НДС 2026/"
+        "NO_NDS.8_7700_7701_7799000005779901001_20260415_4D0A4780-6A0F-443B-98F5-"
+        "7B41A8A5C6D1.xml\".");
+    const int room = log->viewport()->width() - 2 * int(log->document()->documentMargin());
+    for (const QString& line : {FormatLogLine(w->Settings()), saved})
+        EXPECT_LE(log->fontMetrics().horizontalAdvance(line), room) << line.toStdString();
+    // The classic size did not show them.
+    EXPECT_GT(log->fontMetrics().horizontalAdvance(saved), kClassicWindowSize.width());
 }
 
 // The bar's verdict belongs to the inputs of its run: a change of any input clears it.

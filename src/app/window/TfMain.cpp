@@ -223,8 +223,8 @@ TfMain::TfMain(QWidget* parent)
     setWindowTitle(ApplicationTitle());
     setWindowIcon(ConvertIcon());
     setFont(WindowFont());
-    // The classic size at the first start; the user may make it larger (the book page shows
-    // more columns) and the size is kept with the other settings.
+    // Wide enough at the first start for the lines a run ends with; the user may change it (the
+    // book page shows more columns when wider) and the size is kept with the other settings.
     resize(kDefaultWindowSize);
     CenterOnScreen();
 
@@ -238,9 +238,9 @@ TfMain::TfMain(QWidget* parent)
     BuildPages();
     BuildCommandStrip();
     // The pages make do with the classic width, as they always have, though the tab frame asks
-    // a few pixels more: the window opens at that size and may only grow from there.
+    // a few pixels more: the window may be made as narrow as that, not narrower.
     pcMain->setMinimumWidth(
-        std::min(pcMain->minimumSizeHint().width(), kDefaultWindowSize.width()));
+        std::min(pcMain->minimumSizeHint().width(), kClassicWindowSize.width()));
     FLog = std::make_unique<MemoCheckLog>(*mLog);
     FProgress = std::make_unique<BarProgress>(*pbProgress);
     FormCreate();
@@ -426,9 +426,15 @@ QWidget* TfMain::BuildMessagesPage() {
     btnOpenFolder = new QPushButton(U("&Открыть каталог назначения"), pnlSaved);
     btnOpenFolder->setObjectName(QStringLiteral("btnOpenFolder"));
     btnOpenFolder->setToolTip(U("Показать сохраненный XML-файл в его каталоге"));
+    // The name of the file just saved, in full wherever the log's line of it is scrolled to;
+    // it can be selected and copied.
+    lblSavedFile = new QLabel(pnlSaved);
+    lblSavedFile->setObjectName(QStringLiteral("lblSavedFile"));
+    lblSavedFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* savedBox = new QHBoxLayout(pnlSaved);
     savedBox->setContentsMargins(4, 2, 4, 2);
     savedBox->addWidget(btnOpenFolder);
+    savedBox->addWidget(lblSavedFile);
     savedBox->addStretch();
     pnlSaved->hide();
     connect(btnOpenFolder, &QPushButton::clicked, this, [this] { btnOpenFolderClick(); });
@@ -894,6 +900,8 @@ void TfMain::FinishConvert(const ConvertResult& result, bool forced) {
         tsBook->Show(FColumns, FProblems);
     if (result.Outcome == ConvertOutcome::coSaved) {
         FSavedFolder = QFileInfo(result.OutputPath).absolutePath();
+        lblSavedFile->setText(QFileInfo(result.OutputPath).fileName());
+        lblSavedFile->setToolTip(QDir::toNativeSeparators(result.OutputPath));
         pnlSaved->show();
     } else if (result.Outcome == ConvertOutcome::coRejected) {
         ShowPage(result.Page == ConvertPage::cpMessages   ? WindowPage::pgMessages
@@ -1023,8 +1031,9 @@ void TfMain::ShowOutcomeOnBar(const ConvertResult& result, bool forced) {
                                   U("XML файл сохранен с ошибками: %1").arg(result.ErrCount));
             break;
         case ConvertOutcome::coNotSaved:
-            if (!result.WriteFailure.isEmpty())
-                FProgress->Finish(BarState::bsFailed, U("XML файл не сохранен"));
+            if (!result.WriteFailure.isEmpty())  // the cause, which the log's line ends with
+                FProgress->Finish(BarState::bsFailed,
+                                  U("XML файл не сохранен: %1").arg(result.WriteFailure));
             else if (!forced && result.ErrCount > kErrorLimit)
                 FProgress->Finish(
                     BarState::bsFailed,

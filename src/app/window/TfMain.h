@@ -45,8 +45,13 @@ using UrlOpener = std::function<bool(const QUrl&)>;
 // an empty text.
 QString DroppedWorkbook(const QMimeData* mime);
 
-// The window's size at the first start, when no size is stored: its client area.
-inline constexpr QSize kDefaultWindowSize(632, 471);
+// The classic size of the window's client area: the pages make do with it, and the window may
+// be made that small.
+inline constexpr QSize kClassicWindowSize(632, 471);
+// The window's size at the first start, when no size is stored: its client area, wide enough
+// for the lines a run ends with (the saved file's path) on a 1366 x 768 screen; a smaller
+// screen cuts it to its own size.
+inline constexpr QSize kDefaultWindowSize(1180, 640);
 
 // The pages of the window, in tab order.
 enum class WindowPage { pgMain = 0, pgMessages = 1, pgBook = 2, pgAdditional = 3, pgSettings = 4 };
@@ -203,6 +208,7 @@ private:
     QPlainTextEdit* mLog = nullptr;
     QWidget* pnlSaved = nullptr;  // under the log after a saved conversion
     QPushButton* btnOpenFolder = nullptr;
+    QLabel* lblSavedFile = nullptr;  // the saved file's name, beside the button
     QAction* aSaveLog = nullptr;
     QLineEdit* e1 = nullptr;
     QLineEdit* eNumDateSFDivider = nullptr;
