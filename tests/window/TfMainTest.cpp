@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -505,8 +506,9 @@ TEST_F(WindowTest, EachInputCheckLandsOnItsPageAndControl) {
          "edtXML2"},
         {"eNumDateSFDivider", "", "Пожалуйста, укажите разделитель номер и даты СФ, документа!",
          WindowPage::pgSettings, "eNumDateSFDivider"},
-        {"edtXML2", Dir.filePath("нет"), "Каталог назначения не существует!", WindowPage::pgMain,
-         "edtXML2"},
+        // A file where the folder should be (a folder that is not there is offered to be made).
+        {"edtXML2", Dir.filePath("book.xls"), "Каталог назначения не существует!",
+         WindowPage::pgMain, "edtXML2"},
     };
     for (const auto& c : cases) {
         Prompts.Shown.clear();
@@ -530,6 +532,45 @@ TEST_F(WindowTest, EachInputCheckLandsOnItsPageAndControl) {
 }
 
 // The INN, the KPP and the codes take only what their form allows as they are typed.
+// A destination folder that is not there is offered to be made: made on "Да" (with the folders
+// above it) and the run goes on; on "Нет", or when it cannot be made, the run ends on its field.
+TEST_F(WindowTest, MissingDestinationFolderIsOfferedToBeMade) {
+    auto w = NewWindow();
+    FillValidInputs(*w);
+    w->SetSheetOpener(OpenBook({CleanLine(1)}));
+    const QString folder = Dir.filePath(QString::fromUtf8("НДС/2026"));
+    const QString question =
+        QString::fromUtf8("Confirm: Каталог назначения \"%1\" не существует. Создать его?")
+            .arg(QDir::toNativeSeparators(folder));
+    Edit(*w, "edtXML2")->setText(folder);
+
+    Prompts.Answers = {false};
+    ClickConvert(*w);
+    EXPECT_EQ(Prompts.Shown, QStringList{question});
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(w->focusWidget(), Edit(*w, "edtXML2"));
+    EXPECT_EQ(w->Log().Count(), 0);
+
+    Prompts.Shown.clear();
+    Prompts.Answers = {true};
+    ClickConvert(*w);
+    EXPECT_EQ(Prompts.Shown, QStringList{question});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1)
+        << w->Log().Lines().join('\n').toStdString();
+
+    // Under a file no folder can be made: the box says so.
+    const QString underFile = Dir.filePath("book.xls/out");
+    Edit(*w, "edtXML2")->setText(underFile);
+    Prompts.Shown.clear();
+    Prompts.Answers = {true};
+    ClickConvert(*w);
+    ASSERT_EQ(Prompts.Shown.size(), 2);
+    EXPECT_EQ(Prompts.Shown[1],
+              QString::fromUtf8("Warning: Не удалось создать каталог назначения \"%1\".")
+                  .arg(QDir::toNativeSeparators(underFile)));
+    EXPECT_EQ(w->focusWidget(), Edit(*w, "edtXML2"));
+}
+
 TEST_F(WindowTest, FileNameFieldsAreMasked) {
     auto w = NewWindow();
     const struct {

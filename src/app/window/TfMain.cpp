@@ -826,6 +826,21 @@ void TfMain::aConvertFromExcelExecute() {
     // whose inputs can be corrected at once (the run, which makes them again, then passes them).
     const ConversionSettings settings = Settings();
     std::optional<InputCheckFailure> failure = CheckConvertInputs(settings);
+    // A destination folder that is not there yet is offered to be made; declined or not made,
+    // the run ends on the folder's field without a second box.
+    const QString folder = settings.DestinationFolder;
+    if (failure && failure->Focus == FocusControl::fcDestinationFolder &&
+        QDir::isAbsolutePath(folder) && !QFileInfo::exists(folder)) {
+        if (MakeDestinationFolder(folder)) {
+            failure = CheckConvertInputs(settings);
+        } else {
+            FLog->Clear();
+            ConvertResult declined;
+            declined.Focus = FocusControl::fcDestinationFolder;
+            FinishConvert(declined, forced);
+            return;
+        }
+    }
     if (!failure) failure = CheckSchemaInput(settings);
     if (failure) {
         FLog->Clear();
@@ -1001,6 +1016,15 @@ bool TfMain::CorrectionNumberAccepted() {
     ShowPage(WindowPage::pgMain);
     eCorrNo->setFocus(Qt::OtherFocusReason);
     eCorrNo->selectAll();
+    return false;
+}
+
+bool TfMain::MakeDestinationFolder(const QString& folder) {
+    const QString shown = QDir::toNativeSeparators(folder);
+    if (!FPrompts->Confirm(U("Каталог назначения \"%1\" не существует. Создать его?").arg(shown)))
+        return false;
+    if (QDir().mkpath(folder) && QFileInfo(folder).isDir()) return true;
+    FPrompts->Warning(U("Не удалось создать каталог назначения \"%1\".").arg(shown));
     return false;
 }
 

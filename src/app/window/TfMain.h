@@ -134,6 +134,9 @@ private:
     // The additional sheet's typed total tax, checked before the book is read: false (a box
     // naming the field, the focus on it) when the total could not take it.
     bool TotalTaxAccepted();
+    // Asks whether to make the destination folder that is not there, and makes it (a box says
+    // when it could not be made). True when the folder is there now.
+    bool MakeDestinationFolder(const QString& folder);
     // Leaves the bar in the state of the run's outcome.
     void ShowOutcomeOnBar(const ConvertResult& result, bool forced);
     // Says that no program opened the folder, and shows its path.
