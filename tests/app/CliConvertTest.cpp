@@ -372,12 +372,8 @@ TEST(CliConvert, UnreadableWorkbookExitsWith1) {
         {"convert", "--inn", "770123456703", "--mri", "7700", "--ifns", "7701", book, dir.path()});
     EXPECT_EQ(convert.Exit, 1);
     EXPECT_TRUE(convert.Err.contains(openMessage));
-    EXPECT_EQ(convert.OutLines(),
-              QStringList({QString(openMessage).replace("\r\n", " "),
-                           QString::fromUtf8("В файле \"%1\" не содержится Книга покупок, для "
-                                             "нее не определены заголовки столбцов или имеются "
-                                             "другие ошибки.")
-                               .arg(book)}));
+    // The cause alone: no line that the book was not found in a file that was never opened.
+    EXPECT_EQ(convert.OutLines(), QStringList({QString(openMessage).replace("\r\n", " ")}));
 
     const CliRun read = RunCli({"read", book});
     EXPECT_EQ(read.Exit, 1);

@@ -816,7 +816,7 @@ TEST_F(WindowTest, CommandsAreDisabledWhileOneRuns) {
     EXPECT_TRUE(w->Log()
                     .Lines()
                     .value(w->Log().Count() - 1)
-                    .contains(QString::fromUtf8("не содержится Книга покупок")))
+                    .startsWith(QString::fromUtf8("Невозможно открыть файл")))
         << Prompts.Shown.join("\n").toStdString() << w->Log().Lines().join("\n").toStdString();
     EXPECT_TRUE(convert->isEnabled() && check->isEnabled() && link->isEnabled() &&
                 saveLog->isEnabled() && inn->isEnabled());
