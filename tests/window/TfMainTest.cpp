@@ -922,8 +922,13 @@ TEST(MessageBoxPrompts, CaptionsIconsAndAnswers) {
     prompts.Information("info");
     EXPECT_EQ(seen.caption, QString::fromUtf8("Внимание"));
     EXPECT_EQ(seen.text, "info");
-    EXPECT_EQ(seen.icon, int(QMessageBox::Information));
+    EXPECT_EQ(seen.icon, int(QMessageBox::Warning));  // it says what is wrong
     EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+
+    answer(QMessageBox::Ok);
+    prompts.Warning("warning");
+    EXPECT_EQ(seen.caption, QString::fromUtf8("Внимание"));
+    EXPECT_EQ(seen.icon, int(QMessageBox::Warning));
 
     answer(QMessageBox::No);
     EXPECT_FALSE(prompts.Confirm("q"));
