@@ -82,6 +82,21 @@ TEST_F(WindowTest, FirstStartShowsTheDefaults) {
     EXPECT_EQ(kind->itemText(1), QString::fromUtf8(" Доп.лист книги покупок"));
 }
 
+// The window's words as the user reads them: captions, hints and placeholders of every
+// control keep the genitive "счета-фактуры".
+TEST_F(WindowTest, CaptionsAndHintsSayScheta) {
+    auto w = NewWindow();
+    QStringList texts;
+    for (const QWidget* c : w->findChildren<QWidget*>()) {
+        texts << c->toolTip();
+        if (auto* label = qobject_cast<const QLabel*>(c)) texts << label->text();
+        if (auto* button = qobject_cast<const QAbstractButton*>(c)) texts << button->text();
+        if (auto* edit = qobject_cast<const QLineEdit*>(c)) texts << edit->placeholderText();
+    }
+    EXPECT_GT(texts.filter(QString::fromUtf8("счета-фактуры")).size(), 1);
+    EXPECT_EQ(texts.filter(QString::fromUtf8("счет-фактуры")), QStringList());
+}
+
 TEST_F(WindowTest, EditsStopAtTheirLimits) {
     auto w = NewWindow();
     const struct {

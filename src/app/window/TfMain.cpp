@@ -491,7 +491,7 @@ QWidget* TfMain::BuildSettingsPage() {
     });
     auto* settingsBox = new QVBoxLayout(page);
     settingsBox->addLayout(
-        Labelled("Разделитель номера и даты счет-фактуры, документа (для общего формата):",
+        Labelled("Разделитель номера и даты счета-фактуры, документа (если они в одной ячейке):",
                  eNumDateSFDivider));
     settingsBox->addWidget(cbCurrCode);
     auto* formatRow = new QHBoxLayout;
