@@ -18,6 +18,9 @@ namespace {
 constexpr int kEntries = kRequiredColumns;
 // The optional column 7а stands between 7 and 8.
 constexpr int k7aEntry = kColumn7a - 1;
+// The automation read's progress lines around its counters (IsReadProgressLine).
+const char* const kReadingLine = "Пожалуйста, подождите... чтение файла";
+const char* const kFillingLine = "Заполнение данными...";
 constexpr int k7aAfter = 7;
 
 // The reader's state over one sheet: the source, its limits and the caller's context.
@@ -31,7 +34,7 @@ public:
             FCtx.Bar.SetPosition(0);
             FCtx.Bar.SetMaximum(kEntries);
             FCtx.Log.Clear();
-            FCtx.Log.Append(QString::fromUtf8("Пожалуйста, подождите... чтение файла"));
+            FCtx.Log.Append(QString::fromUtf8(kReadingLine));
             FEvents.Run();
         }
         int headerRow = 0;
@@ -90,7 +93,7 @@ private:
         const int numberCol = FCtx.Table[0].Columns.front();
         FindStrayColumns(headerRow);
         if (FLimits.Automation) {
-            FCtx.Log.Append(QString::fromUtf8("Заполнение данными..."));
+            FCtx.Log.Append(QString::fromUtf8(kFillingLine));
             FCtx.Log.Append(LineMessage(0));
             FShownLine = 0;
             FEvents.Run();
@@ -350,9 +353,11 @@ private:
         FShownLine = h;
     }
 
+public:
     static QString ColumnMessage(int n) { return QString::fromUtf8("Столбец %1").arg(n); }
     static QString LineMessage(int n) { return QString::fromUtf8("Строка %1").arg(n); }
 
+private:
     struct StrayColumn {
         int Col;
         QString Header;  // its text in the numbered header row
@@ -373,6 +378,16 @@ private:
 
 // A workbook the reader could not take in whole is said in the log after the read, so the
 // book is never short without a word.
+bool IsReadProgressLine(const QString& line) {
+    if (line == QString::fromUtf8(kReadingLine) || line == QString::fromUtf8(kFillingLine))
+        return true;
+    // A counter: its number last, the rest as the read writes it.
+    bool number = false;
+    const int n = line.section(QLatin1Char(' '), -1).toInt(&number);
+    return number && n >= 0 &&
+           (line == TableReader::ColumnMessage(n) || line == TableReader::LineMessage(n));
+}
+
 bool ReadSheet(SheetSource& sheet, ReadContext& ctx) {
     const bool found = TableReader(sheet, ctx).Read();
     for (const QString& cause : sheet.Warnings()) ctx.Log.Append(ShortReadMessage(cause));

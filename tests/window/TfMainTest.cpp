@@ -615,13 +615,10 @@ TEST_F(WindowTest, CleanRunOfARealWorkbookThroughTheWindow) {
     EXPECT_TRUE(Prompts.Shown.isEmpty()) << Prompts.Shown.join("\n").toStdString();
     ASSERT_EQ(OutputFiles().size(), 1) << w->Log().Lines().join("\n").toStdString();
     const QString path = QDir(Dir.filePath("out")).filePath(OutputFiles().first());
-    // The .xlsx reader reports its progress; then the run's closing lines.
+    // The .xlsx reader's progress went to the bar; the log holds the run's lines alone.
     EXPECT_EQ(
         w->Log().Lines(),
-        (QStringList{QString::fromUtf8("Пожалуйста, подождите... чтение файла"),
-                     QString::fromUtf8("Столбец 2"), QString::fromUtf8("Столбец 19"),
-                     QString::fromUtf8("Заполнение данными..."), QString::fromUtf8("Строка 7"),
-                     FormatLogLine(w->Settings()),
+        (QStringList{FormatLogLine(w->Settings()),
                      QString::fromUtf8("XML файл сохранен под именем \"%1\".").arg(path), kDone}));
     EXPECT_EQ(w->CurrentPage(), WindowPage::pgMessages);
     EXPECT_TRUE(OutputFiles().first().startsWith("NO_NDS.8_7700_7701_7701234560770101001_"));

@@ -23,6 +23,8 @@
 #include "WindowFixture.h"
 #include "app/window/BarProgress.h"
 #include "app/window/FolderOpener.h"
+#include "app/window/MemoCheckLog.h"
+#include "app/window/RunLink.h"
 #include "convert/RunFormat.h"
 #include "input/ReadExcelFile.h"
 
@@ -432,6 +434,54 @@ TEST_F(WindowTest, ChangedInputClearsTheBarsVerdict) {
     ASSERT_TRUE(bar->isTextVisible());
     Check(*w, "cbForce")->click();
     EXPECT_TRUE(bar->isTextVisible());
+}
+
+// The read's progress lines tell how far it has come: the bar shows them, the log does not, and
+// the log's count (which the problems' records point into) is that of the lines it shows.
+TEST(RunLink, ReadProgressLinesGoToTheBarNotTheLog) {
+    QPlainTextEdit memo;
+    QProgressBar bar;
+    MemoCheckLog log(memo);
+    BarProgress progress(bar);
+    FakePrompts prompts;
+    StopFlag stop{false};
+    RunLink link(RunTargets{log, progress, prompts, {}, {}}, stop);
+    CheckLog& run = link.Log();
+    const QString reading = QString::fromUtf8("Пожалуйста, подождите... чтение файла");
+
+    run.Clear();
+    link.Bar().SetPosition(0);  // as the read starts
+    link.Bar().SetMaximum(19);
+    run.Append(reading);
+    link.Apply();
+    EXPECT_EQ(bar.text(), reading);
+    run.Append(QString::fromUtf8("Столбец 1"));
+    run.ReplaceLast(QString::fromUtf8("Столбец 19"));
+    link.Apply();
+    EXPECT_EQ(bar.text(), QString::fromUtf8("Столбец 19"));
+    run.Append(QString::fromUtf8("Заполнение данными..."));
+    run.Append(QString::fromUtf8("Строка 0"));
+    run.ReplaceLast(QString::fromUtf8("Строка 21"));
+    link.Apply();
+    EXPECT_TRUE(bar.isTextVisible());
+    EXPECT_EQ(bar.text(), QString::fromUtf8("Строка 21"));
+    EXPECT_EQ(run.Count(), 0);
+    EXPECT_EQ(log.Count(), 0);
+
+    // A message ends the caption and is the log's first line; a problem's record points at it.
+    run.Append(QString::fromUtf8("№1: Поле \"Номер счета-фактуры продавца\"!"));
+    EXPECT_EQ(run.Count(), 1);
+    run.ExtendLast(QString::fromUtf8(" (и еще)"));
+    // Texts that only look like counters are messages.
+    run.Append(QString::fromUtf8("Строка 5: Атрибут \"НомерПор\" не заполнен."));
+    run.Append(QString::fromUtf8("Столбец x"));
+    link.Apply();
+    EXPECT_FALSE(bar.isTextVisible());
+    EXPECT_EQ(log.Lines(),
+              (QStringList{QString::fromUtf8("№1: Поле \"Номер счета-фактуры продавца\"! (и еще)"),
+                           QString::fromUtf8("Строка 5: Атрибут \"НомерПор\" не заполнен."),
+                           QString::fromUtf8("Столбец x")}));
+    EXPECT_EQ(run.Count(), 3);
 }
 
 // The run goes on in a worker thread: the window takes its turns meanwhile and shows how far
