@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <set>
 
 #include "WindowFakes.h"
 #include "WindowFixture.h"
@@ -466,6 +467,23 @@ TEST_F(WindowTest, FormatNoteSaysThePeriodOfEachVersion) {
         EXPECT_EQ(note->text(), VersionNote(v));
         EXPECT_TRUE(note->text().startsWith(VersionText(v) + QString::fromUtf8(" — ")));
         EXPECT_EQ(format->itemData(item, Qt::ToolTipRole).toString(), VersionNote(v));
+    }
+    // The schema's field under the note stays where it is whichever note is shown, at the
+    // smallest width and at a wider one.
+    auto* schema = Edit(*w, "eSchemaFile");
+    Child<QTabWidget>(*w, "pcMain")->setCurrentIndex(int(WindowPage::pgSettings));
+    for (const QSize size : {kClassicWindowSize, QSize(790, 560)}) {
+        w->resize(size);
+        QApplication::processEvents();
+        std::set<int> places;
+        for (FormatVersion v : FormatVersions()) {
+            format->setCurrentIndex(format->findText(VersionText(v)));
+            QApplication::processEvents();
+            places.insert(schema->mapTo(w.get(), QPoint()).y());
+            EXPECT_GE(note->height(), note->heightForWidth(note->width()))
+                << VersionText(v).toStdString();
+        }
+        EXPECT_EQ(places.size(), 1u) << size.width();
     }
     EXPECT_TRUE(VersionNote(FormatVersion::v5_12)
                     .startsWith(QString::fromUtf8("5.12 — отчетность с I квартала 2026 года")));

@@ -477,6 +477,10 @@ QWidget* TfMain::BuildSettingsPage() {
     lblFormatNote = new QLabel(page);
     lblFormatNote->setObjectName(QStringLiteral("lblFormatNote"));
     lblFormatNote->setWordWrap(true);
+    lblFormatNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // As tall as the longest note needs at its width (FitFormatNote), so the fields under it
+    // stay where they are whichever version is chosen.
+    lblFormatNote->installEventFilter(this);
     auto showNote = [this] { lblFormatNote->setText(VersionNote(VersionOf(cbFormat))); };
     connect(cbFormat, &QComboBox::currentIndexChanged, this, showNote);
     showNote();
@@ -1286,7 +1290,21 @@ void TfMain::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void TfMain::FitFormatNote() {
+    const int width = lblFormatNote->contentsRect().width();
+    if (width <= 0) return;
+    int height = 0;
+    for (FormatVersion v : FormatVersions())
+        height = std::max(
+            height, lblFormatNote->fontMetrics()
+                        .boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, VersionNote(v))
+                        .height());
+    const QMargins m = lblFormatNote->contentsMargins();
+    lblFormatNote->setMinimumHeight(height + m.top() + m.bottom());
+}
+
 bool TfMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lblFormatNote && event->type() == QEvent::Resize) FitFormatNote();
     switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove:

@@ -128,6 +128,8 @@ private:
     StoredProperty WindowSizeProperty(const char* name, bool width);
     // Puts the window in the middle of its screen, cut to the screen's size.
     void CenterOnScreen();
+    // Gives the format's note the height the longest note needs at the note's width.
+    void FitFormatNote();
     // Refuses a correction number that is no integer: its box names the field, which gets the
     // focus. True when the number is fine.
     bool CorrectionNumberAccepted();
