@@ -604,6 +604,25 @@ TEST_F(WindowTest, MissingDestinationFolderIsOfferedToBeMade) {
     EXPECT_EQ(w->focusWidget(), Edit(*w, "edtXML2"));
 }
 
+// Tab and Shift+Tab into the layout group land on the option that is checked.
+TEST_F(WindowTest, TabIntoTheLayoutGroupLandsOnTheCheckedOption) {
+    auto w = NewWindow();
+    auto* kind = Child<QComboBox>(*w, "cbDataType");
+    auto* excel = Edit(*w, "eExcel");
+    for (const char* checked : {"rbCust", "rb1C", "rbCust"}) {
+        auto* option = Child<QRadioButton>(*w, checked);
+        option->setChecked(true);
+        kind->setFocus();
+        QTest::keyClick(kind, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), option) << checked;
+        excel->setFocus();
+        QTest::keyClick(excel, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), option) << checked;
+        QTest::keyClick(option, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), excel) << checked;
+    }
+}
+
 TEST_F(WindowTest, FileNameFieldsAreMasked) {
     auto w = NewWindow();
     const struct {

@@ -321,6 +321,13 @@ QWidget* TfMain::BuildMainPage() {
     rbCust->setToolTip(
         U("Номер и дата документа — в одной ячейке через разделитель "
           "(«от», см. «Настройки»), ИНН и КПП — в разных ячейках"));
+    // Tab (and Shift+Tab) into the group lands on the checked choice, as in any set of options;
+    // the arrow keys move between them.
+    for (QRadioButton* choice : {rb1C, rbCust})
+        connect(choice, &QRadioButton::toggled, this, [choice](bool checked) {
+            choice->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+        });
+    rb1C->setFocusPolicy(Qt::ClickFocus);
     rbCust->setChecked(true);
     auto* formatBox = new QVBoxLayout(gbFormat);
     formatBox->setSpacing(2);
