@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -11,10 +12,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QWindow>
 #include <atomic>
@@ -27,6 +30,7 @@
 #include "app/window/RunLink.h"
 #include "convert/RunFormat.h"
 #include "input/ReadExcelFile.h"
+#include "validate/EmbeddedSchemas.h"
 
 namespace orv::test {
 namespace {
@@ -376,6 +380,49 @@ TEST_F(WindowTest, EveryRunEndsWithTheBarTellingWhatHappened) {
         EXPECT_EQ(bar->value(), idle ? bar->minimum() : bar->maximum());
         QDir(out).removeRecursively();
     }
+}
+
+// "Сохранить встроенную схему…" in the menu of the schema's button writes the schema the program
+// carries for the selected kind and version, byte for byte (as orvenda-cli schema), to the file
+// the user picks; a file that cannot be written is said in a box.
+TEST_F(WindowTest, EmbeddedSchemaIsSavedFromTheSettingsPage) {
+    auto w = NewWindow();
+    FillValidInputs(*w);
+    auto* button = Child<QToolButton>(*w, "btnSchemaFile");
+    auto* save = Child<QAction>(*w, "aSaveSchema");
+    ASSERT_NE(button->menu(), nullptr);
+    EXPECT_TRUE(button->menu()->actions().contains(save));
+    EXPECT_EQ(save->text(), QString::fromUtf8("Сохранить встроенную схему…"));
+
+    Child<QComboBox>(*w, "cbDataType")->setCurrentIndex(1);
+    auto* format = Child<QComboBox>(*w, "cbFormat");
+    format->setCurrentIndex(format->findText("5.11"));
+    Dialogs.SchemaFile = Dir.filePath("mine.xsd");
+    save->trigger();
+    // Offered in the destination folder, named as the program's own.
+    EXPECT_EQ(Dialogs.SuggestedSchemaFile,
+              QDir(Dir.filePath("out"))
+                  .filePath(QString::fromUtf8("NO_NDS.81_1_003_02_05_11_01 (встроенная).xsd")));
+    QFile file(Dialogs.SchemaFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(),
+              SchemaBytes(BookFormatOf(BookKind::AdditionalSheet, FormatVersion::v5_11)));
+    EXPECT_TRUE(
+        w->statusBar()->currentMessage().contains(QDir::toNativeSeparators(Dialogs.SchemaFile)));
+    EXPECT_TRUE(Prompts.Shown.isEmpty());
+
+    // Cancelled: nothing written. Not writable: a box, and no file nor temporary file left.
+    Dialogs.SchemaFile.clear();
+    save->trigger();
+    EXPECT_TRUE(Prompts.Shown.isEmpty());
+    Dialogs.SchemaFile = Dir.filePath("no such folder/mine.xsd");
+    save->trigger();
+    ASSERT_EQ(Prompts.Shown.size(), 1);
+    EXPECT_TRUE(
+        Prompts.Shown[0].startsWith(QString::fromUtf8("Warning: Не удалось сохранить файл \"%1\".")
+                                        .arg(QDir::toNativeSeparators(Dialogs.SchemaFile))))
+        << Prompts.Shown[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Dir.filePath("no such folder")));
 }
 
 // At its first-start size the log shows the lines a run ends with whole, for a folder of a

@@ -43,8 +43,9 @@ private:
 // File dialogs answered by the test; each call is counted, OnShow runs while one "is open".
 class FakeDialogs : public WindowDialogs {
 public:
-    QString SourceFile, Folder, XmlFile, LogFile;
-    QString SuggestedLogFile;  // what the last save dialog offered
+    QString SourceFile, Folder, XmlFile, LogFile, SchemaFile;
+    QString SuggestedLogFile;     // what the last save dialog of the log offered
+    QString SuggestedSchemaFile;  // what the last save dialog of the schema offered
     QString XmlFolder;         // the folder the last check's dialog opened in
     int Calls = 0;
     std::function<void()> OnShow;
@@ -58,6 +59,10 @@ public:
     QString ChooseLogFile(const QString& suggested) override {
         SuggestedLogFile = suggested;
         return Answer(LogFile);
+    }
+    QString ChooseSchemaFile(const QString& suggested) override {
+        SuggestedSchemaFile = suggested;
+        return Answer(SchemaFile);
     }
 
 private:

@@ -54,6 +54,7 @@
 #include "common/Trim.h"
 #include "convert/CheckCommand.h"
 #include "convert/LayoutHint.h"
+#include "validate/EmbeddedSchemas.h"
 
 namespace orv {
 
@@ -494,12 +495,27 @@ QWidget* TfMain::BuildSettingsPage() {
     eSchemaFile = NewEdit(page, "eSchemaFile", 0);
     eSchemaFile->setPlaceholderText(U("встроенная схема"));
     btnSchemaFile = NewBrowseButton(page, "btnSchemaFile", "Выбрать файл схемы XSD");
-    connect(btnSchemaFile, &QToolButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, U("Схема XSD формата"),
-                                                          QFileInfo(eSchemaFile->text()).path(),
-                                                          U("Схема XML (*.xsd)"));
+    auto* aChooseSchema = new QAction(U("Выбрать официальную схему XSD…"), btnSchemaFile);
+    connect(aChooseSchema, &QAction::triggered, this, [this] {
+        const QString path =
+            QFileDialog::getOpenFileName(this, U("Схема XSD формата"),
+                                         QFileInfo(eSchemaFile->text()).path(), SchemaFileFilter());
         if (!path.isEmpty()) eSchemaFile->setText(QDir::toNativeSeparators(path));
     });
+    connect(btnSchemaFile, &QToolButton::clicked, aChooseSchema, &QAction::trigger);
+    // Beside choosing the official schema, the button's menu saves the program's own, so the
+    // two can be compared.
+    aSaveSchema = new QAction(U("Сохранить встроенную схему…"), btnSchemaFile);
+    aSaveSchema->setObjectName(QStringLiteral("aSaveSchema"));
+    connect(aSaveSchema, &QAction::triggered, this, [this] { aSaveSchemaExecute(); });
+    auto* schemaMenu = new QMenu(btnSchemaFile);
+    schemaMenu->addAction(aChooseSchema);
+    schemaMenu->addAction(aSaveSchema);
+    btnSchemaFile->setMenu(schemaMenu);
+    btnSchemaFile->setPopupMode(QToolButton::MenuButtonPopup);
+    btnSchemaFile->setToolTip(
+        U("Выбрать файл схемы XSD; в меню стрелки — также сохранить "
+          "встроенную схему"));
     auto* settingsBox = new QVBoxLayout(page);
     settingsBox->addLayout(
         Labelled("Разделитель номера и даты счета-фактуры, документа (если они в одной ячейке):",
@@ -1187,6 +1203,34 @@ void TfMain::aSaveLogExecute() {
         FPrompts->Warning(U("Не удалось сохранить файл \"%1\".\r\n%2")
                               .arg(QDir::toNativeSeparators(path), file.errorString()));
     }
+}
+
+void TfMain::aSaveSchemaExecute() {
+    if (FCommandRunning) return;
+    const TBookFormat& format = BookFormatOf(KindOf(cbDataType), VersionOf(cbFormat));
+    // Offered beside the official schema when one is given, else in the destination folder; its
+    // name says it is the program's own, so it never takes the place of an official file.
+    const QFileInfo official(eSchemaFile->text().trimmed());
+    const QString folder = official.isFile()                    ? official.absolutePath()
+                           : QFileInfo(edtXML2->text()).isDir() ? edtXML2->text()
+                                                                : QDir::homePath();
+    const QString name =
+        QFileInfo(SchemaFileName(format)).completeBaseName() + U(" (встроенная).xsd");
+    const QString path = FDialogs->ChooseSchemaFile(QDir(folder).filePath(name));
+    if (path.isEmpty()) return;
+    // The same bytes as orvenda-cli schema writes; whole or not at all.
+    const QByteArray bytes = SchemaBytes(format);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        !file.commit()) {
+        FPrompts->Warning(U("Не удалось сохранить файл \"%1\".\r\n%2")
+                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+        return;
+    }
+    statusBar()->showMessage(
+        U("Встроенная схема формата %1, %2, сохранена в файл \"%3\".")
+            .arg(VersionText(format.Version), U(format.KindName), QDir::toNativeSeparators(path)),
+        15000);
 }
 
 bool TfMain::mLogDblClick(int logLine) {

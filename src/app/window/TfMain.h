@@ -103,6 +103,10 @@ public:
     // text file (UTF-8, through a temporary file).
     void btnOpenFolderClick();
     void aSaveLogExecute();
+    // The schema the program carries for the selected kind and format version, written byte
+    // for byte to a file the user picks (through a temporary file), to compare with an
+    // official one.
+    void aSaveSchemaExecute();
     // A double click on line `logLine` of the log: the book page opens on the cell of the
     // problem written there. False (and nothing happens) when that line names no cell.
     bool mLogDblClick(int logLine);
@@ -221,7 +225,8 @@ private:
     QComboBox* cbFormat = nullptr;     // the exchange format version written
     QLabel* lblFormatNote = nullptr;   // what the chosen version serves and how sure it is
     QLineEdit* eSchemaFile = nullptr;  // the tax service's own schema, optional
-    QToolButton* btnSchemaFile = nullptr;
+    QToolButton* btnSchemaFile = nullptr;  // picks the schema; its menu also saves the own one
+    QAction* aSaveSchema = nullptr;
     QAction* aConvertFromExcel = nullptr;
     QAction* aCheckXMLValid = nullptr;
     QToolButton* btnConvertFromExcel = nullptr;
