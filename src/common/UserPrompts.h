@@ -7,7 +7,8 @@ namespace orv {
 class UserPrompts {
 public:
     virtual ~UserPrompts() = default;
-    // Caption "Внимание", information icon, one OK button.
+    // Caption "Внимание", one OK button: what keeps a command from going on (the window shows
+    // it with the warning icon).
     virtual void Information(const QString& text) = 0;
     // Caption "Подтвердите", Yes/No buttons; true for Yes.
     virtual bool Confirm(const QString& text) = 0;

@@ -93,7 +93,8 @@ std::vector<int> ColumnsNamedIn(const TBookFormat& aFormat, const QString& aText
 // What the guard found, one counted line each, named by the book line it lies in (outside the
 // lines: the last line written, as the totals' messages are). The line's НомерПор is its
 // column-1 text as written (NormalizeAmount), which leads back to the book line.
-void ReportGuard(const TCheckResult& aCheck, TBookWriter& aBook, const ColumnTable& aTable) {
+void ReportGuard(const TCheckResult& aCheck, TBookWriter& aBook, const ColumnTable& aTable,
+                 bool aLibxmlText) {
     TFieldChecks& checks = aBook.Checks();
     QHash<QString, int> lineOf;
     const TextList& numbers = aTable.Numbers();
@@ -114,7 +115,7 @@ void ReportGuard(const TCheckResult& aCheck, TBookWriter& aBook, const ColumnTab
         report(QString(), QStringLiteral(": Файл XML не прошел проверку: "), aCheck.ParseError);
     for (const TCheckProblem& p : aCheck.SchemaErrors)
         report(p.LineNo, QStringLiteral(": Файл XML не прошел проверку по схеме: "),
-               SchemaMessageText(p.Text, QString()));
+               SchemaMessageText(p.Text, QString(), aLibxmlText));
     for (const TCheckProblem& p : aCheck.RuleProblems)
         report(p.LineNo, QStringLiteral(": Файл XML не прошел проверку по правилам формата: "),
                p.Text);
@@ -212,12 +213,12 @@ ConvertResult ConvertCommand::Convert(bool aForced) {
             if (halves->Valid())
                 saved = save(nullptr);
             else
-                ReportGuard(*halves, *writer, FContext.Table);
+                ReportGuard(*halves, *writer, FContext.Table, FContext.LibxmlText);
         } else {
             TSchemaGuard guard(schema.Text, path, FContext.Stop);
             saved = save(&guard);
             if (!saved && !writeFailure)
-                ReportGuard(ResultOf(guard.Check()), *writer, FContext.Table);
+                ReportGuard(ResultOf(guard.Check()), *writer, FContext.Table, FContext.LibxmlText);
         }
     }
     r.ErrCount = writer->ErrCount();

@@ -208,15 +208,25 @@ ConvertResult ConvertCommand::RunCommand(bool aForced) {
                      FContext.Prompts,
                      FContext.Regional,
                      FContext.Problems};
+    // A workbook that could not be opened has had its cause said; the line below would
+    // contradict it.
+    bool opened = false;
+    const SheetOpener open = FContext.OpenSheet ? FContext.OpenSheet : SheetOpener(OpenSheet);
     const bool found =
-        FContext.OpenSheet ? ReadExcelFile(read, FContext.OpenSheet) : ReadExcelFile(read);
+        ReadExcelFile(read, [&](const QString& path, bool automation, const RegionalSettings& rs,
+                                const ReadProgress& progress) {
+            std::unique_ptr<SheetSource> sheet = open(path, automation, rs, progress);
+            opened = sheet != nullptr;
+            return sheet;
+        });
     // Problems of the header counted while reading are errors of the run.
     FReadErrors = read.ErrCount;
     if (!found) {
-        FContext.Log.Append(
-            QString::fromUtf8("В файле \"%1\" не содержится Книга покупок, для нее не определены "
-                              "заголовки столбцов или имеются другие ошибки.")
-                .arg(s.SourcePath));
+        if (opened)
+            FContext.Log.Append(
+                QString::fromUtf8("В файле \"%1\" не содержится Книга покупок, для нее не "
+                                  "определены заголовки столбцов или имеются другие ошибки.")
+                    .arg(s.SourcePath));
         ConvertResult r;
         r.Outcome = ConvertOutcome::coNoBook;
         r.Format = VersionText(s.Format);

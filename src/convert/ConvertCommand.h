@@ -93,6 +93,9 @@ struct ConvertContext {
     // reader, a few lines of the book, a block of the save) with coStopped, writing no file.
     // May be left null.
     const StopFlag* Stop = nullptr;
+    // libxml2's own text after each schema sentence of the last check (the command line's
+    // --verbose); the window leaves it out.
+    bool LibxmlText = false;
 };
 
 // A failed input check: the message box text and where the window puts the user.

@@ -15,6 +15,9 @@ namespace orv {
 
 namespace {
 
+// The automation read's progress lines around its counters (IsReadProgressLine).
+const char* const kReadingLine = "Пожалуйста, подождите... чтение файла";
+const char* const kFillingLine = "Заполнение данными...";
 
 // The reader's state over one sheet: the source, its limits and the caller's context.
 class TableReader {
@@ -34,7 +37,7 @@ public:
             FCtx.Bar.SetPosition(0);
             FCtx.Bar.SetMaximum(int(FRequired.size()));
             FCtx.Log.Clear();
-            FCtx.Log.Append(QString::fromUtf8("Пожалуйста, подождите... чтение файла"));
+            FCtx.Log.Append(QString::fromUtf8(kReadingLine));
             FEvents.Run();
         }
         int headerRow = 0;
@@ -104,7 +107,7 @@ private:
         const int numberCol = FCtx.Table.Column(kLineNumberColumn).Columns.front();
         FindStrayColumns(headerRow);
         if (FLimits.Automation) {
-            FCtx.Log.Append(QString::fromUtf8("Заполнение данными..."));
+            FCtx.Log.Append(QString::fromUtf8(kFillingLine));
             FCtx.Log.Append(LineMessage(0));
             FShownLine = 0;
             FEvents.Run();
@@ -364,9 +367,11 @@ private:
         FShownLine = h;
     }
 
+public:
     static QString ColumnMessage(int n) { return QString::fromUtf8("Столбец %1").arg(n); }
     static QString LineMessage(int n) { return QString::fromUtf8("Строка %1").arg(n); }
 
+private:
     struct StrayColumn {
         int Col;
         QString Header;  // its text in the numbered header row
@@ -389,6 +394,16 @@ private:
 
 // A workbook the reader could not take in whole is said in the log after the read, so the
 // book is never short without a word.
+bool IsReadProgressLine(const QString& line) {
+    if (line == QString::fromUtf8(kReadingLine) || line == QString::fromUtf8(kFillingLine))
+        return true;
+    // A counter: its number last, the rest as the read writes it.
+    bool number = false;
+    const int n = line.section(QLatin1Char(' '), -1).toInt(&number);
+    return number && n >= 0 &&
+           (line == TableReader::ColumnMessage(n) || line == TableReader::LineMessage(n));
+}
+
 bool ReadSheet(SheetSource& sheet, ReadContext& ctx) {
     const bool found = TableReader(sheet, ctx).Read();
     for (const QString& cause : sheet.Warnings()) ctx.Log.Append(ShortReadMessage(cause));

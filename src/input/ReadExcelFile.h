@@ -71,4 +71,9 @@ bool ReadExcelFile(ReadContext& ctx, const SheetOpener& open);
 // released.
 bool ReadSheet(SheetSource& sheet, ReadContext& ctx);
 
+// Whether a line of the log is one the automation read writes to tell how far it has come
+// ("Пожалуйста, подождите... чтение файла", "Столбец 19", "Заполнение данными...", "Строка 21"),
+// not a message: a front end may show it elsewhere (the window, on its bar).
+bool IsReadProgressLine(const QString& line);
+
 }  // namespace orv

@@ -77,10 +77,34 @@ TEST_F(CheckCliTest, InvalidOrUnreadableFileExitsOne) {
         QStringLiteral("Файл XML: '%1'.\n").arg(FDir.filePath("missing.xml"))));
 }
 
+// A schema error is one Russian sentence; --verbose adds libxml2's own text (the schema's
+// pattern) after it.
+TEST_F(CheckCliTest, VerboseAddsLibxmlTextToSchemaSentences) {
+    QString xml = CleanBook(BookKind::PurchaseBook);
+    xml.replace(QStringLiteral("ДатаСчФПрод=\"05.04.2021\""),
+                QStringLiteral("ДатаСчФПрод=\"31.04.2021\""));
+    const QString path = FDir.filePath("bad-date.xml");
+    ASSERT_TRUE(test::WriteFile(path, EncodeCp1251(xml)));
+    for (const bool verbose : {false, true}) {
+        const test::CliRun r = Run(verbose ? QStringList{"--verbose", path} : QStringList{path});
+        EXPECT_EQ(r.Exit, 1);
+        const QStringList lines = r.OutLines();
+        ASSERT_GE(lines.size(), 2) << r.Out.toStdString();
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral(
+            "Во время проверки были обнаружены следующие ошибки: Строка книги 1 (строка ")))
+            << lines[1].toStdString();
+        EXPECT_TRUE(lines[1].contains(QStringLiteral("\"31.04.2021\"; требуется дата")))
+            << lines[1].toStdString();
+        EXPECT_EQ(lines[1].contains(QStringLiteral("[facet 'pattern']")), verbose)
+            << lines[1].toStdString();
+    }
+}
+
 TEST_F(CheckCliTest, UsageErrorsExitTwo) {
     const QString file = BookPath(BookKind::PurchaseBook);
     const QStringList cases[] = {
-        {}, {"--kind", "sales", file}, {file, "--kind"}, {file, file}, {"--quiet", file}, {"--"},
+        {},     {"--kind", "sales", file},      {file, "--kind"}, {file, file}, {"--quiet", file},
+        {"--"}, {"--verbose", "--force", file},
     };
     for (const QStringList& args : cases) {
         const test::CliRun r = Run(args);

@@ -12,6 +12,7 @@
 #include "CliRunKit.h"
 #include "common/CodePage.h"
 #include "support/TestKit.h"
+#include "validate/EmbeddedSchemas.h"
 
 namespace {
 
@@ -171,6 +172,7 @@ TEST(CliConvert, UsageErrorsExitWith2) {
     const CliRun help = RunCli({"convert", "--help"});
     EXPECT_EQ(help.Exit, 0);
     EXPECT_TRUE(help.Out.contains("--total-tax"));
+    EXPECT_TRUE(help.Out.contains("--verbose"));
 }
 
 TEST(CliConvert, FailedInputCheckExitsWith2) {
@@ -296,6 +298,19 @@ TEST(CliConvert, Column7aIsReportedAndTheChosenVersionWritten) {
     EXPECT_EQ(problem.value("message").toString(),
               QString::fromUtf8("№1: Графа 7а (\"12 от 05.01.2026\") не предусмотрена форматом "
                                 "5.11: ее значение не может быть записано в файл!"));
+    // The end says why no file was made and how to have it without the column.
+    EXPECT_TRUE(plain.Err.endsWith(QString::fromUtf8(
+        "orvenda-cli: Графа 7а пока не может быть записана в файл: ее реквизиты в формате 5.11 "
+        "не опубликованы; файл без графы 7а — с --force\n")))
+        << plain.Err.toStdString();
+    // Not when another error keeps the file from being made as well.
+    QStringList badDate = BookRow(3, QString::fromUtf8("14 от 31.02.2026"));
+    badDate.insert(7, QString());
+    CliKit mixed({line, badDate}, header);
+    const CliRun both = RunCli(mixed.Convert({"--mri", "7700", "--ifns", "7701"}));
+    EXPECT_EQ(both.Exit, 1);
+    EXPECT_TRUE(both.Out.contains(QString::fromUtf8("№1: Графа 7а (")));
+    EXPECT_FALSE(both.Err.contains(QString::fromUtf8("Графа 7а"))) << both.Err.toStdString();
 
     const CliRun forced =
         RunCli(kit.Convert({"--mri", "7700", "--ifns", "7701", "--format", "5.11", "--force"}));
@@ -316,6 +331,35 @@ TEST(CliConvert, Column7aIsReportedAndTheChosenVersionWritten) {
               QStringList({"", QString::fromUtf8("12 от 05.01.2026"), ""}));
 }
 
+// The last check before saving says a schema error in one Russian sentence; --verbose adds
+// libxml2's own text. The schema given is the embedded one with invoice numbers of at most 3
+// characters.
+TEST(CliConvert, VerboseAddsLibxmlTextToTheLastCheck) {
+    CliKit kit({BookRow(1, QString::fromUtf8("1234 от 05.04.2021"))});
+    QByteArray schema = orv::SchemaBytes(orv::BookKind::PurchaseBook);
+    ASSERT_TRUE(schema.contains("<xs:maxLength value=\"1000\"/>"));
+    schema.replace("<xs:maxLength value=\"1000\"/>", "<xs:maxLength value=\"3\"/>");
+    const QString strict = kit.Dir.filePath("strict.xsd");
+    ASSERT_TRUE(WriteFile(strict, schema));
+    const QString sentence = QString::fromUtf8(
+        "№1: Файл XML не прошел проверку по схеме: Атрибут \"НомСчФПрод\" (номер "
+        "счета-фактуры продавца) элемента \"КнПокСтр\" (строка книги покупок) содержит "
+        "\"1234\" (4 знака); требуется не более 3 знаков.");
+    for (const bool verbose : {false, true}) {
+        QStringList options{"--mri", "7700", "--ifns", "7701", "--schema", strict};
+        if (verbose) options << "--verbose";
+        const CliRun r = RunCli(kit.Convert(options));
+        EXPECT_EQ(r.Exit, 1) << r.Out.toStdString();
+        EXPECT_TRUE(kit.Files().isEmpty());
+        const QStringList found = r.OutLines().filter(sentence);
+        ASSERT_EQ(found.size(), 1) << r.Out.toStdString();
+        EXPECT_EQ(found[0].contains("[facet 'maxLength']"), verbose) << found[0].toStdString();
+        if (!verbose) {
+            EXPECT_TRUE(found[0].endsWith(sentence)) << found[0].toStdString();
+        }
+    }
+}
+
 TEST(CliConvert, UnreadableWorkbookExitsWith1) {
     QTemporaryDir dir;
     const QString book = dir.filePath("book.xls");
@@ -328,12 +372,8 @@ TEST(CliConvert, UnreadableWorkbookExitsWith1) {
         {"convert", "--inn", "770123456703", "--mri", "7700", "--ifns", "7701", book, dir.path()});
     EXPECT_EQ(convert.Exit, 1);
     EXPECT_TRUE(convert.Err.contains(openMessage));
-    EXPECT_EQ(convert.OutLines(),
-              QStringList({QString(openMessage).replace("\r\n", " "),
-                           QString::fromUtf8("В файле \"%1\" не содержится Книга покупок, для "
-                                             "нее не определены заголовки столбцов или имеются "
-                                             "другие ошибки.")
-                               .arg(book)}));
+    // The cause alone: no line that the book was not found in a file that was never opened.
+    EXPECT_EQ(convert.OutLines(), QStringList({QString(openMessage).replace("\r\n", " ")}));
 
     const CliRun read = RunCli({"read", book});
     EXPECT_EQ(read.Exit, 1);

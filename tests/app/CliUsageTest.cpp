@@ -15,7 +15,7 @@ const char* const kConvertOptions =
     "  --correction N (0)  --last-actual  --kind purchase|additional (purchase)\n"
     "  --format VERSION (newest)  --schema FILE.xsd\n"
     "  --layout separate|1c (separate)  --divider TEXT (\"от\")  --currency-with-name\n"
-    "  --total-tax TEXT (\"0\")  --force  --report FILE.json|-\n";
+    "  --total-tax TEXT (\"0\")  --force  --verbose  --report FILE.json|-\n";
 
 // The versions, from their descriptions, with how sure each is.
 const char* const kFormats =
@@ -33,7 +33,8 @@ const QString kProgramUsage =
     QString::fromUtf8(
         "usage: orvenda-cli convert [options] BOOK OUTDIR\n"
         "       orvenda-cli read [--layout separate|1c] [--divider TEXT] BOOK\n"
-        "       orvenda-cli validate [--kind purchase|additional] [--schema FILE.xsd] FILE\n"
+        "       orvenda-cli validate [--kind purchase|additional] [--schema FILE.xsd] [--verbose] "
+        "FILE\n"
         "       orvenda-cli cells [--sheet N] BOOK\n"
         "       orvenda-cli schema [--kind purchase|additional] [--format VERSION] [FILE]\n"
         "       orvenda-cli --help | --version\n"
@@ -47,7 +48,8 @@ const QString kConvertUsage =
 const QString kReadUsage =
     QStringLiteral("usage: orvenda-cli read [--layout separate|1c] [--divider TEXT] BOOK\n");
 const QString kValidateUsage = QStringLiteral(
-    "usage: orvenda-cli validate [--kind purchase|additional] [--schema FILE.xsd] FILE\n");
+    "usage: orvenda-cli validate [--kind purchase|additional] [--schema FILE.xsd] [--verbose] "
+    "FILE\n");
 const QString kCellsUsage = QStringLiteral("usage: orvenda-cli cells [--sheet N] BOOK\n");
 const QString kSchemaUsage = QStringLiteral(
     "usage: orvenda-cli schema [--kind purchase|additional] [--format VERSION] [FILE]\n");

@@ -220,7 +220,7 @@ TEST(ConvertCommand, NoBookIsReported) {
 }
 
 // Without a sheet opener the run opens with the workbook readers; a file that is no workbook
-// gives the open message box and the "no book" line.
+// gives the open message box and its cause in the log, and nothing after it that says otherwise.
 TEST(ConvertCommand, UnreadableWorkbookGivesOpenMessageAndNoBookLine) {
     RunKit kit;
     kit.Context.OpenSheet = {};
@@ -230,11 +230,10 @@ TEST(ConvertCommand, UnreadableWorkbookGivesOpenMessageAndNoBookLine) {
               QStringList{QString::fromUtf8("Невозможно открыть файл \"%1\".\r\n"
                                             "Файл не является книгой (.xls, .xlsx, .ods).")
                               .arg(kit.Settings.SourcePath)});
-    EXPECT_EQ(kit.Log.Count(), 2);
-    EXPECT_EQ(kit.Log.Lines().first(),
-              QString::fromUtf8("Невозможно открыть файл \"%1\". Файл не является книгой (.xls, "
-                                ".xlsx, .ods).")
-                  .arg(kit.Settings.SourcePath));
+    EXPECT_EQ(kit.Log.Lines(),
+              QStringList{QString::fromUtf8("Невозможно открыть файл \"%1\". Файл не является "
+                                            "книгой (.xls, .xlsx, .ods).")
+                              .arg(kit.Settings.SourcePath)});
 }
 
 TEST(ConvertCommand, FileNameShape) {

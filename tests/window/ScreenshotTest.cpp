@@ -37,6 +37,8 @@ TEST(Screenshots, MainPageAndLogAfterARunWithErrors) {
     w.SetPrompts(&prompts);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // The size of the first start on the screen it is made for (the test's screen is smaller).
+    w.resize(kDefaultWindowSize);
     auto set = [&w](const char* name, const QString& text) {
         w.findChild<QLineEdit*>(QString::fromLatin1(name))->setText(text);
     };
@@ -48,7 +50,7 @@ TEST(Screenshots, MainPageAndLogAfterARunWithErrors) {
     set("eExcel", source.fileName());
     set("edtXML2", dir.filePath("XML"));
     const QImage window = w.grab().toImage();
-    EXPECT_EQ(window.size(), QSize(632, 471) * w.devicePixelRatio());
+    EXPECT_EQ(window.size(), kDefaultWindowSize * w.devicePixelRatio());
 
     QStringList badMonth = CleanLine(3);
     badMonth[2] = QString::fromUtf8("103 от 05.13.2021");

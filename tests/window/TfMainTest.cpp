@@ -6,24 +6,28 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <set>
 
 #include "WindowFakes.h"
 #include "WindowFixture.h"
 #include "WindowTestEnv.h"
-#include "convert/RunFormat.h"
 #include "app/window/LinkLabel.h"
 #include "app/window/TfMain.h"
+#include "convert/RunFormat.h"
 
 namespace orv::test {
 namespace {
@@ -38,9 +42,18 @@ TEST_F(WindowTest, FirstStartShowsTheDefaults) {
     EXPECT_EQ(w->windowTitle(), kTitle);
     w->show();
     EXPECT_EQ(w->windowTitle(), kTitle + " (ver. " ORVENDA_VERSION ")");
-    EXPECT_EQ(w->size(), QSize(632, 471));
+    // The first-start size, cut to the test's small screen.
+    EXPECT_EQ(w->size(), kDefaultWindowSize.boundedTo(w->screen()->availableGeometry().size()));
     EXPECT_EQ(w->CurrentPage(), WindowPage::pgMain);
-    EXPECT_EQ(w->focusWidget(), Edit(*w, "eName"));
+    // The focus is on the first field the file needs; the name is said to go nowhere.
+    EXPECT_EQ(w->focusWidget(), Edit(*w, "eINN"));
+    EXPECT_EQ(Edit(*w, "eName")->placeholderText(),
+              QString::fromUtf8("для себя: в файл не записывается"));
+    // The inspectorate codes say which is which: the file's name holds them in that order.
+    EXPECT_TRUE(
+        Edit(*w, "eMRI")->toolTip().contains(QString::fromUtf8("первый код в имени файла")));
+    EXPECT_TRUE(
+        Edit(*w, "eIFNS")->toolTip().contains(QString::fromUtf8("второй код в имени файла")));
 
     const ConversionSettings s = w->Settings();
     const ConversionSettings defaults;
@@ -62,11 +75,27 @@ TEST_F(WindowTest, FirstStartShowsTheDefaults) {
     ASSERT_EQ(pages->count(), 5);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(pages->tabText(i), captions[i]);
-        EXPECT_TRUE(pages->isTabVisible(i)) << i;
+        // The additional sheet's page only for the additional sheet.
+        EXPECT_EQ(pages->isTabVisible(i), i != int(WindowPage::pgAdditional)) << i;
     }
     auto* kind = Child<QComboBox>(*w, "cbDataType");
     EXPECT_EQ(kind->itemText(0), QString::fromUtf8(" Книга покупок"));
     EXPECT_EQ(kind->itemText(1), QString::fromUtf8(" Доп.лист книги покупок"));
+}
+
+// The window's words as the user reads them: captions, hints and placeholders of every
+// control keep the genitive "счета-фактуры".
+TEST_F(WindowTest, CaptionsAndHintsSayScheta) {
+    auto w = NewWindow();
+    QStringList texts;
+    for (const QWidget* c : w->findChildren<QWidget*>()) {
+        texts << c->toolTip();
+        if (auto* label = qobject_cast<const QLabel*>(c)) texts << label->text();
+        if (auto* button = qobject_cast<const QAbstractButton*>(c)) texts << button->text();
+        if (auto* edit = qobject_cast<const QLineEdit*>(c)) texts << edit->placeholderText();
+    }
+    EXPECT_GT(texts.filter(QString::fromUtf8("счета-фактуры")).size(), 1);
+    EXPECT_EQ(texts.filter(QString::fromUtf8("счет-фактуры")), QStringList());
 }
 
 TEST_F(WindowTest, EditsStopAtTheirLimits) {
@@ -374,6 +403,9 @@ TEST_F(WindowTest, WindowSizeIsKeptWithTheOtherSettings) {
         auto* log = Child<QPlainTextEdit>(*w, "mLog");
         auto* pages = Child<QTabWidget>(*w, "pcMain");
         pages->setCurrentIndex(int(WindowPage::pgMessages));
+        w->resize(kClassicWindowSize);  // as small as the pages make do with
+        QApplication::processEvents();
+        EXPECT_EQ(w->size(), kClassicWindowSize);
         const QSize logBefore = log->size();
         w->resize(760, 560);  // within the test screen of 800 x 600
         QApplication::processEvents();
@@ -399,29 +431,65 @@ TEST_F(WindowTest, WindowSizeIsKeptWithTheOtherSettings) {
     EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
 }
 
-TEST_F(WindowTest, AdditionalSheetTabFollowsTheUsersBookKind) {
-    {
-        QSettings store(SettingsFile(), QSettings::IniFormat);
-        store.setValue("TfMain/cbDataType_ItemIndex", "0");
+// The additional sheet's page is shown only while the additional sheet is the kind chosen:
+// at start (by the stored kind), and whether the user or the window changes the kind.
+TEST_F(WindowTest, AdditionalSheetTabFollowsTheBookKind) {
+    for (const char* stored : {"purchase", "additional"}) {
+        {
+            QSettings store(SettingsFile(), QSettings::IniFormat);
+            store.setValue("TfMain/cbDataType_Kind", stored);
+        }
+        auto w = NewWindow();
+        auto* pages = Child<QTabWidget>(*w, "pcMain");
+        auto* kind = Child<QComboBox>(*w, "cbDataType");
+        const bool additional = QByteArray(stored) == "additional";
+        EXPECT_EQ(kind->currentIndex(), additional ? 1 : 0) << stored;
+        EXPECT_EQ(pages->isTabVisible(int(WindowPage::pgAdditional)), additional) << stored;
+
+        kind->setFocus();
+        QTest::keyClick(kind, additional ? Qt::Key_Up : Qt::Key_Down);  // the user's pick
+        EXPECT_EQ(pages->isTabVisible(int(WindowPage::pgAdditional)), !additional) << stored;
+        kind->setCurrentIndex(additional ? 1 : 0);  // the window's own change
+        EXPECT_EQ(pages->isTabVisible(int(WindowPage::pgAdditional)), additional) << stored;
+        w->close();
     }
+}
+
+// The note beside the format list says the period each version serves, in words; the open
+// list says it too, as each item's hint.
+TEST_F(WindowTest, FormatNoteSaysThePeriodOfEachVersion) {
     auto w = NewWindow();
-    auto* pages = Child<QTabWidget>(*w, "pcMain");
-    auto* kind = Child<QComboBox>(*w, "cbDataType");
-    EXPECT_TRUE(pages->isTabVisible(int(WindowPage::pgAdditional)));  // shown at start
-
-    kind->setFocus();
-    QTest::keyClick(kind, Qt::Key_Down);  // the user picks item 1
-    EXPECT_EQ(kind->currentIndex(), 1);
-    EXPECT_TRUE(pages->isTabVisible(int(WindowPage::pgAdditional)));
-    QTest::keyClick(kind, Qt::Key_Up);
-    EXPECT_EQ(kind->currentIndex(), 0);
-    EXPECT_FALSE(pages->isTabVisible(int(WindowPage::pgAdditional)));
-
-    kind->setCurrentIndex(1);  // not a user change: the rule does not run
-    EXPECT_FALSE(pages->isTabVisible(int(WindowPage::pgAdditional)));
-    QTest::keyClick(kind, Qt::Key_Up);
-    QTest::keyClick(kind, Qt::Key_Down);
-    EXPECT_TRUE(pages->isTabVisible(int(WindowPage::pgAdditional)));
+    auto* format = Child<QComboBox>(*w, "cbFormat");
+    auto* note = Child<QLabel>(*w, "lblFormatNote");
+    for (FormatVersion v : FormatVersions()) {
+        const int item = format->findText(VersionText(v));
+        format->setCurrentIndex(item);
+        EXPECT_EQ(note->text(), VersionNote(v));
+        EXPECT_TRUE(note->text().startsWith(VersionText(v) + QString::fromUtf8(" — ")));
+        EXPECT_EQ(format->itemData(item, Qt::ToolTipRole).toString(), VersionNote(v));
+    }
+    // The schema's field under the note stays where it is whichever note is shown, at the
+    // smallest width and at a wider one.
+    auto* schema = Edit(*w, "eSchemaFile");
+    Child<QTabWidget>(*w, "pcMain")->setCurrentIndex(int(WindowPage::pgSettings));
+    for (const QSize size : {kClassicWindowSize, QSize(790, 560)}) {
+        w->resize(size);
+        QApplication::processEvents();
+        std::set<int> places;
+        for (FormatVersion v : FormatVersions()) {
+            format->setCurrentIndex(format->findText(VersionText(v)));
+            QApplication::processEvents();
+            places.insert(schema->mapTo(w.get(), QPoint()).y());
+            EXPECT_GE(note->height(), note->heightForWidth(note->width()))
+                << VersionText(v).toStdString();
+        }
+        EXPECT_EQ(places.size(), 1u) << size.width();
+    }
+    EXPECT_TRUE(VersionNote(FormatVersion::v5_12)
+                    .startsWith(QString::fromUtf8("5.12 — отчетность с I квартала 2026 года")));
+    EXPECT_TRUE(VersionNote(FormatVersion::v5_08)
+                    .startsWith(QString::fromUtf8(
+                        "5.08 — за 2021 год и уточненные декларации за 2021 год")));
 }
 
 TEST_F(WindowTest, BrowseButtonsFillTheirFields) {
@@ -471,8 +539,9 @@ TEST_F(WindowTest, EachInputCheckLandsOnItsPageAndControl) {
          "edtXML2"},
         {"eNumDateSFDivider", "", "Пожалуйста, укажите разделитель номер и даты СФ, документа!",
          WindowPage::pgSettings, "eNumDateSFDivider"},
-        {"edtXML2", Dir.filePath("нет"), "Каталог назначения не существует!", WindowPage::pgMain,
-         "edtXML2"},
+        // A file where the folder should be (a folder that is not there is offered to be made).
+        {"edtXML2", Dir.filePath("book.xls"), "Каталог назначения не существует!",
+         WindowPage::pgMain, "edtXML2"},
     };
     for (const auto& c : cases) {
         Prompts.Shown.clear();
@@ -496,6 +565,64 @@ TEST_F(WindowTest, EachInputCheckLandsOnItsPageAndControl) {
 }
 
 // The INN, the KPP and the codes take only what their form allows as they are typed.
+// A destination folder that is not there is offered to be made: made on "Да" (with the folders
+// above it) and the run goes on; on "Нет", or when it cannot be made, the run ends on its field.
+TEST_F(WindowTest, MissingDestinationFolderIsOfferedToBeMade) {
+    auto w = NewWindow();
+    FillValidInputs(*w);
+    w->SetSheetOpener(OpenBook({CleanLine(1)}));
+    const QString folder = Dir.filePath(QString::fromUtf8("НДС/2026"));
+    const QString question =
+        QString::fromUtf8("Confirm: Каталог назначения \"%1\" не существует. Создать его?")
+            .arg(QDir::toNativeSeparators(folder));
+    Edit(*w, "edtXML2")->setText(folder);
+
+    Prompts.Answers = {false};
+    ClickConvert(*w);
+    EXPECT_EQ(Prompts.Shown, QStringList{question});
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(w->focusWidget(), Edit(*w, "edtXML2"));
+    EXPECT_EQ(w->Log().Count(), 0);
+
+    Prompts.Shown.clear();
+    Prompts.Answers = {true};
+    ClickConvert(*w);
+    EXPECT_EQ(Prompts.Shown, QStringList{question});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1)
+        << w->Log().Lines().join('\n').toStdString();
+
+    // Under a file no folder can be made: the box says so.
+    const QString underFile = Dir.filePath("book.xls/out");
+    Edit(*w, "edtXML2")->setText(underFile);
+    Prompts.Shown.clear();
+    Prompts.Answers = {true};
+    ClickConvert(*w);
+    ASSERT_EQ(Prompts.Shown.size(), 2);
+    EXPECT_EQ(Prompts.Shown[1],
+              QString::fromUtf8("Warning: Не удалось создать каталог назначения \"%1\".")
+                  .arg(QDir::toNativeSeparators(underFile)));
+    EXPECT_EQ(w->focusWidget(), Edit(*w, "edtXML2"));
+}
+
+// Tab and Shift+Tab into the layout group land on the option that is checked.
+TEST_F(WindowTest, TabIntoTheLayoutGroupLandsOnTheCheckedOption) {
+    auto w = NewWindow();
+    auto* kind = Child<QComboBox>(*w, "cbDataType");
+    auto* excel = Edit(*w, "eExcel");
+    for (const char* checked : {"rbCust", "rb1C", "rbCust"}) {
+        auto* option = Child<QRadioButton>(*w, checked);
+        option->setChecked(true);
+        kind->setFocus();
+        QTest::keyClick(kind, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), option) << checked;
+        excel->setFocus();
+        QTest::keyClick(excel, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), option) << checked;
+        QTest::keyClick(option, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), excel) << checked;
+    }
+}
+
 TEST_F(WindowTest, FileNameFieldsAreMasked) {
     auto w = NewWindow();
     const struct {
@@ -525,13 +652,10 @@ TEST_F(WindowTest, CleanRunOfARealWorkbookThroughTheWindow) {
     EXPECT_TRUE(Prompts.Shown.isEmpty()) << Prompts.Shown.join("\n").toStdString();
     ASSERT_EQ(OutputFiles().size(), 1) << w->Log().Lines().join("\n").toStdString();
     const QString path = QDir(Dir.filePath("out")).filePath(OutputFiles().first());
-    // The .xlsx reader reports its progress; then the run's closing lines.
+    // The .xlsx reader's progress went to the bar; the log holds the run's lines alone.
     EXPECT_EQ(
         w->Log().Lines(),
-        (QStringList{QString::fromUtf8("Пожалуйста, подождите... чтение файла"),
-                     QString::fromUtf8("Столбец 2"), QString::fromUtf8("Столбец 19"),
-                     QString::fromUtf8("Заполнение данными..."), QString::fromUtf8("Строка 7"),
-                     FormatLogLine(w->Settings()),
+        (QStringList{FormatLogLine(w->Settings()),
                      QString::fromUtf8("XML файл сохранен под именем \"%1\".").arg(path), kDone}));
     EXPECT_EQ(w->CurrentPage(), WindowPage::pgMessages);
     EXPECT_TRUE(OutputFiles().first().startsWith("NO_NDS.8_7700_7701_7701234560770101001_"));
@@ -543,6 +667,10 @@ TEST_F(WindowTest, CleanRunOfARealWorkbookThroughTheWindow) {
     EXPECT_EQ(w->Log().Lines(),
               (QStringList{QString::fromUtf8("Файл XML: '%1'.").arg(path),
                            QString::fromUtf8("Проверка завершена: ошибок нет!")}));
+    auto* bar = Child<QProgressBar>(*w, "pbProgress");
+    EXPECT_EQ(bar->text(), QString::fromUtf8("Проверка завершена: ошибок нет"));
+    const QColor green = bar->palette().color(QPalette::Highlight);
+    EXPECT_GT(green.green(), green.red() + 40);
 }
 
 // A "-" or "без НДС" in column 15 is said once, by the line's own check; the total opens no
@@ -675,6 +803,36 @@ TEST_F(WindowTest, ForceCheckBoxForcesOneRunAndIsNotKept) {
     EXPECT_FALSE(Check(*next, "cbForce")->isChecked());
 }
 
+// A 2026 book with values in column 7а makes no file unless forced: when that is all that keeps
+// it from being made, the bar says so and how to have the file without the column.
+TEST_F(WindowTest, RefusedRunOfColumn7aAloneSaysSoOnTheBar) {
+    auto w = NewWindow();
+    FillValidInputs(*w);
+    QStringList header;
+    for (int n = 1; n <= 19; ++n) header << QString::number(n);
+    header.insert(7, QString::fromUtf8("7а"));
+    auto with7a = [](QStringList line, const QString& cell) {
+        line.insert(7, cell);
+        return line;
+    };
+    const QStringList shipped = with7a(CleanLine(1), QString::fromUtf8("12 от 05.01.2026"));
+    QProgressBar* bar = Child<QProgressBar>(*w, "pbProgress");
+
+    w->SetSheetOpener(OpenBook({shipped, with7a(CleanLine(2), QString())}, header));
+    ClickConvert(*w);
+    EXPECT_TRUE(OutputFiles().isEmpty());
+    EXPECT_EQ(bar->text(),
+              QString::fromUtf8("Графа 7а пока не может быть записана в файл: ее реквизиты в "
+                                "формате 5.12 не опубликованы; файл без графы 7а — с отметкой "
+                                "«несмотря на ошибки»"));
+
+    // With another error as well, the usual end line: the count and how to force.
+    w->SetSheetOpener(OpenBook({shipped, with7a(BadDateLine(2), QString())}, header));
+    ClickConvert(*w);
+    EXPECT_EQ(bar->text(), QString::fromUtf8("XML файл не сформирован, ошибок: 2. С ошибками: "
+                                             "«Сформировать файл, несмотря на ошибки»"));
+}
+
 TEST_F(WindowTest, CommandsAreDisabledWhileOneRuns) {
     auto w = NewWindow();
     FillValidInputs(*w);
@@ -707,7 +865,7 @@ TEST_F(WindowTest, CommandsAreDisabledWhileOneRuns) {
     EXPECT_TRUE(w->Log()
                     .Lines()
                     .value(w->Log().Count() - 1)
-                    .contains(QString::fromUtf8("не содержится Книга покупок")))
+                    .startsWith(QString::fromUtf8("Невозможно открыть файл")))
         << Prompts.Shown.join("\n").toStdString() << w->Log().Lines().join("\n").toStdString();
     EXPECT_TRUE(convert->isEnabled() && check->isEnabled() && link->isEnabled() &&
                 saveLog->isEnabled() && inn->isEnabled());
@@ -772,6 +930,12 @@ TEST_F(WindowTest, CheckCommandFromTheLinkAndF2) {
     EXPECT_EQ(lines[0], QString::fromUtf8("Файл XML: '%1'.").arg(broken.fileName()));
     EXPECT_TRUE(lines[1].startsWith(
         QString::fromUtf8("Во время проверки были обнаружены следующие ошибки: ")));
+    // The verdict is on the bar too, in red.
+    auto* bar = Child<QProgressBar>(*w, "pbProgress");
+    EXPECT_TRUE(bar->isTextVisible());
+    EXPECT_EQ(bar->text(), QString::fromUtf8("XML файл не прошел проверку"));
+    const QColor red = bar->palette().color(QPalette::Highlight);
+    EXPECT_GT(red.red(), red.green() + 80);
 }
 
 TEST_F(WindowTest, LinkLabelUnderlinedWhileHovered) {
@@ -807,8 +971,13 @@ TEST(MessageBoxPrompts, CaptionsIconsAndAnswers) {
     prompts.Information("info");
     EXPECT_EQ(seen.caption, QString::fromUtf8("Внимание"));
     EXPECT_EQ(seen.text, "info");
-    EXPECT_EQ(seen.icon, int(QMessageBox::Information));
+    EXPECT_EQ(seen.icon, int(QMessageBox::Warning));  // it says what is wrong
     EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+
+    answer(QMessageBox::Ok);
+    prompts.Warning("warning");
+    EXPECT_EQ(seen.caption, QString::fromUtf8("Внимание"));
+    EXPECT_EQ(seen.icon, int(QMessageBox::Warning));
 
     answer(QMessageBox::No);
     EXPECT_FALSE(prompts.Confirm("q"));

@@ -2,25 +2,35 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QWindow>
 #include <atomic>
+#include <functional>
 
 #include "WindowFixture.h"
 #include "app/window/BarProgress.h"
 #include "app/window/FolderOpener.h"
+#include "app/window/MemoCheckLog.h"
+#include "app/window/RunLink.h"
+#include "convert/RunFormat.h"
 #include "input/ReadExcelFile.h"
+#include "validate/EmbeddedSchemas.h"
 
 namespace orv::test {
 namespace {
@@ -121,6 +131,12 @@ TEST_F(WindowTest, OpenFolderButtonFollowsASavedRun) {
     ASSERT_TRUE(button->isVisible());
     EXPECT_GE(button->mapTo(w.get(), QPoint()).y(),
               log->mapTo(w.get(), QPoint()).y() + log->height());  // right under the log
+    // Beside it, the saved file's name whole (its path in the hint).
+    auto* name = Child<QLabel>(*w, "lblSavedFile");
+    EXPECT_TRUE(name->isVisible());
+    EXPECT_EQ(name->text(), OutputFiles().first());
+    EXPECT_EQ(name->toolTip(),
+              QDir::toNativeSeparators(QDir(Dir.filePath("out")).filePath(OutputFiles().first())));
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(Dir.filePath("out"))});
     EXPECT_TRUE(Prompts.Shown.isEmpty());
@@ -321,7 +337,7 @@ TEST_F(WindowTest, EveryRunEndsWithTheBarTellingWhatHappened) {
          true,
          false,
          BarState::bsFailed,
-         "XML файл не сохранен"},
+         "XML файл не сохранен: каталог \"%1\" не найден"},
         {"rejected", {CleanLine(1)}, false, false, true, BarState::bsIdle, ""},
     };
     auto w = NewWindow();
@@ -354,7 +370,10 @@ TEST_F(WindowTest, EveryRunEndsWithTheBarTellingWhatHappened) {
         }
         const bool idle = c.state == BarState::bsIdle;
         EXPECT_EQ(bar->isTextVisible(), !idle);
-        if (!idle) { EXPECT_EQ(bar->text(), QString::fromUtf8(c.text)); }
+        // A file not written: the bar ends with the cause, as the log's line does.
+        QString text = QString::fromUtf8(c.text);
+        if (text.contains("%1")) text = text.arg(QDir::toNativeSeparators(out));
+        if (!idle) { EXPECT_EQ(bar->text(), text); }
         const QColor colour = bar->palette().color(QPalette::Highlight);
         if (c.state == BarState::bsDone) { EXPECT_GT(colour.green(), colour.red() + 40); }
         if (c.state == BarState::bsWarning) { EXPECT_GT(colour.green(), colour.blue() + 40); }
@@ -362,6 +381,155 @@ TEST_F(WindowTest, EveryRunEndsWithTheBarTellingWhatHappened) {
         EXPECT_EQ(bar->value(), idle ? bar->minimum() : bar->maximum());
         QDir(out).removeRecursively();
     }
+}
+
+// "Сохранить встроенную схему…" in the menu of the schema's button writes the schema the program
+// carries for the selected kind and version, byte for byte (as orvenda-cli schema), to the file
+// the user picks; a file that cannot be written is said in a box.
+TEST_F(WindowTest, EmbeddedSchemaIsSavedFromTheSettingsPage) {
+    auto w = NewWindow();
+    FillValidInputs(*w);
+    auto* button = Child<QToolButton>(*w, "btnSchemaFile");
+    auto* save = Child<QAction>(*w, "aSaveSchema");
+    ASSERT_NE(button->menu(), nullptr);
+    EXPECT_TRUE(button->menu()->actions().contains(save));
+    EXPECT_EQ(save->text(), QString::fromUtf8("Сохранить встроенную схему…"));
+
+    Child<QComboBox>(*w, "cbDataType")->setCurrentIndex(1);
+    auto* format = Child<QComboBox>(*w, "cbFormat");
+    format->setCurrentIndex(format->findText("5.11"));
+    Dialogs.SchemaFile = Dir.filePath("mine.xsd");
+    save->trigger();
+    // Offered in the destination folder, named as the program's own.
+    EXPECT_EQ(Dialogs.SuggestedSchemaFile,
+              QDir(Dir.filePath("out"))
+                  .filePath(QString::fromUtf8("NO_NDS.81_1_003_02_05_11_01 (встроенная).xsd")));
+    QFile file(Dialogs.SchemaFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(),
+              SchemaBytes(BookFormatOf(BookKind::AdditionalSheet, FormatVersion::v5_11)));
+    EXPECT_TRUE(
+        w->statusBar()->currentMessage().contains(QDir::toNativeSeparators(Dialogs.SchemaFile)));
+    EXPECT_TRUE(Prompts.Shown.isEmpty());
+
+    // Cancelled: nothing written. Not writable: a box, and no file nor temporary file left.
+    Dialogs.SchemaFile.clear();
+    save->trigger();
+    EXPECT_TRUE(Prompts.Shown.isEmpty());
+    Dialogs.SchemaFile = Dir.filePath("no such folder/mine.xsd");
+    save->trigger();
+    ASSERT_EQ(Prompts.Shown.size(), 1);
+    EXPECT_TRUE(
+        Prompts.Shown[0].startsWith(QString::fromUtf8("Warning: Не удалось сохранить файл \"%1\".")
+                                        .arg(QDir::toNativeSeparators(Dialogs.SchemaFile))))
+        << Prompts.Shown[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Dir.filePath("no such folder")));
+}
+
+// At its first-start size the log shows the lines a run ends with whole, for a folder of a
+// usual depth: the format's line and the saved file's path.
+TEST_F(WindowTest, FirstStartSizeShowsARunsEndLinesWhole) {
+    auto w = NewWindow();
+    w->resize(kDefaultWindowSize);  // the test's screen is smaller than the one it is made for
+    w->findChild<QTabWidget*>("pcMain")->setCurrentIndex(int(WindowPage::pgMessages));
+    QApplication::processEvents();
+    auto* log = Child<QPlainTextEdit>(*w, "mLog");
+    const QString saved = QString::fromUtf8(
+        "XML файл сохранен под именем \"/home/buhgalter/Документы/Отчетность/НДС 2026/"
+        "NO_NDS.8_7700_7701_7799000005779901001_20260415_4D0A4780-6A0F-443B-98F5-"
+        "7B41A8A5C6D1.xml\".");
+    const int room = log->viewport()->width() - 2 * int(log->document()->documentMargin());
+    for (const QString& line : {FormatLogLine(w->Settings()), saved})
+        EXPECT_LE(log->fontMetrics().horizontalAdvance(line), room) << line.toStdString();
+    // The classic size did not show them.
+    EXPECT_GT(log->fontMetrics().horizontalAdvance(saved), kClassicWindowSize.width());
+}
+
+// The bar's verdict belongs to the inputs of its run: a change of any input clears it.
+TEST_F(WindowTest, ChangedInputClearsTheBarsVerdict) {
+    auto w = NewWindow();
+    FillValidInputs(*w);
+    w->SetSheetOpener(OpenBook({CleanLine(1)}));
+    auto* bar = Child<QProgressBar>(*w, "pbProgress");
+    const std::function<void()> changes[] = {
+        [&] { QTest::keyClick(Edit(*w, "eINN"), Qt::Key_Backspace); },
+        [&] { Edit(*w, "eSchemaFile")->setText("/data/official.xsd"); },
+        [&] { Check(*w, "cbCurrCode")->click(); },
+        [&] { Child<QRadioButton>(*w, "rb1C")->click(); },
+        [&] { Child<QComboBox>(*w, "cbFormat")->setCurrentIndex(0); },
+        [&] { Child<QComboBox>(*w, "cbDataType")->setCurrentIndex(1); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE(i);
+        FillValidInputs(*w);
+        Edit(*w, "eSchemaFile")->clear();
+        Check(*w, "cbCurrCode")->setChecked(false);
+        Child<QRadioButton>(*w, "rbCust")->setChecked(true);
+        Child<QComboBox>(*w, "cbFormat")->setCurrentIndex(2);
+        Child<QComboBox>(*w, "cbDataType")->setCurrentIndex(0);
+        ClickConvert(*w);
+        ASSERT_TRUE(bar->isTextVisible());
+        EXPECT_EQ(bar->text(), QString::fromUtf8("XML файл сохранен"));
+        changes[i]();
+        EXPECT_FALSE(bar->isTextVisible());
+        EXPECT_EQ(bar->value(), bar->minimum());
+    }
+    // The forced-output box is no input of the book: the red bar that names it stays while it
+    // is checked.
+    FillValidInputs(*w);
+    w->SetSheetOpener(OpenBook({BadDateLine(1)}));
+    ClickConvert(*w);
+    ASSERT_TRUE(bar->isTextVisible());
+    Check(*w, "cbForce")->click();
+    EXPECT_TRUE(bar->isTextVisible());
+}
+
+// The read's progress lines tell how far it has come: the bar shows them, the log does not, and
+// the log's count (which the problems' records point into) is that of the lines it shows.
+TEST(RunLink, ReadProgressLinesGoToTheBarNotTheLog) {
+    QPlainTextEdit memo;
+    QProgressBar bar;
+    MemoCheckLog log(memo);
+    BarProgress progress(bar);
+    FakePrompts prompts;
+    StopFlag stop{false};
+    RunLink link(RunTargets{log, progress, prompts, {}, {}}, stop);
+    CheckLog& run = link.Log();
+    const QString reading = QString::fromUtf8("Пожалуйста, подождите... чтение файла");
+
+    run.Clear();
+    link.Bar().SetPosition(0);  // as the read starts
+    link.Bar().SetMaximum(19);
+    run.Append(reading);
+    link.Apply();
+    EXPECT_EQ(bar.text(), reading);
+    run.Append(QString::fromUtf8("Столбец 1"));
+    run.ReplaceLast(QString::fromUtf8("Столбец 19"));
+    link.Apply();
+    EXPECT_EQ(bar.text(), QString::fromUtf8("Столбец 19"));
+    run.Append(QString::fromUtf8("Заполнение данными..."));
+    run.Append(QString::fromUtf8("Строка 0"));
+    run.ReplaceLast(QString::fromUtf8("Строка 21"));
+    link.Apply();
+    EXPECT_TRUE(bar.isTextVisible());
+    EXPECT_EQ(bar.text(), QString::fromUtf8("Строка 21"));
+    EXPECT_EQ(run.Count(), 0);
+    EXPECT_EQ(log.Count(), 0);
+
+    // A message ends the caption and is the log's first line; a problem's record points at it.
+    run.Append(QString::fromUtf8("№1: Поле \"Номер счета-фактуры продавца\"!"));
+    EXPECT_EQ(run.Count(), 1);
+    run.ExtendLast(QString::fromUtf8(" (и еще)"));
+    // Texts that only look like counters are messages.
+    run.Append(QString::fromUtf8("Строка 5: Атрибут \"НомерПор\" не заполнен."));
+    run.Append(QString::fromUtf8("Столбец x"));
+    link.Apply();
+    EXPECT_FALSE(bar.isTextVisible());
+    EXPECT_EQ(log.Lines(),
+              (QStringList{QString::fromUtf8("№1: Поле \"Номер счета-фактуры продавца\"! (и еще)"),
+                           QString::fromUtf8("Строка 5: Атрибут \"НомерПор\" не заполнен."),
+                           QString::fromUtf8("Столбец x")}));
+    EXPECT_EQ(run.Count(), 3);
 }
 
 // The run goes on in a worker thread: the window takes its turns meanwhile and shows how far

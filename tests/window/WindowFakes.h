@@ -43,8 +43,9 @@ private:
 // File dialogs answered by the test; each call is counted, OnShow runs while one "is open".
 class FakeDialogs : public WindowDialogs {
 public:
-    QString SourceFile, Folder, XmlFile, LogFile;
-    QString SuggestedLogFile;  // what the last save dialog offered
+    QString SourceFile, Folder, XmlFile, LogFile, SchemaFile;
+    QString SuggestedLogFile;     // what the last save dialog of the log offered
+    QString SuggestedSchemaFile;  // what the last save dialog of the schema offered
     QString XmlFolder;         // the folder the last check's dialog opened in
     int Calls = 0;
     std::function<void()> OnShow;
@@ -59,6 +60,10 @@ public:
         SuggestedLogFile = suggested;
         return Answer(LogFile);
     }
+    QString ChooseSchemaFile(const QString& suggested) override {
+        SuggestedSchemaFile = suggested;
+        return Answer(SchemaFile);
+    }
 
 private:
     QString Answer(const QString& path) {
@@ -68,12 +73,13 @@ private:
     }
 };
 
-// An in-memory first sheet with the native reader's numbering: the header "1".."19" in row 0
-// and one book line per row below it.
+// An in-memory first sheet with the native reader's numbering: the header in row 0 ("1".."19"
+// unless given) and one book line per row below it.
 class BookSheet : public SheetSource {
 public:
-    explicit BookSheet(const std::vector<QStringList>& lines) {
-        for (int c = 0; c < 19; ++c) FCells[{0, c}] = QString::number(c + 1);
+    explicit BookSheet(const std::vector<QStringList>& lines, const QStringList& header = {}) {
+        for (int c = 0; c < (header.isEmpty() ? 19 : int(header.size())); ++c)
+            FCells[{0, c}] = header.isEmpty() ? QString::number(c + 1) : header[c];
         for (size_t r = 0; r < lines.size(); ++r)
             for (int c = 0; c < lines[r].size(); ++c) FCells[{int(r) + 1, c}] = lines[r][c];
     }
@@ -108,9 +114,9 @@ inline QStringList BadDateLine(int no) {
 }
 
 // An opener that serves the same in-memory book whatever the path.
-inline SheetOpener OpenBook(std::vector<QStringList> lines) {
-    return [lines](const QString&, bool, const RegionalSettings&, const ReadProgress&) {
-        return std::unique_ptr<SheetSource>(new BookSheet(lines));
+inline SheetOpener OpenBook(std::vector<QStringList> lines, QStringList header = {}) {
+    return [lines, header](const QString&, bool, const RegionalSettings&, const ReadProgress&) {
+        return std::unique_ptr<SheetSource>(new BookSheet(lines, header));
     };
 }
 

@@ -2,13 +2,14 @@
 #include <csignal>
 #include <cstdio>
 
-#include "convert/ConvertCommand.h"
-#include "convert/ProblemsReport.h"
+#include "convert/UnwrittenColumns.h"
 #include "app/cli/CliCommands.h"
 #include "app/cli/CliConsole.h"
 #include "app/cli/CliOptions.h"
 #include "common/Progress.h"
 #include "common/RegionalSettings.h"
+#include "convert/ConvertCommand.h"
+#include "convert/ProblemsReport.h"
 #include "validate/SchemaFile.h"
 
 namespace orv::cli {
@@ -94,12 +95,15 @@ int CliConvert(const QStringList& args) {
     const RegionalSettings regional = RegionalSettings::Russian();
     BookProblems problems;
     ConvertContext context{o.Settings, table, log, prompts, bar, regional};
-    if (!o.ReportPath.isEmpty()) context.Problems = &problems;
+    // The report lists the problems; a refused run looks at them for its end line (a forced
+    // one, which may log a problem on every line, keeps none without a report).
+    if (!o.ReportPath.isEmpty() || !o.Forced) context.Problems = &problems;
     context.LayoutChoice = [](PartyIdLayout aLayout) {
         return aLayout == PartyIdLayout::Combined1C ? QStringLiteral("укажите --layout 1c")
                                                     : QStringLiteral("укажите --layout separate");
     };
     context.Stop = &gStop;
+    context.LibxmlText = o.Verbose;
     // Until the command ends (its report written), a signal only stops the run: one that comes
     // after the file was saved leaves it saved.
     const StopSignals signals;
@@ -109,6 +113,12 @@ int CliConvert(const QStringList& args) {
     log.Flush();
     if (r.Outcome == ConvertOutcome::coAborted)
         Print(stderr, QStringLiteral("orvenda-cli: ") + r.ErrorText);
+    if (r.Outcome == ConvertOutcome::coNotSaved && r.WriteFailure.isEmpty()) {
+        const QString only7a =
+            UnwrittenColumnsEndLine(problems, r.ErrCount, o.Settings.Kind, r.Format,
+                                    QStringLiteral("с --force"));
+        if (!only7a.isEmpty()) Print(stderr, QStringLiteral("orvenda-cli: ") + only7a);
+    }
     if (!o.ReportPath.isEmpty()) {
         const QString message = r.Outcome == ConvertOutcome::coAborted ? r.ErrorText
                                 : r.Outcome == ConvertOutcome::coRejected

@@ -127,6 +127,8 @@ const OptionEntry kOptions[] = {
      }},
     {"--force", nullptr, nullptr, ccConvert, false, nullptr, nullptr,
      [](const QString&, Options& o, QString*) { return o.Forced = true; }},
+    {"--verbose", nullptr, nullptr, ccConvert | ccValidate, false, nullptr, nullptr,
+     [](const QString&, Options& o, QString*) { return o.Verbose = true; }},
     {"--report", "FILE.json|-", nullptr, ccConvert, true, nullptr, nullptr,
      [](const QString& v, Options& o, QString* problem) {
          if (v.isEmpty()) {

@@ -23,6 +23,7 @@ struct Options {
     QString ReportPath;        // --report: a JSON file, or "-" for standard output
     int Sheet = 0;             // --sheet: the one sheet to list, from 1; 0 for every sheet
     bool FormatGiven = false;  // --format was given (else a schema file names the version)
+    bool Verbose = false;      // --verbose: libxml2's own text after each schema sentence
     QStringList Positional;
 };
 

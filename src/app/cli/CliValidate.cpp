@@ -1,8 +1,8 @@
 #include <cstdio>
 
-#include "convert/CheckCommand.h"
 #include "app/cli/CliCommands.h"
 #include "app/cli/CliOptions.h"
+#include "convert/CheckCommand.h"
 
 namespace orv::cli {
 
@@ -32,6 +32,7 @@ int CliValidate(const QStringList& args) {
     TCheckRequest request;
     request.Kind = o.Settings.Kind;
     request.SchemaPath = o.Settings.SchemaPath;
+    request.LibxmlText = o.Verbose;
     return CheckXmlValid(log, o.Positional.at(0), request) ? 0 : 1;
 }
 

@@ -14,6 +14,12 @@ void BarProgress::SetMaximum(int max) {
 
 void BarProgress::SetPosition(int pos) { FBar.setValue(pos); }
 
+void BarProgress::SetCaption(const QString& text) {
+    if (FState != BarState::bsIdle) Finish(BarState::bsIdle);
+    FBar.setFormat(text.isEmpty() ? QStringLiteral("%p%") : text);
+    FBar.setTextVisible(!text.isEmpty());
+}
+
 void BarProgress::Finish(BarState state, const QString& text) {
     FState = state;
     if (state == BarState::bsIdle) {

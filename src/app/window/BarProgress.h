@@ -17,6 +17,8 @@ public:
 
     void SetMaximum(int max);
     void SetPosition(int pos);
+    // A run under way: what the bar counts ("Строка 21"), shown on it; empty: no caption.
+    void SetCaption(const QString& text);
 
     // Idle: empty and without a caption. Any other state: full, in its colour, with `text`.
     void Finish(BarState state, const QString& text = QString());

@@ -16,9 +16,10 @@ QMessageBox::StandardButton ShowBox(QWidget* parent, QMessageBox::Icon icon, con
 
 }  // namespace
 
+// Every such box of the program says what is wrong (an input, the workbook, the schema file):
+// it has the warning icon, not the one of a plain notice.
 void MessageBoxPrompts::Information(const QString& text) {
-    ShowBox(FParent, QMessageBox::Information, QString::fromUtf8("Внимание"), text,
-            QMessageBox::Ok);
+    ShowBox(FParent, QMessageBox::Warning, QString::fromUtf8("Внимание"), text, QMessageBox::Ok);
 }
 
 bool MessageBoxPrompts::Confirm(const QString& text) {

@@ -7,6 +7,7 @@
 #include "app/window/BarProgress.h"
 #include "app/window/MemoCheckLog.h"
 #include "app/window/MessageBoxPrompts.h"
+#include "input/ReadExcelFile.h"
 
 namespace orv {
 
@@ -27,31 +28,49 @@ struct RunLink::Box {
 };
 
 // The run's log: every change is queued; the count is the run's own, as only the run writes the
-// log while it goes on.
+// log while it goes on. The read's progress lines are no messages: they go to the bar's caption
+// and are not counted, so the count stays that of the lines the log shows; the next message
+// ends the caption.
 class RunLink::QueuedLog : public CheckLog {
 public:
     explicit QueuedLog(RunLink& aLink) : FLink(aLink) {}
     void Clear() override {
         FCount = 0;
+        EndProgress();
         FLink.Push({Op::Clear, {}});
     }
     void Append(const QString& line) override {
+        if (IsReadProgressLine(line)) {
+            FProgressLast = true;
+            FLink.Push({Op::Caption, line});
+            return;
+        }
+        EndProgress();
         ++FCount;
         FLink.Push({Op::Append, line});
     }
     void ReplaceLast(const QString& line) override {
-        if (FCount == 0) return Append(line);
+        // The line a progress line stood in for never reached the log: nothing to replace.
+        if (FProgressLast && IsReadProgressLine(line)) return FLink.Push({Op::Caption, line});
+        if (FCount == 0 || FProgressLast) return Append(line);
         FLink.Push({Op::Replace, line});
     }
     void ExtendLast(const QString& text) override {
-        if (FCount == 0) return Append(text);
+        if (FCount == 0 || FProgressLast) return Append(text);
         FLink.Push({Op::Extend, text});
     }
     int Count() const override { return FCount; }
 
 private:
+    void EndProgress() {
+        if (!FProgressLast) return;
+        FProgressLast = false;
+        FLink.Push({Op::Caption, {}});
+    }
+
     RunLink& FLink;
     int FCount = 0;
+    bool FProgressLast = false;  // the last line written was a progress line (on the bar)
 };
 
 // The run's bar: its range and position are queued; there are no events to let through on
@@ -102,6 +121,10 @@ void RunLink::Push(Op aOp) {
         const bool lastLine = last.Kind == Op::Append || last.Kind == Op::Replace;
         if (aOp.Kind == Op::Position && last.Kind == Op::Position) {
             last.Value = aOp.Value;
+            return;
+        }
+        if (aOp.Kind == Op::Caption && last.Kind == Op::Caption) {
+            last.Text = aOp.Text;
             return;
         }
         if (aOp.Kind == Op::Replace && lastLine) {
@@ -190,6 +213,9 @@ void RunLink::Apply() {
                 break;
             case Op::Position:
                 FTargets.Bar.SetPosition(op.Value);
+                break;
+            case Op::Caption:
+                FTargets.Bar.SetCaption(op.Text);
                 break;
             case Op::Page:
                 if (FTargets.ShowPage) FTargets.ShowPage(ConvertPage(op.Value));

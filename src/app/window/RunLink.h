@@ -27,10 +27,11 @@ struct RunTargets {
     std::function<void(bool)> SetBusy;  // the bar's busy indicator on, or ended
 };
 
-// The window's log, bar and boxes as a run on a worker thread uses them. What the run does to
-// them is queued, in order, and applied on the UI thread in batches (one queued call for all that
-// came meanwhile), so the window stays responsive and a long run never pumps events of its own.
-// A box waits for the user's answer on the UI thread; a stop requested meanwhile ends the wait
+// The window's log, bar and boxes as a run on a worker thread uses them (the read's progress
+// lines, which tell how far it has come, are shown on the bar, not in the log). What the run does
+// to them is queued, in order, and applied on the UI thread in batches (one queued call for all
+// that came meanwhile), so the window stays responsive and a long run never pumps events of its
+// own. A box waits for the user's answer on the UI thread; a stop requested meanwhile ends the wait
 // (a question then counts as "No"), and no box is shown once a stop was requested. Made, used
 // for Apply and destroyed on the UI thread; the run's threads use Log, Bar and Prompts.
 class RunLink {
@@ -55,7 +56,7 @@ private:
     class WaitingPrompts;
     struct Box;
     struct Op {
-        enum What { Clear, Append, Replace, Extend, Maximum, Position, Page, Busy, Ask };
+        enum What { Clear, Append, Replace, Extend, Maximum, Position, Caption, Page, Busy, Ask };
         Op(What aKind, QString aText = {}, int aValue = 0, std::shared_ptr<Box> aCall = {})
             : Kind(aKind), Text(std::move(aText)), Value(aValue), Call(std::move(aCall)) {}
         What Kind;

@@ -42,8 +42,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "convert/CheckCommand.h"
-#include "convert/LayoutHint.h"
+#include "convert/UnwrittenColumns.h"
 #include "app/window/BarProgress.h"
 #include "app/window/BookPage.h"
 #include "app/window/ConvertIcon.h"
@@ -53,6 +52,9 @@
 #include "app/window/RunLink.h"
 #include "book/TypedTotal.h"
 #include "common/Trim.h"
+#include "convert/CheckCommand.h"
+#include "convert/LayoutHint.h"
+#include "validate/EmbeddedSchemas.h"
 
 namespace orv {
 
@@ -222,8 +224,8 @@ TfMain::TfMain(QWidget* parent)
     setWindowTitle(ApplicationTitle());
     setWindowIcon(ConvertIcon());
     setFont(WindowFont());
-    // The classic size at the first start; the user may make it larger (the book page shows
-    // more columns) and the size is kept with the other settings.
+    // Wide enough at the first start for the lines a run ends with; the user may change it (the
+    // book page shows more columns when wider) and the size is kept with the other settings.
     resize(kDefaultWindowSize);
     CenterOnScreen();
 
@@ -237,9 +239,9 @@ TfMain::TfMain(QWidget* parent)
     BuildPages();
     BuildCommandStrip();
     // The pages make do with the classic width, as they always have, though the tab frame asks
-    // a few pixels more: the window opens at that size and may only grow from there.
+    // a few pixels more: the window may be made as narrow as that, not narrower.
     pcMain->setMinimumWidth(
-        std::min(pcMain->minimumSizeHint().width(), kDefaultWindowSize.width()));
+        std::min(pcMain->minimumSizeHint().width(), kClassicWindowSize.width()));
     FLog = std::make_unique<MemoCheckLog>(*mLog);
     FProgress = std::make_unique<BarProgress>(*pbProgress);
     FormCreate();
@@ -279,9 +281,24 @@ void TfMain::BuildPages() {
     // correction number's keys and focus are watched through the same filter.
     for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->installEventFilter(this);
     connect(eCorrNo, &QLineEdit::textChanged, this, [this] { eCorrNoChange(); });
-    connect(cbDataType, &QComboBox::activated, this, [this] { cbDataTypeChange(); });
+    // The additional sheet's page follows the kind shown, however it came to be chosen.
+    connect(cbDataType, &QComboBox::currentIndexChanged, this, [this] { cbDataTypeChange(); });
+    cbDataTypeChange();
     connect(btn1, &QToolButton::clicked, this, [this] { btn1Click(); });
     connect(btnXML2, &QToolButton::clicked, this, [this] { btnXML2Click(); });
+
+    // The bar's verdict is that of the inputs it was made with: any change of an input ends it.
+    auto inputChanged = [this] {
+        if (FProgress && !FCommandRunning) FProgress->Finish(BarState::bsIdle);
+    };
+    for (QWidget* page : {tsMain, tsAdditional, tsSettings}) {
+        for (QLineEdit* edit : page->findChildren<QLineEdit*>())
+            connect(edit, &QLineEdit::textChanged, this, inputChanged);
+        for (QAbstractButton* box : page->findChildren<QAbstractButton*>())
+            if (box->isCheckable()) connect(box, &QAbstractButton::toggled, this, inputChanged);
+        for (QComboBox* list : page->findChildren<QComboBox*>())
+            connect(list, &QComboBox::currentIndexChanged, this, inputChanged);
+    }
 }
 
 QWidget* TfMain::BuildMainPage() {
@@ -305,6 +322,13 @@ QWidget* TfMain::BuildMainPage() {
     rbCust->setToolTip(
         U("Номер и дата документа — в одной ячейке через разделитель "
           "(«от», см. «Настройки»), ИНН и КПП — в разных ячейках"));
+    // Tab (and Shift+Tab) into the group lands on the checked choice, as in any set of options;
+    // the arrow keys move between them.
+    for (QRadioButton* choice : {rb1C, rbCust})
+        connect(choice, &QRadioButton::toggled, this, [choice](bool checked) {
+            choice->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+        });
+    rb1C->setFocusPolicy(Qt::ClickFocus);
     rbCust->setChecked(true);
     auto* formatBox = new QVBoxLayout(gbFormat);
     formatBox->setSpacing(2);
@@ -318,6 +342,8 @@ QWidget* TfMain::BuildMainPage() {
 
     auto* gbCompany = new QGroupBox(U(" Данные предоставляющей отчетность компании "), page);
     eName = NewEdit(gbCompany, "eName", 0);
+    // The name goes nowhere in the file: it is the user's own note of whose book this is.
+    eName->setPlaceholderText(U("для себя: в файл не записывается"));
     eINN = NewEdit(gbCompany, "eINN", 12);
     eKPP = NewEdit(gbCompany, "eKPP", 9);
     // The INN, the KPP and the codes make the file's name: digits, and the KPP's two places
@@ -342,6 +368,15 @@ QWidget* TfMain::BuildMainPage() {
     eIFNS = NewCodeEdit(gbExtra, "eIFNS", 4);
     MaskInput(eMRI, "[0-9]{0,4}");
     MaskInput(eIFNS, "[0-9]{0,4}");
+    // The two inspectorates of the file's name, in its order: where the file is sent, and whose
+    // it finally is.
+    eMRI->setToolTip(
+        U("Код инспекции, в которую направляется файл: межрайонной или межрегиональной\n"
+          "инспекции (МРИ), если отчетность сдается через нее, иначе тот же, что код ИФНС.\n"
+          "4 цифры; первый код в имени файла"));
+    eIFNS->setToolTip(
+        U("Код инспекции — конечного получателя файла: инспекции, где организация\n"
+          "состоит на учете. 4 цифры; второй код в имени файла"));
     auto* extraGrid = new QGridLayout(gbExtra);
     extraGrid->addWidget(BuddyLabel("Номер корр&ектировки:", eCorrNo), 0, 0);
     extraGrid->addWidget(eCorrNo, 0, 1, Qt::AlignLeft);
@@ -399,9 +434,15 @@ QWidget* TfMain::BuildMessagesPage() {
     btnOpenFolder = new QPushButton(U("&Открыть каталог назначения"), pnlSaved);
     btnOpenFolder->setObjectName(QStringLiteral("btnOpenFolder"));
     btnOpenFolder->setToolTip(U("Показать сохраненный XML-файл в его каталоге"));
+    // The name of the file just saved, in full wherever the log's line of it is scrolled to;
+    // it can be selected and copied.
+    lblSavedFile = new QLabel(pnlSaved);
+    lblSavedFile->setObjectName(QStringLiteral("lblSavedFile"));
+    lblSavedFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* savedBox = new QHBoxLayout(pnlSaved);
     savedBox->setContentsMargins(4, 2, 4, 2);
     savedBox->addWidget(btnOpenFolder);
+    savedBox->addWidget(lblSavedFile);
     savedBox->addStretch();
     pnlSaved->hide();
     connect(btnOpenFolder, &QPushButton::clicked, this, [this] { btnOpenFolderClick(); });
@@ -435,26 +476,49 @@ QWidget* TfMain::BuildSettingsPage() {
     // note under it says how sure the chosen version is.
     cbFormat = new QComboBox(page);
     cbFormat->setObjectName(QStringLiteral("cbFormat"));
-    for (FormatVersion v : FormatVersions()) cbFormat->addItem(VersionText(v));
+    // Each item's hint is its note, so the open list tells which period each version serves.
+    for (FormatVersion v : FormatVersions()) {
+        cbFormat->addItem(VersionText(v));
+        cbFormat->setItemData(cbFormat->count() - 1, VersionNote(v), Qt::ToolTipRole);
+    }
     cbFormat->setCurrentIndex(cbFormat->findText(VersionText(ConversionSettings().Format)));
     lblFormatNote = new QLabel(page);
     lblFormatNote->setObjectName(QStringLiteral("lblFormatNote"));
     lblFormatNote->setWordWrap(true);
+    lblFormatNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // As tall as the longest note needs at its width (FitFormatNote), so the fields under it
+    // stay where they are whichever version is chosen.
+    lblFormatNote->installEventFilter(this);
     auto showNote = [this] { lblFormatNote->setText(VersionNote(VersionOf(cbFormat))); };
     connect(cbFormat, &QComboBox::currentIndexChanged, this, showNote);
     showNote();
     eSchemaFile = NewEdit(page, "eSchemaFile", 0);
     eSchemaFile->setPlaceholderText(U("встроенная схема"));
     btnSchemaFile = NewBrowseButton(page, "btnSchemaFile", "Выбрать файл схемы XSD");
-    connect(btnSchemaFile, &QToolButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, U("Схема XSD формата"),
-                                                          QFileInfo(eSchemaFile->text()).path(),
-                                                          U("Схема XML (*.xsd)"));
+    auto* aChooseSchema = new QAction(U("Выбрать официальную схему XSD…"), btnSchemaFile);
+    connect(aChooseSchema, &QAction::triggered, this, [this] {
+        const QString path =
+            QFileDialog::getOpenFileName(this, U("Схема XSD формата"),
+                                         QFileInfo(eSchemaFile->text()).path(), SchemaFileFilter());
         if (!path.isEmpty()) eSchemaFile->setText(QDir::toNativeSeparators(path));
     });
+    connect(btnSchemaFile, &QToolButton::clicked, aChooseSchema, &QAction::trigger);
+    // Beside choosing the official schema, the button's menu saves the program's own, so the
+    // two can be compared.
+    aSaveSchema = new QAction(U("Сохранить встроенную схему…"), btnSchemaFile);
+    aSaveSchema->setObjectName(QStringLiteral("aSaveSchema"));
+    connect(aSaveSchema, &QAction::triggered, this, [this] { aSaveSchemaExecute(); });
+    auto* schemaMenu = new QMenu(btnSchemaFile);
+    schemaMenu->addAction(aChooseSchema);
+    schemaMenu->addAction(aSaveSchema);
+    btnSchemaFile->setMenu(schemaMenu);
+    btnSchemaFile->setPopupMode(QToolButton::MenuButtonPopup);
+    btnSchemaFile->setToolTip(
+        U("Выбрать файл схемы XSD; в меню стрелки — также сохранить "
+          "встроенную схему"));
     auto* settingsBox = new QVBoxLayout(page);
     settingsBox->addLayout(
-        Labelled("Разделитель номера и даты счет-фактуры, документа (для общего формата):",
+        Labelled("Разделитель номера и даты счета-фактуры, документа (если они в одной ячейке):",
                  eNumDateSFDivider));
     settingsBox->addWidget(cbCurrCode);
     auto* formatRow = new QHBoxLayout;
@@ -711,7 +775,8 @@ void TfMain::FormShow() {
     }
     if (eNumDateSFDivider->text().isEmpty()) eNumDateSFDivider->setText(QStringLiteral(" "));
     if (!isMaximized()) CenterOnScreen();
-    eName->setFocus();
+    // The first field that makes the file: the name above it is only the user's own note.
+    eINN->setFocus();
     eCorrNoChange();
     setWindowTitle(ApplicationTitle() + QStringLiteral(" (ver. " ORVENDA_VERSION ")"));
     ShowPage(WindowPage::pgMain);
@@ -788,6 +853,21 @@ void TfMain::aConvertFromExcelExecute() {
     // whose inputs can be corrected at once (the run, which makes them again, then passes them).
     const ConversionSettings settings = Settings();
     std::optional<InputCheckFailure> failure = CheckConvertInputs(settings);
+    // A destination folder that is not there yet is offered to be made; declined or not made,
+    // the run ends on the folder's field without a second box.
+    const QString folder = settings.DestinationFolder;
+    if (failure && failure->Focus == FocusControl::fcDestinationFolder &&
+        QDir::isAbsolutePath(folder) && !QFileInfo::exists(folder)) {
+        if (MakeDestinationFolder(folder)) {
+            failure = CheckConvertInputs(settings);
+        } else {
+            FLog->Clear();
+            ConvertResult declined;
+            declined.Focus = FocusControl::fcDestinationFolder;
+            FinishConvert(declined, forced);
+            return;
+        }
+    }
     if (!failure) failure = CheckSchemaInput(settings);
     if (failure) {
         FLog->Clear();
@@ -862,6 +942,8 @@ void TfMain::FinishConvert(const ConvertResult& result, bool forced) {
         tsBook->Show(FColumns, FProblems);
     if (result.Outcome == ConvertOutcome::coSaved) {
         FSavedFolder = QFileInfo(result.OutputPath).absolutePath();
+        lblSavedFile->setText(QFileInfo(result.OutputPath).fileName());
+        lblSavedFile->setToolTip(QDir::toNativeSeparators(result.OutputPath));
         pnlSaved->show();
     } else if (result.Outcome == ConvertOutcome::coRejected) {
         ShowPage(result.Page == ConvertPage::cpMessages   ? WindowPage::pgMessages
@@ -964,6 +1046,15 @@ bool TfMain::CorrectionNumberAccepted() {
     return false;
 }
 
+bool TfMain::MakeDestinationFolder(const QString& folder) {
+    const QString shown = QDir::toNativeSeparators(folder);
+    if (!FPrompts->Confirm(U("Каталог назначения \"%1\" не существует. Создать его?").arg(shown)))
+        return false;
+    if (QDir().mkpath(folder) && QFileInfo(folder).isDir()) return true;
+    FPrompts->Warning(U("Не удалось создать каталог назначения \"%1\".").arg(shown));
+    return false;
+}
+
 bool TfMain::TotalTaxAccepted() {
     // Only the additional sheet adds and writes it; a text the total cannot take would
     // otherwise be blamed on the book's last line after the whole book was read.
@@ -991,12 +1082,19 @@ void TfMain::ShowOutcomeOnBar(const ConvertResult& result, bool forced) {
                                   U("XML файл сохранен с ошибками: %1").arg(result.ErrCount));
             break;
         case ConvertOutcome::coNotSaved:
-            if (!result.WriteFailure.isEmpty())
-                FProgress->Finish(BarState::bsFailed, U("XML файл не сохранен"));
+            if (!result.WriteFailure.isEmpty())  // the cause, which the log's line ends with
+                FProgress->Finish(BarState::bsFailed,
+                                  U("XML файл не сохранен: %1").arg(result.WriteFailure));
             else if (!forced && result.ErrCount > kErrorLimit)
                 FProgress->Finish(
                     BarState::bsFailed,
                     U("Остановлено: более %1 ошибок, XML файл не сформирован").arg(kErrorLimit));
+            else if (const QString only7a =
+                         UnwrittenColumnsEndLine(FProblems, result.ErrCount, Settings().Kind,
+                                                 result.Format,
+                                                 U("с отметкой «несмотря на ошибки»"));
+                     !only7a.isEmpty())
+                FProgress->Finish(BarState::bsFailed, only7a);
             else
                 FProgress->Finish(BarState::bsFailed,
                                   U("XML файл не сформирован, ошибок: %1. С ошибками: "
@@ -1036,12 +1134,20 @@ void TfMain::aCheckXMLValidExecute() {
     request.Kind = settings.Kind;
     request.Selected = settings.Format;
     request.SchemaPath = settings.SchemaPath;
+    auto valid = std::make_shared<bool>(false);
     StartWorker(
         false,
-        [path, request](RunLink& link, const StopFlag&) {
-            CheckXmlValid(link.Log(), path, request);
+        [path, request, valid](RunLink& link, const StopFlag&) {
+            *valid = CheckXmlValid(link.Log(), path, request);
         },
-        [this] { ShowLogEnd(); });
+        [this, valid] {
+            ShowLogEnd();
+            // The verdict on the bar as well, green or red, as a conversion's.
+            if (*valid)
+                FProgress->Finish(BarState::bsDone, U("Проверка завершена: ошибок нет"));
+            else
+                FProgress->Finish(BarState::bsFailed, U("XML файл не прошел проверку"));
+        });
 }
 
 void TfMain::ShowLogEnd() {
@@ -1098,6 +1204,34 @@ void TfMain::aSaveLogExecute() {
         FPrompts->Warning(U("Не удалось сохранить файл \"%1\".\r\n%2")
                               .arg(QDir::toNativeSeparators(path), file.errorString()));
     }
+}
+
+void TfMain::aSaveSchemaExecute() {
+    if (FCommandRunning) return;
+    const TBookFormat& format = BookFormatOf(KindOf(cbDataType), VersionOf(cbFormat));
+    // Offered beside the official schema when one is given, else in the destination folder; its
+    // name says it is the program's own, so it never takes the place of an official file.
+    const QFileInfo official(eSchemaFile->text().trimmed());
+    const QString folder = official.isFile()                    ? official.absolutePath()
+                           : QFileInfo(edtXML2->text()).isDir() ? edtXML2->text()
+                                                                : QDir::homePath();
+    const QString name =
+        QFileInfo(SchemaFileName(format)).completeBaseName() + U(" (встроенная).xsd");
+    const QString path = FDialogs->ChooseSchemaFile(QDir(folder).filePath(name));
+    if (path.isEmpty()) return;
+    // The same bytes as orvenda-cli schema writes; whole or not at all.
+    const QByteArray bytes = SchemaBytes(format);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        !file.commit()) {
+        FPrompts->Warning(U("Не удалось сохранить файл \"%1\".\r\n%2")
+                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+        return;
+    }
+    statusBar()->showMessage(
+        U("Встроенная схема формата %1, %2, сохранена в файл \"%3\".")
+            .arg(VersionText(format.Version), U(format.KindName), QDir::toNativeSeparators(path)),
+        15000);
 }
 
 bool TfMain::mLogDblClick(int logLine) {
@@ -1208,7 +1342,21 @@ void TfMain::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void TfMain::FitFormatNote() {
+    const int width = lblFormatNote->contentsRect().width();
+    if (width <= 0) return;
+    int height = 0;
+    for (FormatVersion v : FormatVersions())
+        height = std::max(
+            height, lblFormatNote->fontMetrics()
+                        .boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, VersionNote(v))
+                        .height());
+    const QMargins m = lblFormatNote->contentsMargins();
+    lblFormatNote->setMinimumHeight(height + m.top() + m.bottom());
+}
+
 bool TfMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lblFormatNote && event->type() == QEvent::Resize) FitFormatNote();
     switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove:

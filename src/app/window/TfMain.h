@@ -45,8 +45,13 @@ using UrlOpener = std::function<bool(const QUrl&)>;
 // an empty text.
 QString DroppedWorkbook(const QMimeData* mime);
 
-// The window's size at the first start, when no size is stored: its client area.
-inline constexpr QSize kDefaultWindowSize(632, 471);
+// The classic size of the window's client area: the pages make do with it, and the window may
+// be made that small.
+inline constexpr QSize kClassicWindowSize(632, 471);
+// The window's size at the first start, when no size is stored: its client area, wide enough
+// for the lines a run ends with (the saved file's path) on a 1366 x 768 screen; a smaller
+// screen cuts it to its own size.
+inline constexpr QSize kDefaultWindowSize(1180, 640);
 
 // The pages of the window, in tab order.
 enum class WindowPage { pgMain = 0, pgMessages = 1, pgBook = 2, pgAdditional = 3, pgSettings = 4 };
@@ -98,6 +103,10 @@ public:
     // text file (UTF-8, through a temporary file).
     void btnOpenFolderClick();
     void aSaveLogExecute();
+    // The schema the program carries for the selected kind and format version, written byte
+    // for byte to a file the user picks (through a temporary file), to compare with an
+    // official one.
+    void aSaveSchemaExecute();
     // A double click on line `logLine` of the log: the book page opens on the cell of the
     // problem written there. False (and nothing happens) when that line names no cell.
     bool mLogDblClick(int logLine);
@@ -123,12 +132,17 @@ private:
     StoredProperty WindowSizeProperty(const char* name, bool width);
     // Puts the window in the middle of its screen, cut to the screen's size.
     void CenterOnScreen();
+    // Gives the format's note the height the longest note needs at the note's width.
+    void FitFormatNote();
     // Refuses a correction number that is no integer: its box names the field, which gets the
     // focus. True when the number is fine.
     bool CorrectionNumberAccepted();
     // The additional sheet's typed total tax, checked before the book is read: false (a box
     // naming the field, the focus on it) when the total could not take it.
     bool TotalTaxAccepted();
+    // Asks whether to make the destination folder that is not there, and makes it (a box says
+    // when it could not be made). True when the folder is there now.
+    bool MakeDestinationFolder(const QString& folder);
     // Leaves the bar in the state of the run's outcome.
     void ShowOutcomeOnBar(const ConvertResult& result, bool forced);
     // Says that no program opened the folder, and shows its path.
@@ -203,6 +217,7 @@ private:
     QPlainTextEdit* mLog = nullptr;
     QWidget* pnlSaved = nullptr;  // under the log after a saved conversion
     QPushButton* btnOpenFolder = nullptr;
+    QLabel* lblSavedFile = nullptr;  // the saved file's name, beside the button
     QAction* aSaveLog = nullptr;
     QLineEdit* e1 = nullptr;
     QLineEdit* eNumDateSFDivider = nullptr;
@@ -210,7 +225,8 @@ private:
     QComboBox* cbFormat = nullptr;     // the exchange format version written
     QLabel* lblFormatNote = nullptr;   // what the chosen version serves and how sure it is
     QLineEdit* eSchemaFile = nullptr;  // the tax service's own schema, optional
-    QToolButton* btnSchemaFile = nullptr;
+    QToolButton* btnSchemaFile = nullptr;  // picks the schema; its menu also saves the own one
+    QAction* aSaveSchema = nullptr;
     QAction* aConvertFromExcel = nullptr;
     QAction* aCheckXMLValid = nullptr;
     QToolButton* btnConvertFromExcel = nullptr;

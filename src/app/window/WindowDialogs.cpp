@@ -23,6 +23,8 @@ QString XmlFileFilter() { return QString::fromUtf8("Файл XML (*.xml) (*.xml)
 
 QString LogFileFilter() { return QString::fromUtf8("Текстовый файл (*.txt)"); }
 
+QString SchemaFileFilter() { return QString::fromUtf8("Схема XML (*.xsd)"); }
+
 namespace {
 
 // The options come before the filters: setting an option rebuilds the list of filters and
@@ -146,15 +148,31 @@ QString FileDialogs::ChooseXmlFile(const QString& folder) {
     return RunOpenDialog(dialog);
 }
 
-QString FileDialogs::ChooseLogFile(const QString& suggested) {
-    QFileDialog dialog(FParent, QString::fromUtf8("Сохранить сообщения проверки"));
+namespace {
+
+// A save dialog offering `suggested`, which adds `suffix` to a name typed without one.
+QString ChooseFileToSave(QWidget* parent, const QString& title, const QString& filter,
+                         const QString& suffix, const QString& suggested) {
+    QFileDialog dialog(parent, title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(LogFileFilter());
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(suffix);
     dialog.selectFile(suggested);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
+}
+
+}  // namespace
+
+QString FileDialogs::ChooseLogFile(const QString& suggested) {
+    return ChooseFileToSave(FParent, QString::fromUtf8("Сохранить сообщения проверки"),
+                            LogFileFilter(), QStringLiteral("txt"), suggested);
+}
+
+QString FileDialogs::ChooseSchemaFile(const QString& suggested) {
+    return ChooseFileToSave(FParent, QString::fromUtf8("Сохранить встроенную схему"),
+                            SchemaFileFilter(), QStringLiteral("xsd"), suggested);
 }
 
 }  // namespace orv

@@ -20,6 +20,8 @@ public:
     virtual QString ChooseXmlFile(const QString& folder) = 0;
     // The text file the log is saved to; `suggested` is the path offered first.
     virtual QString ChooseLogFile(const QString& suggested) = 0;
+    // The file the embedded schema is saved to; `suggested` is the path offered first.
+    virtual QString ChooseSchemaFile(const QString& suggested) = 0;
 };
 
 // The two filters of the source-file dialog: .xls alone, and every kind of book read.
@@ -28,6 +30,8 @@ QStringList SourceFileFilters();
 QString XmlFileFilter();
 // The filter of the dialog that saves the log.
 QString LogFileFilter();
+// The filter of the dialog that saves the embedded schema.
+QString SchemaFileFilter();
 
 // WindowDialogs shown as QFileDialog over the window.
 class FileDialogs : public WindowDialogs {
@@ -38,6 +42,7 @@ public:
     QString ChooseFolder(const QString& current) override;
     QString ChooseXmlFile(const QString& folder) override;
     QString ChooseLogFile(const QString& suggested) override;
+    QString ChooseSchemaFile(const QString& suggested) override;
 
 private:
     QWidget* FParent;
