@@ -372,7 +372,7 @@ TEST_F(WindowTest, EveryRunEndsWithTheBarTellingWhatHappened) {
         // A file not written: the bar ends with the cause, as the log's line does.
         QString text = QString::fromUtf8(c.text);
         if (text.contains("%1")) text = text.arg(QDir::toNativeSeparators(out));
-        if (!idle) EXPECT_EQ(bar->text(), text);
+        if (!idle) { EXPECT_EQ(bar->text(), text); }
         const QColor colour = bar->palette().color(QPalette::Highlight);
         if (c.state == BarState::bsDone) EXPECT_GT(colour.green(), colour.red() + 40);
         if (c.state == BarState::bsWarning) EXPECT_GT(colour.green(), colour.blue() + 40);
