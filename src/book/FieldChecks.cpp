@@ -264,6 +264,7 @@ QStringList SplitPaymentItems(const QString& aText, const QString& aDivider) {
 QString TFieldChecks::Prefix() const { return QStringLiteral("№") + FCurNo; }
 
 void TFieldChecks::SetLine(int aLine, const QString& aLineNo) {
+    FlushHeld();
     FLine = aLine;
     FLineNo = aLineNo;
     FColumns.clear();
@@ -384,6 +385,43 @@ const TFieldChecks::TFieldTexts& TFieldChecks::Texts(const TField& aField) {
 
 void TFieldChecks::Record(const QString& aMessage, const QString& aText, int aCount,
                           bool aWarning) {
+    // A problem a line has said already in the same words (a second payment document with the
+    // same fault) is said once: a repeat is held back until what ends it is known, and said
+    // only if its whole text is new for the line.
+    FlushHeld();
+    if (FLine != FLastLine) {
+        FLastLine = FLine;
+        FSaidOnLine.clear();
+    }
+    if (FLine >= 0)
+        for (const QString& said : FSaidOnLine)
+            if (said.startsWith(aMessage)) {
+                FHeld = {aMessage, aText, aCount, aWarning, FColumns, true};
+                return;
+            }
+    Say(aMessage, aText, aCount, aWarning);
+}
+
+bool TFieldChecks::SaidOnLine(const QString& aText) const {
+    return std::find(FSaidOnLine.begin(), FSaidOnLine.end(), aText) != FSaidOnLine.end();
+}
+
+// A held repeat with no ending: said unless the line said it in these words.
+void TFieldChecks::FlushHeld() {
+    if (!FHeld.Active) return;
+    FHeld.Active = false;
+    if (!SaidOnLine(FHeld.Message)) SayHeld();
+}
+
+void TFieldChecks::SayHeld() {
+    FHeld.Active = false;
+    std::swap(FColumns, FHeld.Columns);
+    Say(FHeld.Message, FHeld.Text, FHeld.Count, FHeld.Warning);
+    std::swap(FColumns, FHeld.Columns);
+}
+
+void TFieldChecks::Say(const QString& aMessage, const QString& aText, int aCount, bool aWarning) {
+    if (FLine >= 0) FSaidOnLine.push_back(aMessage);
     FErrCount += aCount;
     if (FProblems == nullptr) {
         FLog.Append(aMessage);
@@ -402,6 +440,15 @@ void TFieldChecks::Record(const QString& aMessage, const QString& aText, int aCo
 }
 
 void TFieldChecks::Extend(const QString& aText, int aCount) {
+    if (FHeld.Active) {
+        // The held repeat: with this ending, the same as a line said already, it is not said.
+        if (SaidOnLine(FHeld.Message + aText)) {
+            FHeld.Active = false;
+            return;
+        }
+        SayHeld();
+    }
+    if (FLine >= 0 && !FSaidOnLine.empty()) FSaidOnLine.back() += aText;
     FLog.ExtendLast(aText);
     FErrCount += aCount;
     if (FProblems == nullptr || FProblems->Items.empty()) return;

@@ -162,8 +162,13 @@ private:
     const TFieldTexts& Texts(const TField& aField);
     const QString& Suffix(const TField& aField) { return Texts(aField).Suffix; }
 
-    // Writes one problem's log line (and its record, when records are kept) and counts it.
+    // Writes one problem's log line (and its record, when records are kept) and counts it; a
+    // repeat of the line's last problem in the same words is held back (see Extend).
     void Record(const QString& aMessage, const QString& aText, int aCount, bool aWarning);
+    void Say(const QString& aMessage, const QString& aText, int aCount, bool aWarning);
+    void FlushHeld();
+    void SayHeld();
+    bool SaidOnLine(const QString& aText) const;
     // A check's own message, counted; its record holds the tested text.
     void Failed(const QString& aText, const QString& aMessage) {
         Record(aMessage, aText, 1, false);
@@ -191,6 +196,16 @@ private:
     std::vector<TFieldTexts> FFieldTexts;  // by FieldId
     QString FCurNo = QStringLiteral("0");
     int FErrCount = 0;
+    // The problems said for the book line of FLastLine, whole, for a repeat of one.
+    int FLastLine = -1;
+    std::vector<QString> FSaidOnLine;
+    struct THeld {
+        QString Message, Text;
+        int Count = 0;
+        bool Warning = false;
+        std::vector<int> Columns;
+        bool Active = false;
+    } FHeld;
     bool FFormWithErrors = false;
     TYearRange FYears = kBookYears;
 };

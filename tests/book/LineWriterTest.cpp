@@ -242,7 +242,9 @@ TEST_F(LineWriterTest, LinesThatEndEarly) {
 
 TEST_F(LineWriterTest, PaymentDocumentsStopAtTheErrorLimit) {
     Line l;
-    l.PayDocs = U("1;2;3");  // no divider: every item fails with two counts
+    // No divider: every item fails with two counts, said (and counted) once for the line, as
+    // its repeats say the same.
+    l.PayDocs = U("1;2;3");
     for (bool forced : {false, true}) {
         Make();
         Book->SetFormWithErrors(forced);
@@ -251,8 +253,28 @@ TEST_F(LineWriterTest, PaymentDocumentsStopAtTheErrorLimit) {
         EXPECT_EQ(WriteOutcome(l), forced ? TBookWriter::LineOutcome::loWritten
                                           : TBookWriter::LineOutcome::loLimit);
         EXPECT_EQ(LineOutline().count(U("\n  ДокПдтвУпл")), forced ? 3 : 1);
-        EXPECT_EQ(Book->ErrCount(), forced ? 305 : 301);
+        EXPECT_EQ(Book->ErrCount(), 301);
     }
+}
+
+// A problem a line has said already in the same words is said once (and counted once); the
+// same words on another line are said again.
+TEST_F(LineWriterTest, IdenticalProblemLinesAreSaidOnce) {
+    Make();
+    Line l;
+    l.PayDocs = U("1;2;3 от 31.02.2021;4");
+    Write(l);
+    l.No = U("2");
+    Write(l);
+    const char* missing =
+        ": Значение не заполнено. Поле \"Номер документа, подтверждающего уплату налога\" "
+        "должно быть заполнено!";
+    const char* noDay =
+        ": Дата \"31.02.2021\" не существует: нет такого дня в этом месяце. Поле \"Дата "
+        "документа, подтверждающего уплату налога\" заполнено не корректно!";
+    EXPECT_EQ(Log.Lines(), QStringList({U("№1") + U(missing), U("№1") + U(noDay),
+                                        U("№2") + U(missing), U("№2") + U(noDay)}));
+    EXPECT_EQ(Book->ErrCount(), 6);  // each line: the number's two, the date's one
 }
 
 TEST_F(LineWriterTest, CorrectionOfCorrectiveInvoiceMustBeAnInteger) {
