@@ -14,7 +14,8 @@ the header row of the form's column numbers 1, 2, 3, 3а, 3б, 4 … 19 with let
 texts, each cost and tax column titled with its rate, buyers instead of sellers, and a "Всего"
 row of the sums per column below the lines. --form 2021 is the form with 14/17 at 20 % and
 14а/17а at 18 %; --form 2026 adds column 11а and puts 22 % in 14/17 and "20 or 18 %" in 14а/17а.
-The columns whose XML names are not known (3а, 3б, 11а) stay empty.
+The columns whose XML names are not known (3а, 3б, 11а) stay empty. The benchmark's sales book
+of a million lines: make_books.py bench/data 1000000 --xlsx --book sales --prefix sales-book
 
 usage: make_books.py OUTDIR N [N ...] [--xls] [--xlsx] [--ods] [--seed S] [--layout separate|1c]
                      [--book purchase|sales|sales-additional] [--form 2021|2026] [--prefix P]
@@ -362,12 +363,13 @@ def write_sales_book(path, n, seed=1, layout="separate", form="2021", additional
             cell = ws.cell(row=r, column=cols[label], value=value)
             if label != "12":
                 cell.number_format = "#,##0.00"
-                totals[label] = totals.get(label, 0) + value
-    # The row of totals: no line (column 1 stays empty), "Всего" in the buyer's name column.
+                totals[label] = totals.get(label, 0) + round(value * 100)
+    # The row of totals: no line (column 1 stays empty), "Всего" in the buyer's name column. The
+    # sums are kept in kopecks, so a book of a million lines totals exactly.
     r = head + n + 1
     ws.cell(row=r, column=cols["7"], value="Всего")
     for label in ("13б", "14", "14а", "15", "16", "17", "17а", "18", "19"):
-        cell = ws.cell(row=r, column=cols[label], value=money(totals.get(label, 0)))
+        cell = ws.cell(row=r, column=cols[label], value=totals.get(label, 0) / 100)
         cell.number_format = "#,##0.00"
     for label, _ in columns:
         ws.column_dimensions[get_column_letter(cols[label])].width = 14
