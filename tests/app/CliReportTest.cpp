@@ -64,9 +64,11 @@ TEST(CliReport, FileMatchesTheLogLineForLine) {
     EXPECT_EQ(json["source"].toString(), book);
     EXPECT_EQ(json["outcome"].toString(), QStringLiteral("not-saved"));
     EXPECT_FALSE(json.contains("output"));
-    EXPECT_EQ(json["errors"].toInt(), 27);
+    // Each line's invoice number (2 problems, 1 counted); lines 7, 9 and 14 also a payment
+    // document without its number (2 counted), said once though each has two.
+    EXPECT_EQ(json["errors"].toInt(), 21);
     const QJsonArray problems = json["problems"].toArray();
-    ASSERT_EQ(problems.size(), 36);
+    ASSERT_EQ(problems.size(), 33);
     std::map<int, int> column3, column7;  // problems per book line
     for (const QJsonValue& v : problems) {
         const QJsonObject p = v.toObject();
@@ -79,7 +81,7 @@ TEST(CliReport, FileMatchesTheLogLineForLine) {
     }
     EXPECT_EQ(column3.size(), 15u);
     for (const auto& [line, count] : column3) EXPECT_EQ(count, 2) << line;
-    EXPECT_EQ(column7, (std::map<int, int>{{6, 2}, {8, 2}, {13, 2}}));
+    EXPECT_EQ(column7, (std::map<int, int>{{6, 1}, {8, 1}, {13, 1}}));
     const QJsonObject first = problems[0].toObject();
     EXPECT_EQ(first["message"].toString(), QString::fromUtf8("№1: Значение не заполнено"));
     EXPECT_EQ(first["counted"].toInt(), 1);
@@ -97,7 +99,7 @@ TEST(CliReport, StandardOutputHoldsTheJsonAlone) {
                                                                            << "-");
     EXPECT_EQ(r.Exit, 1);
     const QJsonObject json = ParseReport(r.Out.toUtf8());
-    EXPECT_EQ(json["problems"].toArray().size(), 36);
+    EXPECT_EQ(json["problems"].toArray().size(), 33);
     EXPECT_TRUE(r.Err.contains(QString::fromUtf8("XML файл не сформирован")));
     ExpectReportMatchesLog(json, r.Err);
 }
