@@ -113,10 +113,8 @@ void TBookWriter::Reject(bool aEvenForced) {
 QString TBookWriter::CleanText(const TField& aField, const QString& aText) {
     if (!HasControlCharacters(aText)) return aText;
     const QString clean = ReplaceControlCharacters(aText);
-    QString name = QString::fromUtf8(aField.Name);
-    if (!name.isEmpty()) name[0] = name[0].toUpper();
     FChecks.Warn(aField, aText,
-                 FChecks.Prefix() + QStringLiteral(": Поле \"") + name +
+                 FChecks.Prefix() + QStringLiteral(": Поле \"") + FieldTitle(aField) +
                      QStringLiteral("\": управляющие символы заменены пробелами, значение \"") +
                      clean + QStringLiteral("\" (предупреждение)"));
     return clean;

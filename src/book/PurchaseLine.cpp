@@ -41,13 +41,6 @@ bool SplitParty(const QString& aCell, PartyIds* aIds) {
     return true;
 }
 
-// A field's name as a message names it: "Номер счета-фактуры продавца".
-QString Named(const TField& aField) {
-    QString name = QString::fromUtf8(aField.Name);
-    if (!name.isEmpty()) name[0] = name[0].toUpper();
-    return name;
-}
-
 // The fields of one party, as the format names them.
 struct PartyFields {
     FieldId Party, Organisation, Inn, Kpp, Person, PersonInn;
@@ -135,8 +128,8 @@ private:
         const QString& second = Text(aPair.Second);
         if (first.isEmpty() == second.isEmpty()) return;
         C.Report(F.Field(aPair.First), first.isEmpty() ? second : first,
-                 C.Prefix() + QStringLiteral(": Поля \"") + Named(F.Field(aPair.First)) +
-                     QStringLiteral("\" и \"") + Named(F.Field(aPair.Second)) +
+                 C.Prefix() + QStringLiteral(": Поля \"") + FieldTitle(F.Field(aPair.First)) +
+                     QStringLiteral("\" и \"") + FieldTitle(F.Field(aPair.Second)) +
                      QStringLiteral("\" должны быть оба заполнены или оба не заполнены!"));
         B.Reject();
     }
@@ -150,7 +143,7 @@ private:
         if (!any) return;
         const TField& field = F.Field(aRule.Required);
         C.Report(field, text,
-                 C.Prefix() + QStringLiteral(": Поле \"") + Named(field) +
+                 C.Prefix() + QStringLiteral(": Поле \"") + FieldTitle(field) +
                      QStringLiteral("\" должно быть заполнено!"));
         B.Reject();
     }
@@ -165,7 +158,7 @@ private:
             B.SetLineAttr(no, number);
         } else {
             C.Explain(no, text,
-                      C.Prefix() + QStringLiteral(": Поле \"") + Named(no) +
+                      C.Prefix() + QStringLiteral(": Поле \"") + FieldTitle(no) +
                           QStringLiteral("\"!"));
             B.Reject();
         }
@@ -210,7 +203,7 @@ private:
             text.isEmpty() ? std::nullopt : IntegerOf(Trimmed(text));
         if (number && *number < 1) {
             C.Report(no, text,
-                     C.Prefix() + QStringLiteral(": Значение поля \"") + Named(no) +
+                     C.Prefix() + QStringLiteral(": Значение поля \"") + FieldTitle(no) +
                          QStringLiteral("\" должно быть больше или равно 1!"));
             B.Reject();
         }
@@ -307,7 +300,7 @@ private:
         B.OpenLineChild(F.Field(I::fiPaymentDoc));
         const QString number = B.CleanText(no, aNumber);
         if (!C.CheckLength(no, number)) {
-            C.Extend(QStringLiteral(". Поле \"") + Named(no) +
+            C.Extend(QStringLiteral(". Поле \"") + FieldTitle(no) +
                          QStringLiteral("\" должно быть заполнено!"),
                      1);
             return false;
@@ -315,7 +308,7 @@ private:
         B.SetChildAttr(no, number);
         if (!C.CheckDate(date, aDate)) {
             // The date's message ends with its own full stop.
-            C.Extend(QStringLiteral(" Поле \"") + Named(date) +
+            C.Extend(QStringLiteral(" Поле \"") + FieldTitle(date) +
                      QStringLiteral("\" заполнено не корректно!"));
             return false;
         }

@@ -325,9 +325,8 @@ private:
 }  // namespace
 
 std::unique_ptr<TBookWriter> ShareWriter(const TBookWriter& aBook, const BookContext& aOwn) {
-    const BookContext& context = aOwn;
     auto writer = std::make_unique<TBookWriter>(aBook.FileName(), aBook.CorrNum(),
-                                                aBook.LastActual(), aBook.Format(), context);
+                                                aBook.LastActual(), aBook.Format(), aOwn);
     writer->SetFormWithErrors(aBook.FormWithErrors());
     return writer;
 }

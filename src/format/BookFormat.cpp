@@ -266,6 +266,12 @@ const TRows& Rows() {
 
 }  // namespace
 
+QString FieldTitle(const TField& aField) {
+    QString name = U(aField.Name);
+    if (!name.isEmpty()) name[0] = name[0].toUpper();
+    return name;
+}
+
 QString CheckFormatOf(const TField& aField) {
     // A date has its own check, which needs no format.
     if (aField.Form == FieldForm::ffDate) return QString();

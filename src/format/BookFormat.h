@@ -123,6 +123,9 @@ struct TField {
     const char* FormText;  // what the schema asks of its text, in Russian; nullptr: nothing more
 };
 
+// A field's Russian name as a message starts it: "Номер счета-фактуры продавца".
+QString FieldTitle(const TField& aField);
+
 // The format a field's check takes, made from its digits or its length: "19.2", "12", "=3",
 // "1-1000"; empty for a date (its check is its own) and for an element.
 QString CheckFormatOf(const TField& aField);
